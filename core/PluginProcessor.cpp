@@ -1,0 +1,255 @@
+#include "core/PluginProcessor.h"
+#include "core/VeskUtils.h"
+
+#include <cmath>
+
+GranularEffectAudioProcessor::GranularEffectAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      hiddenParameters (dummyProcessor, nullptr)
+{
+    persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
+    persistentState.load();
+
+    setLatencySamples (latencySamples);
+
+    wetBuffer.setSize (2, maxSubBlock);
+    dryBuffer.setSize (2, maxSubBlock);
+    dryPhaseBuffer.reserve (maxSubBlock);
+    wetPhaseBuffer.reserve (maxSubBlock);
+
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (
+        hiddenParameters.createAndAddParameter (std::make_unique<juce::AudioParameterBool> (
+            juce::ParameterID { "bypass", 1 }, "bypass", false)));
+    hiddenParameters.state = juce::ValueTree (hiddenStateType);
+}
+
+GranularEffectAudioProcessor::~GranularEffectAudioProcessor() = default;
+
+juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
+}
+
+std::pair<int, int> GranularEffectAudioProcessor::getEditorSize() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return { editorWidth, editorHeight };
+}
+
+void GranularEffectAudioProcessor::setEditorSize (int width, int height)
+{
+    const juce::ScopedLock lock (stateLock);
+    editorWidth = width;
+    editorHeight = height;
+}
+
+float GranularEffectAudioProcessor::wetMixGain (int branch) const
+{
+    constexpr double quarterTurn = 1.570796327;
+    const double w = 1.0;
+    return (float) (branch == 1 ? std::cos (w * quarterTurn) : std::sin (w * quarterTurn));
+}
+
+void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+
+void GranularEffectAudioProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0)
+        sampleRate = 44100.0;
+
+    timeInfo.sampleRate = (int) std::nearbyint (sampleRate);
+
+    if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != maxSubBlock)
+        wetBuffer.setSize (2, maxSubBlock);
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxSubBlock)
+        dryBuffer.setSize (2, maxSubBlock);
+
+    dryPhaseBuffer.reserve (maxSubBlock);
+    wetPhaseBuffer.reserve (maxSubBlock);
+
+    bypassDelay.reset();
+
+    bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
+    const bool startDry = bypassParameter->get() || historyClearPos >= 0;
+    bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
+}
+
+void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockWithBypass (buffer, midi, false);
+}
+
+void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockWithBypass (buffer, midi, true);
+}
+
+void GranularEffectAudioProcessor::readPlayHead()
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+
+    // Every beat-to-sample conversion divides by the tempo: a tempo or position the host got
+    // wrong is ignored and the last valid value kept.
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        timeInfo.bpm = *bpm;
+
+    if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+        timeInfo.ppqPosition = *ppq;
+
+    const bool playing = position->getIsPlaying();
+    if (playing != timeInfo.isPlaying)
+        timeInfo.isPlaying = playing;
+}
+
+void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool forceBypass)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    readPlayHead();
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const bool bypassed = forceBypass || bypassParameter->get() || historyClearPos >= 0;
+    bypassRamp.setTarget (bypassed ? 0.0f : 1.0f);
+
+    for (int pos = 0; pos < numSamples; pos += maxSubBlock)
+    {
+        const int n = juce::jmin (numSamples - pos, maxSubBlock);
+
+        wetBuffer.setSize (2, n, false, false, true);
+        dryBuffer.setSize (2, n, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* dest = wetBuffer.getWritePointer (ch);
+
+            if (numInputs == 0)
+            {
+                juce::FloatVectorOperations::clear (dest, n);
+                continue;
+            }
+
+            const auto* src = buffer.getReadPointer (numInputs == 1 ? 0 : ch, pos);
+
+            // Anything that is not a finite sample is silence before it reaches a delay line,
+            // a filter or the history, where it would stay for good.
+            for (int i = 0; i < n; ++i)
+                dest[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            dryBuffer.copyFrom (ch, 0, wetBuffer, ch, 0, n);
+        bypassDelay.render (dryBuffer);
+
+        if (bypassRamp.isMoving() || bypassRamp.getCurrentValue() != 0.0f)
+        {
+            wetPathRan = true;
+            processBlockHelp (wetBuffer, n);
+
+            const auto* wet0 = wetBuffer.getReadPointer (0);
+            const auto* wet1 = wetBuffer.getReadPointer (1);
+            const auto* dry0 = dryBuffer.getReadPointer (0);
+            const auto* dry1 = dryBuffer.getReadPointer (1);
+
+            if (numOutputs == 1)
+            {
+                auto* out0 = buffer.getWritePointer (0, pos);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float d = bypassRamp.next();
+                    out0[i] = d * (wet0[i] + wet1[i]) * 0.5f + (1.0f - d) * dry0[i];
+                }
+            }
+            else if (numOutputs >= 2)
+            {
+                auto* out0 = buffer.getWritePointer (0, pos);
+                auto* out1 = buffer.getWritePointer (1, pos);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float d = bypassRamp.next();
+                    out0[i] = wet0[i] * d + dry0[i] * (1.0f - d);
+                    out1[i] = wet1[i] * d + dry1[i] * (1.0f - d);
+                }
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < juce::jmin (numOutputs, 2); ++ch)
+                buffer.copyFrom (ch, pos, dryBuffer, ch, 0, n);
+        }
+    }
+
+    if (! bypassRamp.isMoving() && bypassRamp.getCurrentValue() == 0.0f && wetPathRan)
+        beginBypassHistoryClear();
+
+    advanceBypassHistoryClear();
+}
+
+void GranularEffectAudioProcessor::processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples)
+{
+    updatePhaseBuffers (numSamples);
+    mainChain.render (wet);
+
+    if (onSubBlockRendered)
+        onSubBlockRendered (numSamples);
+
+    timeInfo.samplesProcessed += numSamples;
+    timeInfo.ppqPosition += timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;
+}
+
+void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
+{
+    // The vectors were reserved for a full sub-block: resizing within that never allocates.
+    dryPhaseBuffer.assign ((size_t) numSamples, 0.0f);
+    wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
+}
+
+void GranularEffectAudioProcessor::beginBypassHistoryClear()
+{
+    wetPathRan = false;
+    historyClearPos = 0;
+    dryDelay.reset();
+}
+
+void GranularEffectAudioProcessor::advanceBypassHistoryClear()
+{
+    if (historyClearPos < 0)
+        return;
+
+    constexpr int historyLength = 882000;
+    const int next = historyClearPos + historyClearSlice;
+    historyClearPos = next < historyLength ? next : -1;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GranularEffectAudioProcessor();
+}

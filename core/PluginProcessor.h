@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/DummyProcessor.h"
+#include "core/LinearRamp.h"
+#include "core/PersistentState.h"
+#include "core/TimeInfo.h"
+#include "engine/DSPFixedIntegerDelay.h"
+#include "engine/DSPGroup.h"
+#include "engine/DSPParallel.h"
+
+// The processor the host loads. It owns every audio object by value, cuts host blocks into
+// sub-blocks of at most 256 samples, crossfades to a 5-sample-delayed dry copy when bypassed,
+// and clears the audio history a slice at a time once a bypass has faded the wet path out.
+class GranularEffectAudioProcessor : public juce::AudioProcessor,
+                                     public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int maxSubBlock = 256;
+    static constexpr int latencySamples = 5;
+    static constexpr int historyClearSlice = 16384;
+    static constexpr int maxGrainsReleasedPerBlock = 32;
+
+    GranularEffectAudioProcessor();
+    ~GranularEffectAudioProcessor() override;
+
+    const juce::String getName() const override { return "Vortelle"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    std::pair<int, int> getEditorSize() const;
+    void setEditorSize (int width, int height);
+
+    // Audio road, public so that tests can drive and observe it.
+    void processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool forceBypass);
+    void processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples);
+    void updatePhaseBuffers (int numSamples);
+    void beginBypassHistoryClear();
+    void advanceBypassHistoryClear();
+
+    int getHistoryClearPosition() const noexcept { return historyClearPos; }
+    const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
+
+    // Called with the length of every sub-block the wet path renders (tests observe the cut).
+    std::function<void (int)> onSubBlockRendered;
+
+    PersistentState persistentState;
+    TimeInfo timeInfo;
+
+    tovo::DummyProcessor dummyProcessor;
+    juce::Identifier hiddenStateType { "HPARAMS" };
+    juce::AudioProcessorValueTreeState hiddenParameters;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+private:
+    void readPlayHead();
+    float wetMixGain (int branch) const;
+
+    juce::CriticalSection stateLock;
+    int editorWidth = 0, editorHeight = 0;
+
+    int historyClearPos = -1;
+    bool wetPathRan = false;
+
+    std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
+
+    juce::AudioBuffer<float> wetBuffer, dryBuffer;
+    DSPFixedIntegerDelay bypassDelay { latencySamples };
+    LinearRamp bypassRamp;
+
+    // Signal graph.
+    DSPFixedIntegerDelay dryDelay { latencySamples };
+    DSPGroup wetChain { {} };
+    DSPParallel wetBranch { { &wetChain }, [] (int) { return 1.0f; } };
+    DSPGroup dryChain { { &dryDelay } };
+    DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
+    DSPGroup mainChain { { &wetDryMix } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessor)
+};

@@ -1,0 +1,41 @@
+#include "core/VeskUtils.h"
+
+juce::File VeskUtils::sharedDataFolder()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg))
+        return juce::File (xdg);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+   #elif JUCE_MAC
+    return juce::File ("/Library/Application Support");
+   #else
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+   #endif
+}
+
+juce::File VeskUtils::miscRootFolder()
+{
+    return sharedDataFolder().getChildFile ("TOVO Audio").getChildFile ("settings").getChildFile ("Vortelle");
+}
+
+juce::File VeskUtils::presetsRootFolder()
+{
+    return sharedDataFolder().getChildFile ("TOVO Audio").getChildFile ("presets").getChildFile ("Vortelle");
+}
+
+juce::File VeskUtils::presetsFolder()
+{
+    return presetsRootFolder().getChildFile ("packs");
+}
+
+bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
+{
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    if (file.exists() && ! file.hasWriteAccess())
+        return false;
+
+    return file.replaceWithText (text, false, false, "\r\n");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Shared helpers of the plug-in core.
+struct VeskUtils
+{
+    // The shared application-data folder that holds the maker's "presets" and "settings" trees.
+    // On Linux this is $XDG_DATA_HOME (default ~/.local/share); JUCE's common data folder would
+    // be /opt, which users cannot write.
+    static juce::File sharedDataFolder();
+
+    // "<shared data>/TOVO Audio/settings/Vortelle": config, user profiles, shapes and images.
+    static juce::File miscRootFolder();
+
+    // "<shared data>/TOVO Audio/presets/Vortelle": the preset library's pack root.
+    static juce::File presetsRootFolder();
+
+    // "<shared data>/TOVO Audio/presets/Vortelle/packs": the presets catalogue's folder.
+    static juce::File presetsFolder();
+
+    // Writes text with CR LF line ends, creating missing parent folders first. Returns false and
+    // leaves any existing file untouched when it cannot be written.
+    static bool writeTextFile (const juce::File& file, const juce::String& text);
+};

@@ -1,0 +1,188 @@
+// Loads the built VST3 and LV2 bundles the way a host does and checks what a host sees.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/support/TestSignals.h"
+
+#include <cmath>
+
+namespace
+{
+struct HostedFormat
+{
+    const char* name;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, double sampleRate, int blockSize)
+{
+    static juce::AudioPluginFormatManager manager;
+    if (manager.getNumFormats() == 0)
+        manager.addDefaultFormats();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : manager.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        if (formatName == "LV2")
+        {
+            const juce::File bundle (VORTELLE_LV2_PATH);
+            format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+            format->findAllTypesForFile (found, VORTELLE_LV2_URI);
+        }
+        else
+        {
+            format->findAllTypesForFile (found, VORTELLE_VST3_PATH);
+        }
+    }
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = manager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    if (instance != nullptr)
+        instance->enableAllBuses();
+    return instance;
+}
+
+juce::AudioPluginInstance::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioPluginInstance::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+// The host-visible parameter names, in order, without the wrapper's own bypass switch.
+juce::StringArray hostParameterNames (juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray names;
+    for (auto* p : plugin.getParameters())
+        if (p != plugin.getBypassParameter())
+            names.add (p->getName (128));
+    return names;
+}
+
+void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += blockSize)
+    {
+        const int n = juce::jmin (blockSize, buffer.getNumSamples() - pos);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, n);
+        plugin.processBlock (view, midi);
+    }
+}
+}
+
+class HeadlessHost : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadPlugin (GetParam(), 48000.0, 512);
+        ASSERT_NE (plugin, nullptr) << "the " << GetParam() << " bundle did not load";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
+{
+    EXPECT_EQ (plugin->getName(), "Vortelle");
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 5);
+    EXPECT_FALSE (plugin->acceptsMidi());
+
+    const juce::StringArray expected {};
+    EXPECT_EQ (hostParameterNames (*plugin), expected);
+}
+
+TEST_P (HeadlessHost, AcceptsOnlyTheSupportedLayouts)
+{
+    using S = juce::AudioChannelSet;
+    const struct { S in, out; bool accepted; } cases[] = {
+        { S::mono(), S::mono(), true },
+        { S::stereo(), S::stereo(), true },
+        { S::mono(), S::stereo(), true },
+        { S::stereo(), S::mono(), false },
+        { S::create5point1(), S::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST_P (HeadlessHost, RendersAnyHostBlockSizeWithoutNonFiniteOutput)
+{
+    for (int blockSize : { 1, 255, 256, 257, 4096 })
+    {
+        plugin->prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (2, 48000);
+        testsignals::fillNoise (buffer, 11);
+        render (*plugin, buffer, blockSize);
+        EXPECT_TRUE (testsignals::allFinite (buffer)) << "block size " << blockSize;
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (HeadlessHost, HostBypassGivesTheInputFiveSamplesLate)
+{
+    auto* bypass = plugin->getBypassParameter();
+    if (bypass == nullptr)
+        GTEST_SKIP() << GetParam() << " exposes no host bypass";
+
+    plugin->prepareToPlay (48000.0, 512);
+    bypass->setValue (1.0f);
+
+    // Let the crossfade and the history clearing finish.
+    juce::AudioBuffer<float> settle (2, 48000 * 2);
+    testsignals::fillNoise (settle, 3);
+    render (*plugin, settle, 512);
+
+    juce::AudioBuffer<float> input (2, 4096);
+    testsignals::fillNoise (input, 5);
+    juce::AudioBuffer<float> output (input);
+    render (*plugin, output, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 5; i < 4096; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - 5)) << "channel " << ch << " sample " << i;
+}
+
+TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
+{
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    auto second = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (saved, restored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHost, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    auto folder = juce::File::createTempFile ("vortelle-host-data");
+    folder.createDirectory();
+    setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+    folder.deleteRecursively();
+    return result;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <cstdint>
+
+// Reference signals for DSP tests.
+namespace testsignals
+{
+void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude = 0.5f, double startSample = 0.0);
+void fillNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude = 0.5f);
+void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude = 1.0f);
+
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+double rms (const float* data, int numSamples);
+// Magnitude of one frequency in a signal, by correlation with a sine and a cosine.
+double toneMagnitude (const float* data, int numSamples, double frequency, double sampleRate);
+}
