@@ -1,0 +1,156 @@
+#include "core/MPF.h"
+#include "core/InterModulator.h"
+#include "core/RetiredSnapshots.h"
+
+MPF::MPF (const juce::String& name, int parameterId, float defaultNormalised, std::function<float (float)> scale)
+    : juce::AudioParameterFloat (juce::ParameterID { name.removeCharacters (" "), 1 }, name,
+                                 juce::NormalisableRange<float> (0.0f, 1.0f), defaultNormalised),
+      id (parameterId),
+      myName (name),
+      defaultValue (defaultNormalised),
+      lastModulatedValue (defaultNormalised),
+      scaleFunction (std::move (scale))
+{
+}
+
+MPF::~MPF()
+{
+    delete publishedLinks.exchange (nullptr);
+}
+
+float MPF::getStaticValueScaled() const
+{
+    return scaleFunction (get());
+}
+
+float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
+{
+    float v = get();
+
+    const auto* links = publishedLinks.load();
+
+    if (links != nullptr && state.nestingDepth < maxNestingDepth)
+    {
+        ++state.nestingDepth;
+
+        for (const auto& link : links->entries)
+        {
+            const float s = link.source->solve (state, link.isBipolar) * link.amount;
+            if (! std::isfinite (s))
+                continue;
+
+            v = link.linkType == LinkType::additive ? v + s : v * s;
+        }
+
+        --state.nestingDepth;
+    }
+
+    v = clampUnit (v);
+
+    if (state.storeDisplayValue)
+        lastModulatedValue.store (v, std::memory_order_relaxed);
+
+    return scaleFunction (v);
+}
+
+juce::String MPF::textForValue (float normalisedValue) const
+{
+    const float v = clampUnit (normalisedValue);
+    if (textFunction)
+        return textFunction (v);
+    return juce::String (scaleFunction (v));
+}
+
+juce::String MPF::getText (float normalisedValue, int maximumLength) const
+{
+    auto text = textForValue (normalisedValue);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
+
+juce::String MPF::getCurrentText() const
+{
+    return textForValue (get());
+}
+
+float MPF::getValueForText (const juce::String& text) const
+{
+    // Texts carry units ("120 Hz", "1/16", "-6.0 dB"), so the normalised value whose text
+    // matches the typed one best is found by a search over the parameter's range.
+    const auto typed = text.trim();
+    if (typed.isEmpty())
+        return get();
+
+    constexpr int steps = 2000;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float v = (float) i / steps;
+        if (textForValue (v).trim().equalsIgnoreCase (typed))
+            return v;
+    }
+
+    // No exact text: take the number the user typed in real units and find the nearest value.
+    const auto number = typed.retainCharacters ("0123456789.-+eE");
+    if (number.isEmpty() || ! number.containsAnyOf ("0123456789"))
+        return get();
+
+    const double target = number.getDoubleValue();
+    float best = get();
+    double bestDistance = std::numeric_limits<double>::max();
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float v = (float) i / steps;
+        const double distance = std::abs ((double) scaleFunction (v) - target);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = v;
+        }
+    }
+
+    return best;
+}
+
+void MPF::addInterLink (InterLink* link)
+{
+    if (link == nullptr || std::find (interLinks.begin(), interLinks.end(), link) != interLinks.end())
+        return;
+
+    interLinks.push_back (link);
+    publishInterLinks();
+}
+
+void MPF::removeInterLink (InterLink* link)
+{
+    const auto it = std::find (interLinks.begin(), interLinks.end(), link);
+    if (it == interLinks.end())
+        return;
+
+    interLinks.erase (it);
+    publishInterLinks();
+}
+
+void MPF::publishInterLinks()
+{
+    const PublishedLinks* fresh = nullptr;
+
+    if (! interLinks.empty())
+    {
+        auto* list = new PublishedLinks();
+        list->entries.reserve (interLinks.size());
+        for (auto* link : interLinks)
+            if (link->source != nullptr)
+                list->entries.push_back ({ link->source, link->amount, link->isBipolar, link->linkType });
+        fresh = list;
+    }
+
+    const auto* old = publishedLinks.exchange (fresh);
+
+    if (old == nullptr)
+        return;
+
+    if (retiredSnapshots != nullptr)
+        retiredSnapshots->retire (old);
+    else
+        keptUntilDestruction.emplace_back (old);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The context of one modulated read. Each voice clock carries and advances its own copy;
+// modulators only read it.
+struct ModulatorsState
+{
+    double ppqPosition = 0.0;
+    double sampleTime = 0.0;
+    int voiceIndex = 0;
+    int voiceCount = 0;
+    int grainIndex = -1;
+    bool storeDisplayValue = true;
+
+    // How many modulated reads are nested inside this one (a source reading its own
+    // parameters). Bounded so that a routing loop can never recurse without end.
+    int nestingDepth = 0;
+};
