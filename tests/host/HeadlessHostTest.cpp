@@ -39,10 +39,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& forma
     }
 
     if (found.isEmpty())
+    {
+        ADD_FAILURE() << formatName << ": no plug-in found in the bundle";
         return nullptr;
+    }
 
     juce::String error;
     auto instance = manager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        ADD_FAILURE() << formatName << ": " << error;
     if (instance != nullptr)
         instance->enableAllBuses();
     return instance;
@@ -94,6 +99,11 @@ TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
 {
     EXPECT_EQ (plugin->getName(), "Vortelle");
     plugin->prepareToPlay (48000.0, 512);
+    // LV2 reports latency through an output port, which a host reads after a run.
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (block, midi);
     EXPECT_EQ (plugin->getLatencySamples(), 5);
     EXPECT_FALSE (plugin->acceptsMidi());
 
@@ -104,10 +114,13 @@ TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
 TEST_P (HeadlessHost, AcceptsOnlyTheSupportedLayouts)
 {
     using S = juce::AudioChannelSet;
+    // An LV2 bundle declares one fixed port set (the default stereo pair), so a host can only
+    // choose among layouts there for VST3.
+    const bool fixedPorts = juce::String (GetParam()) == "LV2";
     const struct { S in, out; bool accepted; } cases[] = {
-        { S::mono(), S::mono(), true },
+        { S::mono(), S::mono(), ! fixedPorts },
         { S::stereo(), S::stereo(), true },
-        { S::mono(), S::stereo(), true },
+        { S::mono(), S::stereo(), ! fixedPorts },
         { S::stereo(), S::mono(), false },
         { S::create5point1(), S::create5point1(), false },
     };

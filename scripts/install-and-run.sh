@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the plug-in, installs the VST3 and LV2 bundles and the
+# factory content for the current user, and starts the Standalone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLE_BUILD_TESTS=OFF -DVORTELLE_BUILD_BENCH=OFF
+cmake --build build -j"$(nproc)" --target Vortelle_All
+
+artefacts=build/Vortelle_artefacts/Release
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Vortelle.vst3" "$HOME/.lv2/Vortelle.lv2"
+cp -r "$artefacts/VST3/Vortelle.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/Vortelle.lv2" "$HOME/.lv2/"
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/TOVO Audio"
+mkdir -p "$data/presets/Vortelle" "$data/settings/Vortelle"
+if [ -d resources/factory/presets ]; then
+    cp -rn resources/factory/presets/. "$data/presets/Vortelle/"
+fi
+
+exec "$artefacts/Standalone/Vortelle"

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "tests/support/TestSignals.h"
+
+namespace
+{
+// A play head the tests steer: tempo, position and transport as a host would report them.
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = true;
+};
+
+void renderInBlocks (GranularEffectAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += blockSize)
+    {
+        const int n = juce::jmin (blockSize, buffer.getNumSamples() - pos);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, n);
+        processor.processBlock (view, midi);
+    }
+}
+
+// Drives the processor until the bypass fade and any history clearing are over.
+void settleBypassed (GranularEffectAudioProcessor& processor)
+{
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    int i = 0;
+    do
+    {
+        testsignals::fillNoise (block, (uint32_t) ++i);
+        processor.processBlock (block, midi);
+    } while (i < 400 && (processor.getBypassRamp().isMoving() || processor.getHistoryClearPosition() >= 0));
+    ASSERT_EQ (processor.getBypassRamp().getCurrentValue(), 0.0f);
+}
+}
+
+TEST (PluginProcessor, ReportsItsHostFacingProperties)
+{
+    GranularEffectAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Vortelle");
+    EXPECT_EQ (processor.getLatencySamples(), 5);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.dummyProcessor.getNumPrograms(), 0);
+    EXPECT_EQ (processor.hiddenParameters.state.getType(), juce::Identifier ("HPARAMS"));
+}
+
+TEST (PluginProcessor, AcceptsMonoStereoAndMonoToStereoOnly)
+{
+    using S = juce::AudioChannelSet;
+    const struct { S in, out; bool accepted; } cases[] = {
+        { S::mono(), S::mono(), true },
+        { S::stereo(), S::stereo(), true },
+        { S::mono(), S::stereo(), true },
+        { S::stereo(), S::mono(), false },
+        { S::create5point1(), S::create5point1(), false },
+        { S::stereo(), S::create5point1(), false },
+        { S::stereo(), S::disabled(), false },
+        { S::disabled(), S::stereo(), false },
+    };
+
+    GranularEffectAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (PluginProcessor, CutsHostBlocksIntoSubBlocksAndAdvancesThePositionAfterEach)
+{
+    GranularEffectAudioProcessor processor;
+    FakePlayHead head;
+    head.playing = false;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 1000);
+
+    std::vector<int> lengths;
+    std::vector<double> positions;
+    processor.onSubBlockRendered = [&] (int n) { lengths.push_back (n); positions.push_back (processor.timeInfo.ppqPosition); };
+
+    juce::AudioBuffer<float> block (2, 1000);
+    testsignals::fillNoise (block, 1);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    EXPECT_EQ (lengths, (std::vector<int> { 256, 256, 256, 232 }));
+
+    // The position seen while rendering a sub-block is its start: it moves on only afterwards.
+    const double beatsPerSample = 120.0 / 60.0 / 48000.0;
+    const double starts[] = { 0.0, 256 * beatsPerSample, 512 * beatsPerSample, 768 * beatsPerSample };
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_NEAR (positions[i], starts[i], 1e-12);
+    EXPECT_NEAR (processor.timeInfo.ppqPosition, 1000 * beatsPerSample, 1e-12);
+    EXPECT_EQ (processor.timeInfo.samplesProcessed, 1000.0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (PluginProcessor, IgnoresTempoAndPositionsAHostGetsWrong)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct { double bpm, ppq; } cases[] = { { 0.0, 4.0 }, { -120.0, 4.0 }, { nan, nan }, { inf, -inf } };
+
+    for (const auto& c : cases)
+    {
+        GranularEffectAudioProcessor processor;
+        FakePlayHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi); // valid: 120 BPM at 0
+
+        head.bpm = c.bpm;
+        head.ppq = c.ppq;
+        processor.processBlock (block, midi);
+
+        EXPECT_EQ (processor.timeInfo.bpm, 120.0);
+        EXPECT_TRUE (std::isfinite (processor.timeInfo.ppqPosition));
+        processor.setPlayHead (nullptr);
+    }
+}
+
+TEST (PluginProcessor, BypassedOutputIsTheInputFiveSamplesLate)
+{
+    for (const auto& [inputs, outputs] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
+    {
+        GranularEffectAudioProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        processor.prepareToPlay (48000.0, 300);
+        settleBypassed (processor);
+
+        juce::AudioBuffer<float> input (2, 3000);
+        testsignals::fillNoise (input, 9);
+        juce::AudioBuffer<float> buffer (input);
+        renderInBlocks (processor, buffer, 300);
+
+        for (int ch = 0; ch < outputs; ++ch)
+            for (int i = 5; i < 3000; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0 + (inputs == 1 ? 0 : ch), i - 5))
+                    << inputs << " in, " << outputs << " out, channel " << ch << ", sample " << i;
+    }
+}
+
+TEST (PluginProcessor, BypassFadeTakesFiftyMillisecondsAndReversesFromWhereItIs)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 100);
+    EXPECT_EQ (processor.getBypassRamp().getStepsToTarget(), 2400);
+
+    juce::AudioBuffer<float> block (2, 100);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.getBypassRamp().getCurrentValue(), 1.0f);
+
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    for (int i = 0; i < 12; ++i)
+        processor.processBlock (block, midi);
+    EXPECT_NEAR (processor.getBypassRamp().getCurrentValue(), 1.0f - 1200.0f / 2400.0f, 1e-4);
+
+    // Switching back mid-fade starts a new 2400-step ramp from the current value.
+    processor.bypassParameter->setValueNotifyingHost (0.0f);
+    processor.processBlock (block, midi);
+    const float expected = 0.5f + 100.0f * (0.5f / 2400.0f);
+    EXPECT_NEAR (processor.getBypassRamp().getCurrentValue(), expected, 1e-4);
+
+    for (int i = 0; i < 22; ++i)
+        processor.processBlock (block, midi);
+    EXPECT_TRUE (processor.getBypassRamp().isMoving());
+    processor.processBlock (block, midi);
+    EXPECT_FALSE (processor.getBypassRamp().isMoving());
+    EXPECT_EQ (processor.getBypassRamp().getCurrentValue(), 1.0f);
+}
+
+TEST (PluginProcessor, FadeOutputIsALinearMixOfWetAndDelayedDry)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 2400);
+
+    // A constant input makes wet and delayed dry equal after 5 samples, so any step in the mix
+    // shows up as a step in the output.
+    juce::AudioBuffer<float> block (2, 2400);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 2400);
+        processor.processBlock (block, midi);
+    }
+
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 2400);
+    processor.processBlock (block, midi);
+
+    for (int i = 0; i < 2400; ++i)
+        ASSERT_NEAR (block.getSample (0, i), 0.5f, 1e-5) << i;
+}
+
+TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathOffUntilDone)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    testsignals::fillNoise (block, 2);
+    processor.processBlock (block, midi);
+
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    int blocks = 0;
+    while (processor.getHistoryClearPosition() < 0 && blocks < 100)
+    {
+        processor.processBlock (block, midi);
+        ++blocks;
+    }
+    ASSERT_GE (processor.getHistoryClearPosition(), 0);
+
+    // Switching bypass off does not bring the wet path back while the clearing runs.
+    processor.bypassParameter->setValueNotifyingHost (0.0f);
+    int slices = 1;
+    while (processor.getHistoryClearPosition() >= 0)
+    {
+        EXPECT_EQ (processor.getBypassRamp().getCurrentValue(), 0.0f);
+        processor.processBlock (block, midi);
+        ++slices;
+        ASSERT_LT (slices, 1000);
+    }
+    EXPECT_EQ (slices, 54);
+
+    processor.processBlock (block, midi);
+    EXPECT_TRUE (processor.getBypassRamp().isMoving());
+    EXPECT_EQ (processor.getBypassRamp().getTargetValue(), 1.0f);
+}
+
+TEST (PluginProcessor, PrepareStartsInTheStateTheSwitchesAskForWithoutAFade)
+{
+    GranularEffectAudioProcessor processor;
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_FALSE (processor.getBypassRamp().isMoving());
+    EXPECT_EQ (processor.getBypassRamp().getCurrentValue(), 0.0f);
+
+    processor.bypassParameter->setValueNotifyingHost (0.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.getBypassRamp().getCurrentValue(), 1.0f);
+    EXPECT_EQ (processor.timeInfo.sampleRate, 44100);
+}
+
+TEST (PluginProcessor, NonFiniteInputNeverReachesTheOutput)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 40; ++round)
+    {
+        testsignals::fillNoise (block, (uint32_t) round + 1);
+        block.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        block.setSample (1, 20, std::numeric_limits<float>::infinity());
+        if (round == 10) processor.bypassParameter->setValueNotifyingHost (1.0f);
+        processor.processBlock (block, midi);
+        ASSERT_TRUE (testsignals::allFinite (block)) << "block " << round;
+    }
+}
