@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/BiquadCoefficients.h"
+
+// Second-order coefficients after the Audio EQ Cookbook, with frequency and Q held to the
+// range in which the sections stay stable and meaningful.
+class BiquadSolver
+{
+public:
+    static constexpr double minFrequency = 20.0;
+    static constexpr double maxFrequencyRatio = 0.49; // of the sample rate, just below Nyquist
+    static constexpr double minQ = 0.1;
+    static constexpr double maxQ = 100.0;
+
+    // Identity coefficients for a sample rate that is not positive and finite, or for an
+    // unknown type. A NaN frequency or Q is taken as the lower limit, never passed on.
+    static BiquadCoefficients solve (BiquadType type, double sampleRate, double frequency, double q) noexcept;
+
+    // Second-order all-pass with the same limits. With a Butterworth Q it equals the sum of the
+    // Linkwitz-Riley low- and high-pass at that frequency, which is what lets a band split be
+    // rebuilt without a dip.
+    static BiquadCoefficients solveAllPass (double sampleRate, double frequency, double q) noexcept;
+
+    // Clamp that rejects NaN (to the lower limit; std::clamp would let it through). The upper
+    // limit is applied last, so it wins when a tiny sample rate puts it below the lower one.
+    static double clampRejectingNaN (double v, double lo, double hi) noexcept
+    {
+        if (! (v > lo)) v = lo;
+        return v < hi ? v : hi;
+    }
+};

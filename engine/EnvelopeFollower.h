@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/MPF.h"
+#include "core/TimeInfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+// Two peak followers (fast and slow) fed with every input sub-block of at most 256 samples.
+class EnvelopeFollower
+{
+public:
+    static constexpr int maxBlockSize = 256;
+
+    struct Envelope
+    {
+        // The envelope of the last sub-block, one value per sample and channel.
+        juce::AudioBuffer<float> values { 2, maxBlockSize };
+        // Current level of each channel.
+        std::vector<float> levels = std::vector<float> (2, 0.0f);
+    };
+
+    // release: "envF release", in milliseconds.
+    EnvelopeFollower (TimeInfo& timeInfo, MPF& release);
+
+    // Channels 0 and 1; levels keep following past 256 samples, values are kept for the first
+    // 256. Non-finite samples count as silence, and a level that went non-finite restarts at 0.
+    void feed (const juce::AudioBuffer<float>& buffer);
+
+    const Envelope& getFastEnvelope() const noexcept { return fastEnvelope; }
+    const Envelope& getSlowEnvelope() const noexcept { return slowEnvelope; }
+
+    void reset() noexcept;
+
+    float slowReleaseMs = 20000.0f;
+
+private:
+    static constexpr double fastAttackSeconds = 0.05;
+    static constexpr double slowAttackSeconds = 0.1;
+
+    static void follow (Envelope& envelope, const juce::AudioBuffer<float>& buffer,
+                        double attackSeconds, float releaseMs, double sampleRate);
+
+    Envelope fastEnvelope, slowEnvelope;
+    TimeInfo* timeInfo;
+    MPF* release;
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "engine/BiquadSolver.h"
+#include "tests/engine/BlockResponse.h"
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace
+{
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double pi = 3.141592653589793;
+
+double magnitudeDb (const BiquadCoefficients& c, double frequency, double sampleRate)
+{
+    const auto z = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
+    const auto h = (c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 + c.a1 * z + c.a2 * z * z);
+    return 20.0 * std::log10 (std::abs (h));
+}
+
+struct ClampCase
+{
+    const char* what;
+    double frequency, q;
+    double expectedFrequency, expectedQ;
+};
+
+void PrintTo (const ClampCase& c, std::ostream* os) { *os << c.what; }
+
+class BiquadSolverClamps : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P (BiquadSolverClamps, OutOfRangeValuesGiveTheCoefficientsOfTheLimit)
+{
+    const auto& c = GetParam();
+    for (auto type : { BiquadType::LowPass, BiquadType::HighPass, BiquadType::BandPass, BiquadType::Notch })
+        EXPECT_EQ (BiquadSolver::solve (type, 48000.0, c.frequency, c.q),
+                   BiquadSolver::solve (type, 48000.0, c.expectedFrequency, c.expectedQ))
+            << c.what << ", type " << (int) type;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, BiquadSolverClamps, ::testing::Values (
+    ClampCase { "10 Hz uses 20 Hz", 10.0, 0.7071, 20.0, 0.7071 },
+    ClampCase { "30 kHz uses 0.49 x rate", 30000.0, 0.7071, 0.49 * 48000.0, 0.7071 },
+    ClampCase { "q 0.01 uses 0.1", 1000.0, 0.01, 1000.0, 0.1 },
+    ClampCase { "q 500 uses 100", 1000.0, 500.0, 1000.0, 100.0 },
+    ClampCase { "NaN frequency uses 20 Hz", nan, 0.7071, 20.0, 0.7071 },
+    ClampCase { "infinite frequency uses 0.49 x rate", inf, 0.7071, 0.49 * 48000.0, 0.7071 },
+    ClampCase { "minus infinite frequency uses 20 Hz", -inf, 0.7071, 20.0, 0.7071 },
+    ClampCase { "NaN q uses 0.1", 1000.0, nan, 1000.0, 0.1 },
+    ClampCase { "infinite q uses 100", 1000.0, inf, 1000.0, 100.0 }),
+    [] (const auto& p) { return blockresponse::caseName (p.param.what); });
+
+TEST (BiquadSolver, UnknownTypeOrUnusableSampleRateGivesTheIdentity)
+{
+    const BiquadCoefficients identity;
+    EXPECT_EQ (identity, (BiquadCoefficients { 1.0, 0.0, 0.0, 0.0, 0.0 }));
+    EXPECT_EQ (BiquadSolver::solve ((BiquadType) 7, 48000.0, 1000.0, 0.7071), identity);
+    for (double rate : { 0.0, -44100.0, nan, inf })
+        EXPECT_EQ (BiquadSolver::solve (BiquadType::LowPass, rate, 1000.0, 0.7071), identity) << rate;
+}
+
+TEST (BiquadSolver, AnyInputGivesFiniteStableCoefficients)
+{
+    const double rates[] = { 1.0, 8000.0, 44100.0, 1.0e6 };
+    const double values[] = { -1.0e9, -1.0, 0.0, 1.0e-300, 0.5, 20.0, 1000.0, 1.0e9, nan, inf, -inf };
+
+    for (int type = 0; type < 4; ++type)
+        for (double rate : rates)
+            for (double f : values)
+                for (double q : values)
+                {
+                    const auto c = BiquadSolver::solve ((BiquadType) type, rate, f, q);
+                    for (double v : { c.b0, c.b1, c.b2, c.a1, c.a2 })
+                        ASSERT_TRUE (std::isfinite (v)) << type << " " << rate << " " << f << " " << q;
+                    // Poles inside the unit circle (the stability triangle).
+                    EXPECT_LT (std::abs (c.a2), 1.0);
+                    EXPECT_LT (std::abs (c.a1), 1.0 + c.a2);
+                }
+}
+
+std::string typeName (BiquadType type)
+{
+    const char* names[] = { "LowPass", "HighPass", "BandPass", "Notch" };
+    return names[(int) type];
+}
+
+struct ResponseCase
+{
+    BiquadType type;
+    double q, atFrequency, minDb, maxDb;
+};
+
+void PrintTo (const ResponseCase& c, std::ostream* os) { *os << typeName (c.type) << " at " << c.atFrequency << " Hz"; }
+
+class BiquadSolverResponse : public ::testing::TestWithParam<ResponseCase> {};
+
+TEST_P (BiquadSolverResponse, MatchesTheCookbookShape)
+{
+    const auto& c = GetParam();
+    const double rate = 48000.0, cutoff = 1000.0;
+    const double db = magnitudeDb (BiquadSolver::solve (c.type, rate, cutoff, c.q), c.atFrequency, rate);
+    EXPECT_GE (db, c.minDb) << "type " << (int) c.type << " at " << c.atFrequency;
+    EXPECT_LE (db, c.maxDb) << "type " << (int) c.type << " at " << c.atFrequency;
+}
+
+// A 1 kHz section at 48 kHz, checked at its corner, in its pass band and in its stop band.
+INSTANTIATE_TEST_SUITE_P (Cases, BiquadSolverResponse, ::testing::Values (
+    ResponseCase { BiquadType::LowPass, 0.7071067811865476, 1000.0, -3.02, -3.00 },
+    ResponseCase { BiquadType::LowPass, 0.7071067811865476, 0.0, -1e-9, 1e-9 },
+    ResponseCase { BiquadType::LowPass, 0.7071067811865476, 8000.0, -40.0, -36.0 },
+    ResponseCase { BiquadType::HighPass, 0.7071067811865476, 1000.0, -3.02, -3.00 },
+    ResponseCase { BiquadType::HighPass, 0.7071067811865476, 24000.0, -1e-9, 1e-9 },
+    ResponseCase { BiquadType::HighPass, 0.7071067811865476, 125.0, -37.0, -35.0 },
+    ResponseCase { BiquadType::BandPass, 2.0, 1000.0, -0.01, 0.01 },
+    ResponseCase { BiquadType::BandPass, 2.0, 100.0, -28.0, -24.0 },
+    ResponseCase { BiquadType::Notch, 2.0, 1000.0, -400.0, -60.0 },
+    ResponseCase { BiquadType::Notch, 2.0, 100.0, -0.1, 0.0 }),
+    [] (const auto& p) { return typeName (p.param.type) + "At" + std::to_string ((int) p.param.atFrequency) + "Hz"; });
+}
