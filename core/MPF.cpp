@@ -2,11 +2,11 @@
 #include "core/InterModulator.h"
 #include "core/RetiredSnapshots.h"
 
-MPF::MPF (const juce::String& name, int parameterId, float defaultNormalised, std::function<float (float)> scale)
-    : juce::AudioParameterFloat (juce::ParameterID { name.removeCharacters (" "), 1 }, name,
+MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormalised, std::function<float (float)> scale)
+    : juce::AudioParameterFloat (juce::ParameterID { displayName.removeCharacters (" "), 1 }, displayName,
                                  juce::NormalisableRange<float> (0.0f, 1.0f), defaultNormalised),
       id (parameterId),
-      myName (name),
+      myName (displayName),
       defaultValue (defaultNormalised),
       lastModulatedValue (defaultNormalised),
       scaleFunction (std::move (scale))
@@ -20,7 +20,12 @@ MPF::~MPF()
 
 float MPF::getStaticValueScaled() const
 {
-    return scaleFunction (get());
+    return scaleFunction (clampUnit (get()));
+}
+
+float MPF::scaled (float normalisedValue) const
+{
+    return scaleFunction (clampUnit (normalisedValue));
 }
 
 float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
@@ -78,7 +83,7 @@ float MPF::getValueForText (const juce::String& text) const
     // matches the typed one best is found by a search over the parameter's range.
     const auto typed = text.trim();
     if (typed.isEmpty())
-        return get();
+        return clampUnit (get());
 
     constexpr int steps = 2000;
     for (int i = 0; i <= steps; ++i)
@@ -91,10 +96,10 @@ float MPF::getValueForText (const juce::String& text) const
     // No exact text: take the number the user typed in real units and find the nearest value.
     const auto number = typed.retainCharacters ("0123456789.-+eE");
     if (number.isEmpty() || ! number.containsAnyOf ("0123456789"))
-        return get();
+        return clampUnit (get());
 
     const double target = number.getDoubleValue();
-    float best = get();
+    float best = clampUnit (get());
     double bestDistance = std::numeric_limits<double>::max();
 
     for (int i = 0; i <= steps; ++i)
@@ -109,6 +114,24 @@ float MPF::getValueForText (const juce::String& text) const
     }
 
     return best;
+}
+
+void MPF::beginGesture()
+{
+    if (gestureDepth++ > 0 || getParameterIndex() < 0)
+        return;
+
+    gestureReported = true;
+    beginChangeGesture();
+}
+
+void MPF::endGesture()
+{
+    if (gestureDepth == 0 || --gestureDepth > 0 || ! gestureReported)
+        return;
+
+    gestureReported = false;
+    endChangeGesture();
 }
 
 void MPF::addInterLink (InterLink* link)

@@ -23,7 +23,8 @@ public:
     MPF (const juce::String& name, int id, float defaultValue, std::function<float (float)> scaleFunction);
     ~MPF() override;
 
-    // Value in real units without modulation.
+    // Value in real units without modulation. A value that is not a number (a host can set one)
+    // reads as 0, so it never reaches the DSP.
     float getStaticValueScaled() const;
 
     // Value in real units with every incoming link applied in order, then clamped to 0..1.
@@ -39,8 +40,15 @@ public:
 
     juce::String getMyName() const { return myName; }
 
-    void setQuantizationInterval (float interval) { quantizationInterval = interval; }
-    float getQuantizationInterval() const { return quantizationInterval; }
+    void setQuantizationInterval (float interval) { quantizationInterval.store (interval, std::memory_order_relaxed); }
+    float getQuantizationInterval() const { return quantizationInterval.load (std::memory_order_relaxed); }
+
+    // Change gestures for every caller (knobs, sliders, randomisation). The framework asserts
+    // when a parameter no processor has adopted starts a gesture; such a parameter has no
+    // processor to tell, so it is skipped. Nested begins are folded into one gesture and an end
+    // without a begin is ignored, so listeners always see matched pairs. Message thread only.
+    void beginGesture();
+    void endGesture();
 
     // Message thread only. The audio thread sees either the old or the new list, whole.
     void addInterLink (InterLink* link);
@@ -57,12 +65,15 @@ public:
 
     // Text of a normalised value in this parameter's units.
     juce::String textForValue (float normalisedValue) const;
-    float scaled (float normalisedValue) const { return scaleFunction (normalisedValue); }
+    float scaled (float normalisedValue) const;
 
     const int id;
+    // Set while Parameters is being built and never changed afterwards.
     bool isBasic = false;
     juce::String myName;
-    float defaultValue;
+    // A profile rewrites it, possibly on the host's thread during a state restore, while the
+    // interface reads it.
+    std::atomic<float> defaultValue;
     // Text of a normalised value; empty means the default float text of the scaled value.
     std::function<juce::String (float)> textFunction;
     mutable std::atomic<float> lastModulatedValue;
@@ -70,7 +81,8 @@ public:
     juce::String eduTitle { "some (optional) title" };
     juce::String eduDescription { "this is a description for a component" };
     juce::String eduNote { "this is a (n optional) helpful note for this component" };
-    bool isBipolar = false;
+    // Rewritten by profiles like defaultValue; read by texts on the host's and interface threads.
+    std::atomic<bool> isBipolar { false };
     std::function<float (float)> scaleFunction;
 
 private:
@@ -91,7 +103,9 @@ private:
     std::atomic<const PublishedLinks*> publishedLinks { nullptr };
     std::vector<std::unique_ptr<const PublishedLinks>> keptUntilDestruction;
     RetiredSnapshots* retiredSnapshots = nullptr;
-    float quantizationInterval = 0.0f;
+    std::atomic<float> quantizationInterval { 0.0f };
+    int gestureDepth = 0;
+    bool gestureReported = false;
 };
 
 // min/max let NaN through; every clamp of a parameter value goes through this.

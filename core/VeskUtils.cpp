@@ -39,3 +39,14 @@ bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
 
     return file.replaceWithText (text, false, false, "\r\n");
 }
+
+juce::String VeskUtils::printFraction (float x)
+{
+    static constexpr int denominators[] = { 64, 48, 32, 24, 16, 8, 4, 2 };
+
+    for (const int d : denominators)
+        if (std::abs (x - 1.0f / (float) d) < 0.001f)
+            return "1/" + juce::String (d);
+
+    return juce::String (x);
+}

@@ -22,4 +22,8 @@ struct VeskUtils
     // Writes text with CR LF line ends, creating missing parent folders first. Returns false and
     // leaves any existing file untouched when it cannot be written.
     static bool writeTextFile (const juce::File& file, const juce::String& text);
+
+    // Beat lengths and grid steps: "1/d" when x is within 0.001 of 1/d for d in 64, 48, 32, 24,
+    // 16, 8, 4, 2 (first match wins); otherwise the plain number ("1", "16").
+    static juce::String printFraction (float x);
 };

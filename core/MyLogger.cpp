@@ -1,0 +1,9 @@
+#include "core/MyLogger.h"
+
+void MyLogger::init()
+{
+}
+
+void MyLogger::write (const juce::String&)
+{
+}
