@@ -14,10 +14,21 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
 
     setLatencySamples (latencySamples);
 
+    safetyLimiter.attackMs = 0.0;
+    safetyLimiter.releaseMs = 2000.0;
+    wetGain.gain = 8.0f;
+
     wetBuffer.setSize (2, maxSubBlock);
     dryBuffer.setSize (2, maxSubBlock);
     dryPhaseBuffer.reserve (maxSubBlock);
     wetPhaseBuffer.reserve (maxSubBlock);
+
+    // The 16 basic parameters and the two switches are what the host sees, in this order;
+    // "StepEditorToggle" and "bypass" live in the hidden processor.
+    for (auto& parameter : parameters.releaseHostParameters())
+        addParameter (parameter.release());
+    if (auto toggle = parameters.releaseStepEditorToggle())
+        dummyProcessor.addParameter (toggle.release());
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (
         hiddenParameters.createAndAddParameter (std::make_unique<juce::AudioParameterBool> (
@@ -59,7 +70,8 @@ void GranularEffectAudioProcessor::setEditorSize (int width, int height)
 float GranularEffectAudioProcessor::wetMixGain (int branch) const
 {
     constexpr double quarterTurn = 1.570796327;
-    const double w = 1.0;
+    // The raw stored value: the mix knob is neither scaled nor modulated here.
+    const double w = clampUnit (parameters.wetMix->get());
     return (float) (branch == 1 ? std::cos (w * quarterTurn) : std::sin (w * quarterTurn));
 }
 
@@ -214,6 +226,7 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
 
 void GranularEffectAudioProcessor::processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples)
 {
+    envelopeFollower.feed (wet);
     updatePhaseBuffers (numSamples);
     mainChain.render (wet);
 
@@ -235,7 +248,11 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
 {
     wetPathRan = false;
     historyClearPos = 0;
+
+    for (auto* split : { &wetBandsplitInside, &wetBandsplitOutside, &dryBandsplitInside, &dryBandsplitOutside })
+        split->reset();
     dryDelay.reset();
+    safetyLimiter.reset();
 }
 
 void GranularEffectAudioProcessor::advanceBypassHistoryClear()

@@ -4,11 +4,18 @@
 
 #include "core/DummyProcessor.h"
 #include "core/LinearRamp.h"
+#include "core/Parameters.h"
 #include "core/PersistentState.h"
 #include "core/TimeInfo.h"
+#include "engine/Bandsplit.h"
 #include "engine/DSPFixedIntegerDelay.h"
+#include "engine/DSPGain.h"
 #include "engine/DSPGroup.h"
+#include "engine/DSPLimiter.h"
 #include "engine/DSPParallel.h"
+#include "engine/Ducker.h"
+#include "engine/EnvelopeFollower.h"
+#include "engine/SimpleGain.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
 // sub-blocks of at most 256 samples, crossfades to a 5-sample-delayed dry copy when bypassed,
@@ -64,37 +71,62 @@ public:
     // Called with the length of every sub-block the wet path renders (tests observe the cut).
     std::function<void (int)> onSubBlockRendered;
 
+    // Owned objects, in construction order. Blocks built before timeInfo only store a
+    // reference to it.
+    Parameters parameters { timeInfo };
+    std::function<void()> setModeStateCallback;
+
+private:
+    EnvelopeFollower envelopeFollower { timeInfo, *parameters.envelopeFollowerRelease };
+    Ducker ducker { &envelopeFollower, *parameters.duckingAmtBiNorm };
+    Bandsplit wetBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
+    DSPGain wetGain;
+    Bandsplit wetBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
+    DSPParallel wetBranch { { &wetChain, &wetBandsplitOutside }, [] (int) { return 1.0f; } };
+    DSPGroup dryChain { { &dryBandSum, &dryDelay } };
+    DSPFixedIntegerDelay dryDelay { latencySamples };
+    Bandsplit dryBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
+    Bandsplit dryBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
+    DSPParallel dryBandSum { { &dryBandsplitInside, &dryBandsplitOutside }, [] (int) { return 1.0f; } };
+    DSPLimiter safetyLimiter { timeInfo, nullptr, nullptr };
+    DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
+    DSPGroup mainChain { { &wetDryMix, &safetyLimiter, &outputGain } };
+    SimpleGain outputGain { *parameters.outGainDb, timeInfo };
+
+public:
     PersistentState persistentState;
+
+private:
+    juce::CriticalSection stateLock;
+    int editorWidth = 0, editorHeight = 0;
+    int historyClearPos = -1;
+    bool wetPathRan = false;
+    std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
+
+public:
     TimeInfo timeInfo;
 
+private:
+    juce::AudioBuffer<float> wetBuffer, dryBuffer;
+    DSPFixedIntegerDelay bypassDelay { latencySamples };
+    ModulatorsState modulatorsState;
+    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain } };
+
+public:
     tovo::DummyProcessor dummyProcessor;
     juce::Identifier hiddenStateType { "HPARAMS" };
     juce::AudioProcessorValueTreeState hiddenParameters;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+    // The safety limiter follows the interface's stored setting.
+    void setUseSafetyLimiter (bool on) { safetyLimiter.setIsOn (on); }
+    bool isSafetyLimiterOn() const { return safetyLimiter.isOn(); }
+
 private:
     void readPlayHead();
     float wetMixGain (int branch) const;
 
-    juce::CriticalSection stateLock;
-    int editorWidth = 0, editorHeight = 0;
-
-    int historyClearPos = -1;
-    bool wetPathRan = false;
-
-    std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
-
-    juce::AudioBuffer<float> wetBuffer, dryBuffer;
-    DSPFixedIntegerDelay bypassDelay { latencySamples };
     LinearRamp bypassRamp;
-
-    // Signal graph.
-    DSPFixedIntegerDelay dryDelay { latencySamples };
-    DSPGroup wetChain { {} };
-    DSPParallel wetBranch { { &wetChain }, [] (int) { return 1.0f; } };
-    DSPGroup dryChain { { &dryDelay } };
-    DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
-    DSPGroup mainChain { { &wetDryMix } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessor)
 };

@@ -202,27 +202,37 @@ TEST (PluginProcessor, BypassFadeTakesFiftyMillisecondsAndReversesFromWhereItIs)
 
 TEST (PluginProcessor, FadeOutputIsALinearMixOfWetAndDelayedDry)
 {
-    GranularEffectAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 2400);
-
-    // A constant input makes wet and delayed dry equal after 5 samples, so any step in the mix
-    // shows up as a step in the output.
-    juce::AudioBuffer<float> block (2, 2400);
+    // Two identical instances hear the same input; one of them is bypassed. The fading one
+    // must give, sample for sample, d x (the other's wet output) + (1 - d) x (input 5 late).
+    GranularEffectAudioProcessor fading, reference;
     juce::MidiBuffer midi;
-    for (int i = 0; i < 2; ++i)
+    juce::AudioBuffer<float> input (2, 2400);
+
+    for (auto* p : { &fading, &reference })
+        p->prepareToPlay (48000.0, 2400);
+
+    for (int round = 0; round < 2; ++round)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 2400);
-        processor.processBlock (block, midi);
+        testsignals::fillNoise (input, (uint32_t) round + 1);
+        juce::AudioBuffer<float> a (input), b (input);
+        fading.processBlock (a, midi);
+        reference.processBlock (b, midi);
     }
 
-    processor.bypassParameter->setValueNotifyingHost (1.0f);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 2400);
-    processor.processBlock (block, midi);
+    fading.bypassParameter->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> previous (input);
+    testsignals::fillNoise (input, 3);
+    juce::AudioBuffer<float> faded (input), wet (input);
+    fading.processBlock (faded, midi);
+    reference.processBlock (wet, midi);
 
-    for (int i = 0; i < 2400; ++i)
-        ASSERT_NEAR (block.getSample (0, i), 0.5f, 1e-5) << i;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 2400; ++i)
+        {
+            const float d = 1.0f - (float) (i + 1) / 2400.0f;
+            const float dry = i >= 5 ? input.getSample (ch, i - 5) : previous.getSample (ch, 2395 + i);
+            ASSERT_NEAR (faded.getSample (ch, i), d * wet.getSample (ch, i) + (1.0f - d) * dry, 1e-4f) << "channel " << ch << ", sample " << i;
+        }
 }
 
 TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathOffUntilDone)
