@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/MPF.h"
+#include "core/ModulatorsState.h"
+#include "core/TimeInfo.h"
+#include "engine/DCOffsetRemoval.h"
+#include "engine/DSPLimiter.h"
+#include "engine/SafetyHighpass.h"
+#include "engine/Shapes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The plug-in's memory of its input: a stereo live ring of 20 seconds that grains read with a
+// windowed-sinc reader, and a feedback ring of the same length into which the cleaned grain sum
+// is written ahead of the input, to be mixed in when the input's write position gets there.
+// Positions are doubles and are never required to be wrapped: every ring index is taken with a
+// positive modulo. Audio thread only, except prepare().
+class CircularBuffer
+{
+public:
+    struct CorrelationCache
+    {
+        double lastPosition = -1.0; // negative: the voice has no previous grain
+        double lastRate = 1.0;
+        double lastTime = -1.0;
+    };
+
+    // How many samples behind the input a grain with no delay starts reading: with 4 taps on
+    // the right of the read position, such a read never touches a sample not yet written.
+    static constexpr int readOffset = 5;
+    static constexpr int numVoices = 8;
+    static constexpr int maxChunk = 256;
+    static constexpr double historySeconds = 20.0; // 882000 samples at 44100 Hz
+
+    CircularBuffer (TimeInfo& timeInfo, MPF& limiterPreGain, MPF& limiterThreshold);
+
+    // Ring length for a sample rate: 20 seconds, for rates held to 8 kHz .. 384 kHz.
+    static int lengthForSampleRate (int sampleRate) noexcept;
+
+    // Message thread, audio stopped (prepareToPlay): sizes the rings and the search scratch for
+    // the rate. A new length starts from a cleared history; the same length keeps it.
+    void prepare (int sampleRate);
+    int getLength() const noexcept { return length; }
+
+    // Writes one chunk of input (balance 0.5: both channels at 0.7071; 1: right only), adding
+    // the feedback due at those positions and zeroing it there, so it is heard exactly once.
+    // Non-finite input samples enter as silence.
+    void feed (const juce::AudioBuffer<float>& input, float balance);
+
+    // Cleans the grain sum in place (DC removal, 25 Hz high-pass, limiter) and writes it,
+    // channels swapped and scaled by feedback (0..1), delaySamples after the current chunk's
+    // start. The delay is held between the chunk length and the ring length, so feedback
+    // never lands behind the write position and comes back a lap late.
+    void delayFeed (juce::AudioBuffer<float>& grainSum, int delaySamples, double feedback);
+
+    // Fills out by reading the live ring from position, sample i moving by
+    // 2^(pitchStart + i x pitchSlope) x readRate (backwards when reverse is set), and returns
+    // the position after the last sample, unwrapped. Silent stretches give a cleared buffer.
+    double readSinc (juce::AudioBuffer<float>& out, double position, double pitchStart, double readRate,
+                     bool reverse, double pitchSlope);
+
+    // True when the whole path of such a read, taps included, is silent; then position is
+    // advanced as the read would have advanced it. A position that is not finite counts as
+    // silent and stays.
+    bool isReadEmptySinc (double& position, double pitchStart, double readRate, bool reverse,
+                          double pitchSlope, int numSamples) const;
+
+    int getLiveBufferStartIndex() const noexcept { return liveBufferStartIndex; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+
+    // Moves a grain's start earlier (by less than the search range, 1024 lags at 44.1 kHz) to
+    // where the recent past best matches what the voice's previous grain plays now. pitch in
+    // octaves, time in samples, grainLength in samples; quality 0..1 scales the range, useBest
+    // false picks the least similar lag instead. Returns a wrapped position.
+    double correlatedPositionSolve (ModulatorsState& state, double position, double pitch, double time,
+                                    double grainLength, double quality, bool useBest);
+
+    // Position wrapped into [0, length).
+    double wrapPosition (double position) const noexcept;
+
+    // The longest delay behind the input at which a chunk's read, taps included, cannot reach
+    // samples that the input overwrites meanwhile.
+    double getMaximumReadDelay() const noexcept { return (double) (length - maxChunk - 2 * Shapes::SINC_BUFFER_LENGTH - readOffset); }
+
+    // History clearing, audio thread: back to the starting analysis state (indices, cleaning
+    // blocks, correlation caches); the rings are cleared separately, a range at a time.
+    void resetAnalysisState() noexcept;
+    // Clears samples [start, start + count) of both rings, clipped to the ring.
+    void clearRange (int start, int count) noexcept;
+
+    const juce::AudioBuffer<float>& getLiveBuffer() const noexcept { return liveBuffer; }
+    const juce::AudioBuffer<float>& getFeedbackBuffer() const noexcept { return feedbackBuffer; }
+    const CorrelationCache& getCorrelationCache (int voice) const { return correlationCaches.at ((size_t) voice); }
+
+private:
+    struct Motion;
+
+    int ringIndex (int64_t index) const noexcept;
+    bool isSilentAt (int64_t index) const noexcept;
+    bool isSilentRange (int64_t first, int64_t count) const noexcept;
+    static int maxLagsFor (int sampleRate) noexcept;
+    void copyRing (const float* ring, int64_t first, int count, float* destination) const noexcept;
+
+    TimeInfo* timeInfo;
+    std::array<CorrelationCache, numVoices> correlationCaches {};
+
+    DCOffsetRemoval dcOffsetRemoval;
+    SafetyHighpass safetyHighpass;
+    DSPLimiter limiter;
+
+    juce::AudioBuffer<float> liveBuffer, feedbackBuffer;
+    int length = 0;
+    int writeIndex = 0;
+    int liveBufferStartIndex = 0;
+
+    // Contiguous copies of the correlation windows, sized by prepare().
+    std::vector<float> referenceScratch, candidateScratch;
+    int maxLags = 0;
+};
