@@ -96,6 +96,7 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     wetPhaseBuffer.reserve (maxSubBlock);
 
     bypassDelay.reset();
+    circularBuffer.prepare (timeInfo.sampleRate);
 
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
     const bool startDry = bypassParameter->get() || historyClearPos >= 0;
@@ -226,6 +227,10 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
 
 void GranularEffectAudioProcessor::processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples)
 {
+    ModulatorsState& state = modulatorsState;
+    const bool pingPong = parameters.pingPong->get();
+    const float balance = pingPong ? (float) (0.5 + 0.5 * (double) parameters.feedback->getInterModulatedValueScaled (state)) : 0.5f;
+    circularBuffer.feed (wet, balance);
     envelopeFollower.feed (wet);
     updatePhaseBuffers (numSamples);
     mainChain.render (wet);
@@ -249,6 +254,8 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
     wetPathRan = false;
     historyClearPos = 0;
 
+    circularBuffer.resetAnalysisState();
+
     for (auto* split : { &wetBandsplitInside, &wetBandsplitOutside, &dryBandsplitInside, &dryBandsplitOutside })
         split->reset();
     dryDelay.reset();
@@ -260,8 +267,13 @@ void GranularEffectAudioProcessor::advanceBypassHistoryClear()
     if (historyClearPos < 0)
         return;
 
-    constexpr int historyLength = 882000;
-    const int next = historyClearPos + historyClearSlice;
+    const int pos = historyClearPos;
+    const int historyLength = circularBuffer.getLength();
+
+    if (pos < historyLength)
+        circularBuffer.clearRange (pos, juce::jmin (historyLength - pos, historyClearSlice));
+
+    const int next = pos + historyClearSlice;
     historyClearPos = next < historyLength ? next : -1;
 }
 

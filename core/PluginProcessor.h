@@ -8,6 +8,7 @@
 #include "core/PersistentState.h"
 #include "core/TimeInfo.h"
 #include "engine/Bandsplit.h"
+#include "engine/CircularBuffer.h"
 #include "engine/DSPFixedIntegerDelay.h"
 #include "engine/DSPGain.h"
 #include "engine/DSPGroup.h"
@@ -105,6 +106,7 @@ private:
 
 public:
     TimeInfo timeInfo;
+    CircularBuffer circularBuffer { timeInfo, *parameters.limiter1PreGainDb, *parameters.limiter1ThresholdDb };
 
 private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;

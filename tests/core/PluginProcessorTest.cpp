@@ -263,7 +263,10 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
         ++slices;
         ASSERT_LT (slices, 1000);
     }
-    EXPECT_EQ (slices, 54);
+    // The history holds 20 s at any rate: one slice of 16384 samples per block.
+    const int length = processor.circularBuffer.getLength();
+    EXPECT_EQ (length, 960000);
+    EXPECT_EQ (slices, (length + 16383) / 16384);
 
     processor.processBlock (block, midi);
     EXPECT_TRUE (processor.getBypassRamp().isMoving());

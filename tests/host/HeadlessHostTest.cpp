@@ -107,8 +107,20 @@ TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
     EXPECT_EQ (plugin->getLatencySamples(), 5);
     EXPECT_FALSE (plugin->acceptsMidi());
 
-    const juce::StringArray expected {};
-    EXPECT_EQ (hostParameterNames (*plugin), expected);
+    // Exactly the 16 basic parameters and the two switches; "bypass" and "StepEditorToggle"
+    // stay hidden. A VST3 host keeps the plug-in's order; an LV2 host lists the parameters in
+    // the order of their identifiers, so there only the set is ours to decide.
+    juce::StringArray expected { "Time Warp Amount", "Time Warp Length", "Resolution", "Pitch", "Time Warp Skew",
+                                 "Scatter", "Wet Mix", "Graph Quantization", "Feedback", "Bandsplit Low Cutoff",
+                                 "Bandsplit High Cutoff", "Profile Macro 1", "Profile Macro 2", "Profile Macro 3",
+                                 "Profile Macro 4", "Out Gain", "Pitch Quantization", "Ping Pong" };
+    auto names = hostParameterNames (*plugin);
+    if (juce::String (GetParam()) == "LV2")
+    {
+        names.sort (false);
+        expected.sort (false);
+    }
+    EXPECT_EQ (names.joinIntoString ("|"), expected.joinIntoString ("|"));
 }
 
 TEST_P (HeadlessHost, AcceptsOnlyTheSupportedLayouts)
