@@ -59,6 +59,27 @@ public:
     std::pair<int, int> getEditorSize() const;
     void setEditorSize (int width, int height);
 
+    // Host state: one JSON text with the sound, the switches, the graph, the profile and the
+    // editor's record. Applying a text is done in one place, setStateInformationFromString,
+    // which takes no lock itself.
+    void setStateInformationFromString (const juce::String& text);
+    // The preset library's view of the state (no editor record), and its apply step, which
+    // refuses states of another plug-in or without a time-warp graph.
+    juce::var createPresetState();
+    bool restorePresetState (const juce::var& state);
+    // Everything that makes the sound, on one line: compared with the text taken when the
+    // current preset was loaded to tell whether it was modified.
+    juce::String capturePresetComparisonState();
+    // Timer step: recomputes the modified flag and broadcasts a change when it flips.
+    void updatePresetDirtyState();
+    // The preset name for the preset bar, with "*" while it is modified.
+    juce::String getLastPresetName() const;
+    bool isPresetDirty() const;
+
+    std::function<juce::String()> getPresetStateAsString;
+    std::function<juce::String()> getModeStateAsString;
+    std::function<juce::String()> getGraphStateAsString;
+
     // Audio road, public so that tests can drive and observe it.
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool forceBypass);
     void processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples);
@@ -98,7 +119,26 @@ public:
     PersistentState persistentState;
 
 private:
+    class PresetDirtyTimer : public juce::Timer
+    {
+    public:
+        explicit PresetDirtyTimer (GranularEffectAudioProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.updatePresetDirtyState(); }
+
+    private:
+        GranularEffectAudioProcessor& processor;
+    };
+
+    juce::String createStateText();
+
     juce::CriticalSection stateLock;
+    juce::String presetName, presetId, presetFile;
+    bool restoredFromHost = false;
+    bool suppressPresetChanged = false;
+    juce::String cleanPresetState;
+    bool presetDirty = false;
+    bool restoringPreset = false;
+    PresetDirtyTimer presetDirtyTimer { *this };
     int editorWidth = 0, editorHeight = 0;
     int historyClearPos = -1;
     bool wetPathRan = false;

@@ -181,12 +181,23 @@ TEST_P (HeadlessHost, HostBypassGivesTheInputFiveSamplesLate)
 
 TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
 {
+    // Values and switches set the way a host automates them, by index.
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), 18);
+    const std::pair<int, float> edits[] = { { 3, 0.8f }, { 5, 0.25f }, { 8, 0.6f }, { 16, 0.0f }, { 17, 1.0f } };
+    for (const auto& [index, value] : edits)
+        parameters[index]->setValueNotifyingHost (value);
+
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
+    EXPECT_TRUE (juce::JSON::parse (saved.toString())["timeWarp1"]["points"].isArray());
 
     auto second = loadPlugin (GetParam(), 48000.0, 512);
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto& [index, value] : edits)
+        EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1e-6f) << "parameter " << index;
 
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
