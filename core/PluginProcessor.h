@@ -109,7 +109,8 @@ private:
     SimpleGain outputGain { *parameters.outGainDb, timeInfo };
 
 public:
-    // The state each catalogue load is about to replace.
+    // The state each catalogue load is about to replace, kept by the undo history. The profile
+    // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
     std::function<juce::String()> getPresetStateAsString { [this] { return getStateText(); } };
     std::function<juce::String()> getModeStateAsString { [] { return juce::String(); } };
     std::function<juce::String()> getGraphStateAsString { [] { return juce::String(); } };
@@ -129,9 +130,9 @@ public:
         getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape"), true
     };
 
-    // The catalogues' load functions. Each is a step of its own change: applying a profile needs
-    // the profile table, a state text the host-state reader and a shape the time-warp curve.
-    // Until they land, a load moves the catalogue's selection and changes nothing else.
+    // The catalogues' load functions, still empty: applying a profile needs the profile table, a
+    // state text the host-state reader and a shape the time-warp curve, each filled in with that
+    // code. Until then a catalogue load moves only the catalogue's selection.
     void setModeState (const juce::String& name, const juce::String& data);
     void setStateInformationFromString (const juce::String& text);
     void setTimeWarpShapeFromString (const juce::String& text);
