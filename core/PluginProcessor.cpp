@@ -1,10 +1,10 @@
 #include "core/PluginProcessor.h"
+#include "core/PresetHolderFile.h"
+#include "core/PresetHolderSimple.h"
 #include "core/ScopedTimer.h"
-#include "core/VeskUtils.h"
-
-#include <optional>
 
 #include <cmath>
+#include <optional>
 
 GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -37,10 +37,6 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
         hiddenParameters.createAndAddParameter (std::make_unique<juce::AudioParameterBool> (
             juce::ParameterID { "bypass", 1 }, "bypass", false)));
     hiddenParameters.state = juce::ValueTree (hiddenStateType);
-
-    getPresetStateAsString = [this] { return createStateText(); };
-    getModeStateAsString = [this] { return getModeState(); };
-    getGraphStateAsString = [this] { return juce::JSON::toString (parameters.timeWarp.getState(), false, 15); };
 
     presetDirtyTimer.startTimer (100);
 }
@@ -346,6 +342,35 @@ bool GranularEffectAudioProcessor::isPresetDirty() const
 }
 
 //==============================================================================
+void GranularEffectAudioProcessor::setModeState (const juce::String&, const juce::String&) {}
+
+void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String&) {}
+
+juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& folder)
+{
+    // A folder that cannot be made (read-only disk) leaves its catalogue empty; saving there
+    // fails later with the usual file error.
+    folder.createDirectory();
+    return folder.getFullPathName();
+}
+
+std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::profileHolders (const juce::String& userFolder)
+{
+    std::vector<std::unique_ptr<PresetHolder>> holders;
+    // The compiled-in profiles come first; their folders arrive with the profile table.
+    holders.push_back (std::make_unique<PresetHolderSimple> (std::vector<Folder>()));
+    holders.push_back (std::make_unique<PresetHolderFile> (userFolder, "*.mode"));
+    return holders;
+}
+
+std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleFileHolder (const juce::String& folder, const juce::String& pattern)
+{
+    std::vector<std::unique_ptr<PresetHolder>> holders;
+    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern));
+    return holders;
+}
+
+//==============================================================================
 void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (! std::isfinite (sampleRate) || sampleRate < 1.0)
@@ -399,7 +424,12 @@ void GranularEffectAudioProcessor::readPlayHead()
 
     const bool playing = position->getIsPlaying();
     if (playing != timeInfo.isPlaying)
+    {
         timeInfo.isPlaying = playing;
+        // A stopped transport freezes the displays on what they show.
+        dryFeed.signal.frozen.exchange (! playing);
+        wetFeed.signal.frozen.exchange (! playing);
+    }
 }
 
 void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool forceBypass)
@@ -513,6 +543,11 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     // The vectors were reserved for a full sub-block: resizing within that never allocates.
     dryPhaseBuffer.assign ((size_t) numSamples, 0.0f);
     wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
+
+    // The feeds write these together with the samples of the same sub-block when the graph
+    // reaches them, so each phase stays paired with its sample.
+    dryFeed.stagePhases (dryPhaseBuffer.data(), numSamples);
+    wetFeed.stagePhases (wetPhaseBuffer.data(), numSamples);
 }
 
 void GranularEffectAudioProcessor::beginBypassHistoryClear()

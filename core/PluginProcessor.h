@@ -6,7 +6,9 @@
 #include "core/LinearRamp.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
+#include "core/TempPresetBrowserModel.h"
 #include "core/TimeInfo.h"
+#include "core/VeskUtils.h"
 #include "engine/Bandsplit.h"
 #include "engine/CircularBuffer.h"
 #include "engine/DSPFixedIntegerDelay.h"
@@ -17,6 +19,7 @@
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
 #include "engine/SimpleGain.h"
+#include "engine/VisualizerFeed.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
 // sub-blocks of at most 256 samples, crossfades to a 5-sample-delayed dry copy when bypassed,
@@ -76,10 +79,6 @@ public:
     juce::String getLastPresetName() const;
     bool isPresetDirty() const;
 
-    std::function<juce::String()> getPresetStateAsString;
-    std::function<juce::String()> getModeStateAsString;
-    std::function<juce::String()> getGraphStateAsString;
-
     // Audio road, public so that tests can drive and observe it.
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool forceBypass);
     void processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples);
@@ -93,6 +92,11 @@ public:
     // Called with the length of every sub-block the wet path renders (tests observe the cut).
     std::function<void (int)> onSubBlockRendered;
 
+    // User content folders, created at construction when missing.
+    const juce::String packsFolder { createdFolderPath (VeskUtils::presetsFolder()) };
+    const juce::String modesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd modes")) };
+    const juce::String shapesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd shapes")) };
+
     // Owned objects, in construction order. Blocks built before timeInfo only store a
     // reference to it.
     Parameters parameters { timeInfo };
@@ -100,12 +104,18 @@ public:
 
 private:
     EnvelopeFollower envelopeFollower { timeInfo, *parameters.envelopeFollowerRelease };
+
+public:
+    // The waveform displays read these feeds' signals.
+    VisualizerFeed dryFeed, wetFeed;
+
+private:
     Ducker ducker { &envelopeFollower, *parameters.duckingAmtBiNorm };
     Bandsplit wetBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
     DSPGain wetGain;
     Bandsplit wetBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
     DSPParallel wetBranch { { &wetChain, &wetBandsplitOutside }, [] (int) { return 1.0f; } };
-    DSPGroup dryChain { { &dryBandSum, &dryDelay } };
+    DSPGroup dryChain { { &dryBandSum, &dryDelay, &dryFeed } };
     DSPFixedIntegerDelay dryDelay { latencySamples };
     Bandsplit dryBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
     Bandsplit dryBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
@@ -114,6 +124,34 @@ private:
     DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
     DSPGroup mainChain { { &wetDryMix, &safetyLimiter, &outputGain } };
     SimpleGain outputGain { *parameters.outGainDb, timeInfo };
+
+public:
+    // The state each catalogue load is about to replace, kept by the undo history. The profile
+    // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
+    std::function<juce::String()> getPresetStateAsString { [this] { return createStateText(); } };
+    std::function<juce::String()> getModeStateAsString { [] { return juce::String(); } };
+    std::function<juce::String()> getGraphStateAsString { [] { return juce::String(); } };
+
+    // Profiles (compiled-in, then "*.mode" files), presets ("*.tovo" files) and graph shapes
+    // ("*.shape" files, by name).
+    TempPresetBrowserModel modeBrowserModel {
+        [this] (juce::String name, juce::String data) { setModeState (name, data); },
+        getModeStateAsString, profileHolders (modesFolder), false
+    };
+    TempPresetBrowserModel presetBrowserModel {
+        [this] (juce::String, juce::String data) { setStateInformationFromString (data); },
+        getPresetStateAsString, singleFileHolder (packsFolder, "*.tovo"), false
+    };
+    TempPresetBrowserModel shapeBrowserModel {
+        [this] (juce::String, juce::String data) { setTimeWarpShapeFromString (data); },
+        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape"), true
+    };
+
+    // The catalogues' load functions, still empty: applying a profile needs the profile table, a
+    // state text the host-state reader and a shape the time-warp curve, each filled in with that
+    // code. Until then a catalogue load moves only the catalogue's selection.
+    void setModeState (const juce::String& name, const juce::String& data);
+    void setTimeWarpShapeFromString (const juce::String& text);
 
 public:
     PersistentState persistentState;
@@ -152,7 +190,7 @@ private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain } };
+    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
     tovo::DummyProcessor dummyProcessor;
@@ -166,6 +204,10 @@ public:
 
 private:
     void readPlayHead();
+
+    static juce::String createdFolderPath (const juce::File& folder);
+    static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
+    static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern);
     float wetMixGain (int branch) const;
 
     LinearRamp bypassRamp;
