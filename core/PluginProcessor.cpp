@@ -267,7 +267,10 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     const double step = (p1 - p0) / numSamples;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto phase = (float) std::fmod (p0 + i * step, 1.0);
+        // Just below a wrap the phase may round up to 1, which is the pattern's start.
+        auto phase = (float) std::fmod (p0 + i * step, 1.0);
+        if (phase >= 1.0f)
+            phase = 0.0f;
         dryPhaseBuffer[(size_t) i] = phase;
         wetPhaseBuffer[(size_t) i] = phase;
     }
