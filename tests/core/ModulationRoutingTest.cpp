@@ -212,3 +212,18 @@ TEST_F (ModulationRouting, RoutedSourcesMoveTheirDestinations)
         EXPECT_EQ (state.nestingDepth, 0) << route.what;
     }
 }
+
+TEST_F (ModulationRouting, ALoopThatGetsPastTheCheckStillEndsOnTheAudioThread)
+{
+    // Attached to the parameter directly, as no path through Parameters allows.
+    InterLink selfLoop { &parameters.lfo1, parameters.lfo1Rate, 1.0f, false, LinkType::additive, 999 };
+    parameters.lfo1Rate->addInterLink (&selfLoop);
+
+    ModulatorsState state;
+    state.sampleTime = 1000.0;
+    const float rate = parameters.lfo1Rate->getInterModulatedValueScaled (state);
+    EXPECT_TRUE (std::isfinite (rate));
+    EXPECT_EQ (state.nestingDepth, 0);
+
+    parameters.lfo1Rate->removeInterLink (&selfLoop);
+}
