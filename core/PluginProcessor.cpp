@@ -1,7 +1,9 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetHolderFile.h"
 #include "core/PresetHolderSimple.h"
+#include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
+#include "core/VeskUtils.h"
 
 #include <cmath>
 #include <optional>
@@ -396,11 +398,14 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Link lists and curves replaced while this block runs stay alive until it has ended.
+    const ScopedAudioBlock block (parameters.retiredSnapshots);
     processBlockWithBypass (buffer, midi, false);
 }
 
 void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const ScopedAudioBlock block (parameters.retiredSnapshots);
     processBlockWithBypass (buffer, midi, true);
 }
 
@@ -543,6 +548,29 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     // The vectors were reserved for a full sub-block: resizing within that never allocates.
     dryPhaseBuffer.assign ((size_t) numSamples, 0.0f);
     wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
+
+    if (timeInfo.isPlaying && numSamples > 0)
+    {
+        // Positions stay in double: after an hour a float position moves in steps of whole
+        // milliseconds and the display phase would jitter with it.
+        const double start = timeInfo.ppqPosition;
+        const double end = start + timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;
+        const double p0 = parameters.timeWarp.solvePhaseFromPpq (start);
+        double p1 = parameters.timeWarp.solvePhaseFromPpq (end);
+        if (p0 > p1)
+            p1 += 1.0;
+
+        const double step = (p1 - p0) / numSamples;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Just below a wrap the phase may round up to 1, which is the pattern's start.
+            auto phase = (float) std::fmod (p0 + i * step, 1.0);
+            if (phase >= 1.0f)
+                phase = 0.0f;
+            dryPhaseBuffer[(size_t) i] = phase;
+            wetPhaseBuffer[(size_t) i] = phase;
+        }
+    }
 
     // The feeds write these together with the samples of the same sub-block when the graph
     // reaches them, so each phase stays paired with its sample.

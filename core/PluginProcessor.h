@@ -86,6 +86,9 @@ public:
     void beginBypassHistoryClear();
     void advanceBypassHistoryClear();
 
+    // The time-warp phase of the last rendered sub-block, as the display feeds receive it.
+    const std::vector<float>& getWetPhaseBuffer() const noexcept { return wetPhaseBuffer; }
+
     int getHistoryClearPosition() const noexcept { return historyClearPos; }
     const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
 
@@ -130,7 +133,7 @@ public:
     // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
     std::function<juce::String()> getPresetStateAsString { [this] { return createStateText(); } };
     std::function<juce::String()> getModeStateAsString { [] { return juce::String(); } };
-    std::function<juce::String()> getGraphStateAsString { [] { return juce::String(); } };
+    std::function<juce::String()> getGraphStateAsString { [this] { return juce::JSON::toString (parameters.timeWarp.getState(), false, 15); } };
 
     // Profiles (compiled-in, then "*.mode" files), presets ("*.tovo" files) and graph shapes
     // ("*.shape" files, by name).
