@@ -16,6 +16,7 @@
 #include "engine/DSPParallel.h"
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
+#include "engine/GrainEngine.h"
 #include "engine/SimpleGain.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
@@ -107,12 +108,13 @@ private:
 public:
     TimeInfo timeInfo;
     CircularBuffer circularBuffer { timeInfo, *parameters.limiter1PreGainDb, *parameters.limiter1ThresholdDb };
+    GrainEngine grainEngine { timeInfo, circularBuffer, parameters };
 
 private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain } };
+    DSPGroup wetChain { { &grainEngine, &ducker, &wetBandsplitInside, &wetGain } };
 
 public:
     tovo::DummyProcessor dummyProcessor;
