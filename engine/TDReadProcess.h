@@ -6,6 +6,8 @@
 #include "engine/Pool.h"
 #include "engine/Rendered_TDReadProcess.h"
 
+#include <array>
+
 class CircularBuffer;
 
 // Reads a grain's audio from the input history: a start behind the input set by the
@@ -41,5 +43,7 @@ private:
     MPF* reverseHighPitchGrains;
     MPF* alwaysReverseGrains;
     MPF* correlationQuality;
-    GrainRandom random;
+    // One generator per voice, so a voice's draws do not depend on how its onsets interleave
+    // with other voices' (which changes with the host's block size).
+    std::array<GrainRandom, 8> voiceRandom;
 };
