@@ -34,21 +34,39 @@ void Rendered_AmpProcess::process (juce::AudioBuffer<float>& window)
     const auto g = (float) std::pow (10.0, (60.0 * amp - 60.0) / 20.0);
 
     // The grain's phase grows by 1 / length per sample, so the window cos((phase - 0.5) x 2 pi)
-    // follows a rotation instead of a cosine per sample.
+    // follows rotations instead of a cosine per sample: four interleaved ones, each four samples
+    // a step, so that they run side by side.
     constexpr double twoPi = 6.2831854820251465;
+    constexpr int lanes = 4;
     const double delta = twoPi / (double) grain->length;
     const double theta = ((double) grain->phases[0] - 0.5) * twoPi;
-    const double stepCos = std::cos (delta), stepSin = std::sin (delta);
-    double c = std::cos (theta), s = std::sin (theta);
+    const double stepCos = std::cos (lanes * delta), stepSin = std::sin (lanes * delta);
 
-    for (int i = 0; i < n; ++i)
+    double c[lanes], s[lanes];
+    for (int l = 0; l < lanes; ++l)
     {
-        const auto w = (float) (0.5 + 0.5 * c);
-        left[i] = left[i] * w * g;
-        right[i] = right[i] * w * g;
+        c[l] = std::cos (theta + l * delta);
+        s[l] = std::sin (theta + l * delta);
+    }
 
-        const double nextC = c * stepCos - s * stepSin;
-        s = s * stepCos + c * stepSin;
-        c = nextC;
+    float windowGain[Rendered_Grain::maxChunk];
+    const int count = std::min (n, Rendered_Grain::maxChunk);
+    for (int i = 0; i < count; i += lanes)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            if (i + l < count)
+                windowGain[i + l] = (float) (0.5 + 0.5 * c[l]) * g;
+
+            const double nextC = c[l] * stepCos - s[l] * stepSin;
+            s[l] = s[l] * stepCos + c[l] * stepSin;
+            c[l] = nextC;
+        }
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] *= windowGain[i];
+        right[i] *= windowGain[i];
     }
 }
