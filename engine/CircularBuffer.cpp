@@ -108,6 +108,23 @@ void crossProducts (const float* reference, const float* candidates, int window,
 }
 #endif
 
+// out[i] = (sum over j of weights[j] x x[i + j]) x norm, the taps summed in the order of j.
+void filterForward (const float* __restrict x, const float* __restrict weights, float norm, int n,
+                    float* __restrict out) noexcept
+{
+    constexpr int kernel = 2 * Shapes::SINC_BUFFER_LENGTH;
+    float w[kernel];
+    std::copy (weights, weights + kernel, w);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = w[0] * x[i];
+        for (int j = 1; j < kernel; ++j)
+            sum += w[j] * x[i + j];
+        out[i] = sum * norm;
+    }
+}
+
 float clampFeedback (double feedback) noexcept
 {
     if (! (feedback > 0.0)) return 0.0f; // also NaN
@@ -404,23 +421,9 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
                 weightSum += w;
             norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
 
-            for (auto [ring, destination] : { std::pair { left, outLeft }, std::pair { right, outRight } })
-            {
-                if (destination == nullptr)
-                    continue;
-
-                const float* x = ring + base;
-                for (int i = 0; i < n; ++i)
-                    destination[i] = weights[0] * x[i];
-                for (int j = 1; j < kernelSize; ++j)
-                {
-                    const float w = weights[j];
-                    for (int i = 0; i < n; ++i)
-                        destination[i] += w * x[i + j];
-                }
-                for (int i = 0; i < n; ++i)
-                    destination[i] *= norm;
-            }
+            filterForward (left + base, weights, norm, n, outLeft);
+            if (outRight != nullptr)
+                filterForward (right + base, weights, norm, n, outRight);
 
             return position + n;
         }
