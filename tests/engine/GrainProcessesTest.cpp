@@ -229,3 +229,38 @@ TEST (TDReadProcess, ListsItsEditableParameters)
     const auto& p = rig.parameters;
     EXPECT_EQ (rig.read.getAllMPFs(), (std::vector<MPF*> { p.pitch, p.positionDelayBeats, p.positionRandomMs, p.autocorrelate }));
 }
+
+TEST (TDReadProcess, AStartMovedBelowTheRingsBeginningReadsFromItsEnd)
+{
+    // Just after the history's first chunk, the overshoot correction of a fast grain takes its
+    // start below index 0: it must read the end of the ring, as the wrapped position does.
+    GrainRig rig;
+    rig.setNeutral();
+    juce::AudioBuffer<float> chunk (2, 256);
+    for (int i = 0; i < 3447; ++i) // a lap and 432 samples: the last chunk starts at 176
+    {
+        testsignals::fillNoise (chunk, (uint32_t) i + 1);
+        rig.history.feed (chunk, 0.5f);
+    }
+    ASSERT_EQ (rig.history.getLiveBufferStartIndex(), 3446 * 256 - 882000);
+
+    auto& read = static_cast<TDReadProcess&> (*rig.engine.grain.audioProcesses.front());
+    Rendered_Grain grain;
+    grain.exactOffset = 0.0;
+    grain.startInChunk = 0;
+    grain.length = 1000.0f;
+    rig.setPitchOctaves (1.0);
+    auto& r = *static_cast<Rendered_TDReadProcess*> (read.freeze (&grain, *rig.engine.phasors[0]));
+    ASSERT_LT (r.readPosition, 0.0);
+
+    for (int i = 0; i < 64; ++i)
+        grain.phases[(size_t) i] = (float) i / 1000.0f;
+    const double wrapped = r.readPosition + rig.history.getLength();
+    juce::AudioBuffer<float> window (2, 64), expected (2, 64);
+    r.process (window);
+    rig.history.readSinc (expected, wrapped, 1.0, 1.0, false, 0.0);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (window.getSample (0, i), expected.getSample (0, i)) << i;
+    EXPECT_GT (window.getMagnitude (0, 64), 0.0f);
+}
