@@ -89,28 +89,27 @@ Rendered_GAudioProcess* TDReadProcess::freeze (Rendered_Grain* grain, Modulators
 
     r->reverse = alwaysReverseGrains->getInterModulatedValueScaled (voiceState) > 0.0f;
 
+    // A grain faster than the input would overtake it before it ends: it is either moved back
+    // (below) or, when "rev on pitch up" is set and it is pitched up far enough, reversed.
+    const auto speed = (float) step;
+    const bool overtakes = speed > 1.0f;
+    const bool movesBack = overtakes && static_cast<const juce::AudioProcessorParameter&> (*reverseHighPitchGrains).getValue() == 0.0f;
+    if (overtakes && ! movesBack && r->pitch > 0.5)
+        r->reverse = true;
+
     const bool searches = autocorrelate->getInterModulatedValueScaled (voiceState) > 0.0f;
     delay = std::clamp (finiteOr (delay, 0.0), 0.0,
                         maximumDelay (r->pitch, r->pitchMovement, r->readRate, r->reverse, grain->length, searches));
 
     r->readPosition = circularBuffer.wrapPosition (now - delay);
 
-    const auto speed = (float) step;
-    if (speed > 1.0f)
+    if (movesBack)
     {
-        if (static_cast<const juce::AudioProcessorParameter&> (*reverseHighPitchGrains).getValue() == 0.0f)
-        {
-            // A read faster than the input would overtake it before the grain ends: start far
-            // enough back that it ends where it would have started.
-            const double distance = circularBuffer.wrapPosition (now - r->readPosition);
-            const double overshoot = (speed - 1.0) * grain->length - distance;
-            if (overshoot > 0.0)
-                r->readPosition -= overshoot;
-        }
-        else if (r->pitch > 0.5)
-        {
-            r->reverse = true;
-        }
+        // Far enough back that the grain ends where it would have started.
+        const double distance = circularBuffer.wrapPosition (now - r->readPosition);
+        const double overshoot = (speed - 1.0) * grain->length - distance;
+        if (overshoot > 0.0)
+            r->readPosition -= overshoot;
     }
 
     if (searches)
