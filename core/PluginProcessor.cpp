@@ -350,8 +350,14 @@ void GranularEffectAudioProcessor::advanceBypassHistoryClear()
     if (pos < historyLength)
         circularBuffer.clearRange (pos, juce::jmin (historyLength - pos, historyClearSlice));
 
+    // Grains still sounding from before the bypass would otherwise resume on the silent history.
+    const int grainsLeft = grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock);
+
     const int next = pos + historyClearSlice;
-    historyClearPos = next < historyLength ? next : -1;
+    if (next < historyLength)
+        historyClearPos = next;
+    else
+        historyClearPos = grainsLeft > 0 ? historyLength : -1;
 }
 
 //==============================================================================

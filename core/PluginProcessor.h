@@ -18,6 +18,7 @@
 #include "engine/DSPParallel.h"
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
+#include "engine/GrainEngine.h"
 #include "engine/SimpleGain.h"
 #include "engine/VisualizerFeed.h"
 
@@ -153,12 +154,13 @@ private:
 public:
     TimeInfo timeInfo;
     CircularBuffer circularBuffer { timeInfo, *parameters.limiter1PreGainDb, *parameters.limiter1ThresholdDb };
+    GrainEngine grainEngine { timeInfo, circularBuffer, parameters };
 
 private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
+    DSPGroup wetChain { { &grainEngine, &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
     tovo::DummyProcessor dummyProcessor;
