@@ -1,4 +1,6 @@
 #include "core/PluginProcessor.h"
+#include "core/ModeState.h"
+#include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
 
 #include <cmath>
@@ -73,6 +75,65 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
     // The raw stored value: the mix knob is neither scaled nor modulated here.
     const double w = clampUnit (parameters.wetMix->get());
     return (float) (branch == 1 ? std::cos (w * quarterTurn) : std::sin (w * quarterTurn));
+}
+
+//==============================================================================
+juce::String GranularEffectAudioProcessor::getModeState() const
+{
+    return ModeState::capture (parameters, optionalAudioProcesses).toText();
+}
+
+bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String text)
+{
+    const ScopedTimer timer ("setModeState");
+
+    std::optional<ModeState> state;
+    {
+        const ScopedTimer parseTimer ("setModeState parse and setState");
+        state = ModeState::fromText (text);
+    }
+
+    if (! state)
+        return false;
+
+    state->applyTo (parameters, optionalAudioProcesses, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
+
+    const ScopedTimer callbackTimer ("setModeState callback");
+    notifyModeStateChanged();
+    return true;
+}
+
+void GranularEffectAudioProcessor::notifyModeStateChanged()
+{
+    // The callback refreshes components. A host restoring state on its own thread must not
+    // touch them there, and must not wait for the message thread either (a lock there would
+    // deadlock against the preset-dirty timer, which waits on stateLock), so the call is posted.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (setModeStateCallback)
+            setModeStateCallback();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([safeThis = juce::WeakReference<GranularEffectAudioProcessor> (this)]
+    {
+        if (auto* processor = safeThis.get(); processor != nullptr && processor->setModeStateCallback)
+            processor->setModeStateCallback();
+    });
+}
+
+void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
+{
+    MPF* const macros[] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
+
+    std::vector<float> values;
+    for (auto* macro : macros)
+        values.push_back (macro->get());
+
+    const auto restored = modesInit.onModeChange (from, values, to);
+
+    for (size_t i = 0; i < std::size (macros) && i < restored.size(); ++i)
+        macros[i]->setValueNotifyingHost (restored[i]);
 }
 
 void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}

@@ -4,6 +4,8 @@
 
 #include "core/DummyProcessor.h"
 #include "core/LinearRamp.h"
+#include "core/ModeUtils.h"
+#include "core/ModesInit.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
 #include "core/TimeInfo.h"
@@ -16,6 +18,7 @@
 #include "engine/DSPParallel.h"
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
+#include "engine/OptionalAudioProcessSwitches.h"
 #include "engine/SimpleGain.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
@@ -75,7 +78,23 @@ public:
     // Owned objects, in construction order. Blocks built before timeInfo only store a
     // reference to it.
     Parameters parameters { timeInfo };
+    // Set by the editor while it is open; always called on the message thread.
     std::function<void()> setModeStateCallback;
+
+    // Profiles. getModeState() is the profile in force as "*.mode" text. setModeState() applies a
+    // profile text (`name` is its catalogue entry name, which picks the macros' reset values);
+    // a text that is not a profile changes nothing and returns false. It may run on the host's
+    // thread during a state restore: the mode-change callback is then posted to the message thread.
+    juce::String getModeState() const;
+    bool setModeState (juce::String name, juce::String text);
+
+    // The macro-memory step of a profile load the user made: remembers the four macro values
+    // under `from` and sets the macros to those remembered for `to`.
+    void swapProfileMacros (Mode from, Mode to);
+
+    // The on flags of the optional per-grain effects, which profiles set.
+    OptionalAudioProcessSwitches optionalAudioProcesses;
+    ModesInit modesInit;
 
 private:
     EnvelopeFollower envelopeFollower { timeInfo, *parameters.envelopeFollowerRelease };
@@ -126,9 +145,11 @@ public:
 
 private:
     void readPlayHead();
+    void notifyModeStateChanged();
     float wetMixGain (int branch) const;
 
     LinearRamp bypassRamp;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GranularEffectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessor)
 };
