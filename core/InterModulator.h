@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
+class MPF;
 struct ModulatorsState;
 
 // A modulation source. Modulation is pulled: a parameter read asks each linked source to solve.
@@ -9,7 +12,7 @@ class InterModulator
 {
 public:
     InterModulator (int modulatorId, juce::String modulatorName, bool stateBelongsToMode = false)
-        : isModeState (stateBelongsToMode), id (modulatorId), name (std::move (modulatorName)) {}
+        : hasModeState (stateBelongsToMode), id (modulatorId), name (std::move (modulatorName)) {}
 
     virtual ~InterModulator() = default;
 
@@ -19,7 +22,23 @@ public:
     virtual juce::var getState() { return {}; }
     virtual void setState (const juce::var&) {}
 
-    bool isModeState;
+    // Every parameter solve() reads with modulation, its curve's skew and amount included.
+    // A link from this source onto any of them, or onto anything they depend on, would make
+    // a read that never ends; Parameters refuses such links.
+    const std::vector<MPF*>& getModulatedInputs() const noexcept { return modulatedInputs; }
+
+    // The profile state saves and restores getState() under the id.
+    bool hasModeState;
     int id;
     juce::String name;
+
+protected:
+    void addModulatedInput (MPF* parameter)
+    {
+        if (parameter != nullptr)
+            modulatedInputs.push_back (parameter);
+    }
+
+private:
+    std::vector<MPF*> modulatedInputs;
 };

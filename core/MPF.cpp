@@ -1,6 +1,5 @@
 #include "core/MPF.h"
 #include "core/InterModulator.h"
-#include "core/RetiredSnapshots.h"
 
 MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormalised, std::function<float (float)> scale)
     : juce::AudioParameterFloat (juce::ParameterID { displayName.removeCharacters (" "), 1 }, displayName,
@@ -13,10 +12,7 @@ MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormali
 {
 }
 
-MPF::~MPF()
-{
-    delete publishedLinks.exchange (nullptr);
-}
+MPF::~MPF() = default;
 
 float MPF::getStaticValueScaled() const
 {
@@ -155,25 +151,16 @@ void MPF::removeInterLink (InterLink* link)
 
 void MPF::publishInterLinks()
 {
-    const PublishedLinks* fresh = nullptr;
+    std::unique_ptr<PublishedLinks> fresh;
 
     if (! interLinks.empty())
     {
-        auto* list = new PublishedLinks();
-        list->entries.reserve (interLinks.size());
+        fresh = std::make_unique<PublishedLinks>();
+        fresh->entries.reserve (interLinks.size());
         for (auto* link : interLinks)
             if (link->source != nullptr)
-                list->entries.push_back ({ link->source, link->amount, link->isBipolar, link->linkType });
-        fresh = list;
+                fresh->entries.push_back ({ link->source, link->amount, link->isBipolar, link->linkType });
     }
 
-    const auto* old = publishedLinks.exchange (fresh);
-
-    if (old == nullptr)
-        return;
-
-    if (retiredSnapshots != nullptr)
-        retiredSnapshots->retire (old);
-    else
-        keptUntilDestruction.emplace_back (old);
+    publishedLinks.publish (std::move (fresh));
 }

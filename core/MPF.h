@@ -4,12 +4,11 @@
 
 #include "core/InterLink.h"
 #include "core/ModulatorsState.h"
+#include "core/PublishedSnapshot.h"
 
 #include <atomic>
 #include <functional>
 #include <vector>
-
-class RetiredSnapshots;
 
 // A modulatable parameter: a host parameter stored normalised on 0..1, with a scale function
 // into real units, a text function, display data and its incoming modulation links.
@@ -59,7 +58,7 @@ public:
 
     // Where replaced link lists go until the audio thread has moved past them; without one
     // they are kept until the parameter is destroyed.
-    void setRetiredSnapshots (RetiredSnapshots* retired) { retiredSnapshots = retired; }
+    void setRetiredSnapshots (RetiredSnapshots* retired) { publishedLinks.setRetiredSnapshots (retired); }
 
     float getLastModulatedValue() const { return lastModulatedValue.load (std::memory_order_relaxed); }
 
@@ -100,9 +99,7 @@ private:
     };
 
     std::vector<InterLink*> interLinks;
-    std::atomic<const PublishedLinks*> publishedLinks { nullptr };
-    std::vector<std::unique_ptr<const PublishedLinks>> keptUntilDestruction;
-    RetiredSnapshots* retiredSnapshots = nullptr;
+    PublishedSnapshot<PublishedLinks> publishedLinks;
     std::atomic<float> quantizationInterval { 0.0f };
     int gestureDepth = 0;
     bool gestureReported = false;

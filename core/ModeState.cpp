@@ -74,12 +74,11 @@ juce::var stringArray (const std::vector<juce::String>& texts)
     return out;
 }
 
-template <typename T>
-void setIfDifferent (T& field, const T& value)
+// The interface reads the macro texts; a host restore replays the profile already in force, so
+// leaving equal texts alone keeps that replay from touching them at all.
+void setIfDifferent (juce::String& field, const juce::String& value)
 {
-    // The interface reads these texts; a host restore replays the profile already in force, so
-    // skipping equal writes keeps that replay from touching them at all.
-    if (! (field == value))
+    if (field != value)
         field = value;
 }
 }
@@ -193,6 +192,13 @@ ModeState ModeState::capture (const Parameters& parameters, const OptionalAudioP
 {
     ModeState state;
 
+    for (const auto* link : parameters.getInterLinks())
+        state.interLinks.push_back (link->getState());
+
+    for (auto* modulator : parameters.modulators)
+        if (modulator->hasModeState)
+            state.modeModulators[modulator->id] = modulator->getState();
+
     for (auto* mpf : parameters.getNonBasicMPFs())
         state.modeParameters[mpf->id] = mpf->get();
 
@@ -210,6 +216,22 @@ ModeState ModeState::capture (const Parameters& parameters, const OptionalAudioP
 void ModeState::applyTo (Parameters& parameters, OptionalAudioProcessSwitches& switches,
                          const std::vector<float>& macroDefaults) const
 {
+    {
+        // The profile's links replace every link, those the user added by hand too. The batch
+        // skips what it cannot make (unknown ids, loops), so the rest of the profile still applies.
+        const ScopedTimer timer ("setModeState interlinks");
+        parameters.clearInterLinks();
+        parameters.addInterLinkBatch (interLinks);
+    }
+
+    {
+        // Only curves that belong to a profile: the time-warp graph is the host state's.
+        const ScopedTimer timer ("setModeState mode modulators");
+        for (const auto& [id, curve] : modeModulators)
+            if (auto* modulator = parameters.getModulatorById (id); modulator != nullptr && modulator->hasModeState)
+                modulator->setState (curve);
+    }
+
     {
         const ScopedTimer timer ("setModeState modeParameters");
         for (const auto& [id, value] : modeParameters)
@@ -232,13 +254,15 @@ void ModeState::applyTo (Parameters& parameters, OptionalAudioProcessSwitches& s
 void ModeState::applyMacros (Parameters& parameters, const std::vector<float>& macroDefaults) const
 {
     MPF* const macros[numMacros] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
+    MacroModulator* const modulators[numMacros] { &parameters.macro1, &parameters.macro2, &parameters.macro3, &parameters.macro4 };
 
     // Names say how many macros the profile describes; the other lists fill in their defaults
     // where they are shorter.
     for (size_t i = 0; i < macroNames.size() && i < (size_t) numMacros; ++i)
     {
         auto& macro = *macros[i];
-        setIfDifferent (macro.myName, macroNames[i]);
+        if (macro.getMyName() != macroNames[i])
+            modulators[i]->setName (macroNames[i]);
         macro.setQuantizationInterval (i < macroIntervals.size() ? (float) macroIntervals[i] : 0.0f);
         macro.isBipolar = i < macroBipolars.size() && macroBipolars[i];
         setIfDifferent (macro.eduDescription, i < macroTooltips.size() ? macroTooltips[i] : juce::String());

@@ -4,6 +4,8 @@
 // modulators only read it.
 struct ModulatorsState
 {
+    static constexpr int maxVoices = 8;
+
     double ppqPosition = 0.0;
     double sampleTime = 0.0;
     int voiceIndex = 0;
@@ -14,4 +16,10 @@ struct ModulatorsState
     // How many modulated reads are nested inside this one (a source reading its own
     // parameters). Bounded so that a routing loop can never recurse without end.
     int nestingDepth = 0;
+
+    // The voice's slot in per-voice records, whatever index a caller hands in.
+    int voiceSlot() const noexcept
+    {
+        return voiceIndex < 0 ? 0 : (voiceIndex >= maxVoices ? maxVoices - 1 : voiceIndex);
+    }
 };

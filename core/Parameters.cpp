@@ -1,5 +1,6 @@
 #include "core/Parameters.h"
 #include "core/MyLogger.h"
+#include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
 
 #include <algorithm>
@@ -77,6 +78,56 @@ void setRealText (MPF* parameter, std::function<juce::String (float)> textOfReal
 
 Parameters::Parameters (TimeInfo& timeInfoToUse)
     : timeInfo (timeInfoToUse)
+{
+    auto ownedPitchQuant = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "PitchQuant", 1 }, "Pitch Quantization", true);
+    auto ownedPingPong = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "pingpong", 1 }, "Ping Pong", false);
+    heldStepEditorToggle = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "StepEditorToggle", 1 }, "Step Editor Toggle", false);
+    pitchQuant = ownedPitchQuant.get();
+    pingPong = ownedPingPong.get();
+    stepEditorToggle = heldStepEditorToggle.get();
+
+    // Curve wiring: grids for snapping and drawing; the time warp wired its skew and amount.
+    timeWarp.formula.gridMPF = timeWarpQuantization;
+    random1.formula.gridMPF = rand1Quantization;
+    random3.formula.gridMPF = rand3Quantization;
+    random3.useCache = true;
+    sequencer1.formula.gridMPF = grainSequencerQuantization;
+    sequencer2.formula.gridMPF = grainSequencer2Quantization;
+    drawableLFO1.formula.gridMPF = drawableLFO1Quantization;
+
+    for (InterModulator* modulator : std::initializer_list<InterModulator*> {
+             &timeWarp, &unison1, &unison2, &unison3, &unisonList1, &lfo1, &lfo2, &lfo3, &octaveNoise1,
+             &random1, &random2, &random3, &random4, &randomBias1, &sequencer1, &sequencer2, &arpeggiator,
+             &timeWarpDerivative, &macro1, &macro2, &macro3, &macro4, &iMacro1, &iMacro2, &iMacro3, &drawableLFO1 })
+        addInterModulator (modulator);
+
+    for (auto* parameter : allMPFs)
+        parameter->setRetiredSnapshots (&retiredSnapshots);
+    for (auto* modulator : modulators)
+        if (auto* curve = dynamic_cast<CurveModulator*> (modulator))
+            curve->formula.setRetiredSnapshots (&retiredSnapshots);
+
+    links.reserve (100);
+    setLinksBasedOnMode (linksMode);
+
+    setTextFunctions();
+    positionDelayBeatsAmount->isLocked = true;
+    MyLogger::write ("-- end of parameters construction");
+    setDescriptions();
+
+    basicMPFs = { rateHz, pitch, positionRandomMs, feedback,
+                  macro1Amount, macro2Amount, macro3Amount, macro4Amount,
+                  wetMix, positionDelayBeatsAmount, positionDelayBeatsRange, timeWarpQuantization,
+                  timeWarpSkewBiNorm, bandsplitLowCutoff, bandsplitHighCutoff, outGainDb };
+    for (auto* parameter : basicMPFs)
+        parameter->isBasic = true;
+
+    handOutOwnership();
+    heldHostParameters.push_back (std::move (ownedPitchQuant));
+    heldHostParameters.push_back (std::move (ownedPingPong));
+}
+
+bool Parameters::buildParameterTable()
 {
     MyLogger::init();
     MyLogger::write ("-- start of parameters construction");
@@ -195,32 +246,15 @@ Parameters::Parameters (TimeInfo& timeInfoToUse)
     rawReadRateParameter = addMPF ("raw read rate", 77, 0.5f, [] (float x) { return 4.0f * x - 1.0f; });
     timeWarpDerivativeAmount = addMPF ("tw deriv amount", 78, 1.0f, bipolar);
     correlationQuality = addMPF ("correlation quality", 83, 1.0f, bipolar);
-
-    auto ownedPitchQuant = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "PitchQuant", 1 }, "Pitch Quantization", true);
-    auto ownedPingPong = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "pingpong", 1 }, "Ping Pong", false);
-    heldStepEditorToggle = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "StepEditorToggle", 1 }, "Step Editor Toggle", false);
-    pitchQuant = ownedPitchQuant.get();
-    pingPong = ownedPingPong.get();
-    stepEditorToggle = heldStepEditorToggle.get();
-
-    setTextFunctions();
-    positionDelayBeatsAmount->isLocked = true;
-    MyLogger::write ("-- end of parameters construction");
-    setDescriptions();
-
-    basicMPFs = { rateHz, pitch, positionRandomMs, feedback,
-                  macro1Amount, macro2Amount, macro3Amount, macro4Amount,
-                  wetMix, positionDelayBeatsAmount, positionDelayBeatsRange, timeWarpQuantization,
-                  timeWarpSkewBiNorm, bandsplitLowCutoff, bandsplitHighCutoff, outGainDb };
-    for (auto* parameter : basicMPFs)
-        parameter->isBasic = true;
-
-    handOutOwnership();
-    heldHostParameters.push_back (std::move (ownedPitchQuant));
-    heldHostParameters.push_back (std::move (ownedPingPong));
+    return true;
 }
 
-Parameters::~Parameters() = default;
+Parameters::~Parameters()
+{
+    // The links point into parameters that the processor may delete after this object.
+    detachAllLinks();
+}
+
 
 MPF* Parameters::addMPF (const juce::String& name, int id, float defaultValue,
                          std::function<float (float)> scaleFunction, float snap)
@@ -347,4 +381,189 @@ std::vector<std::unique_ptr<juce::AudioProcessorParameter>> Parameters::releaseH
 std::unique_ptr<juce::AudioParameterBool> Parameters::releaseStepEditorToggle()
 {
     return std::move (heldStepEditorToggle);
+}
+
+//==============================================================================
+void Parameters::addInterModulator (InterModulator* modulator)
+{
+    modulators.push_back (modulator);
+    modulatorsById[modulator->id] = modulator;
+}
+
+InterModulator* Parameters::getModulatorById (int id) const
+{
+    const auto it = modulatorsById.find (id);
+    return it != modulatorsById.end() ? it->second : nullptr;
+}
+
+bool Parameters::wouldFormLoop (const InterModulator& source, const MPF& destination) const
+{
+    // Walk everything a solve of the source reads: its parameters, the sources linked onto
+    // them, their parameters, and so on. Reaching the destination closes a loop.
+    std::vector<const InterModulator*> pending { &source };
+    std::vector<const InterModulator*> visited;
+
+    while (! pending.empty())
+    {
+        const auto* modulator = pending.back();
+        pending.pop_back();
+
+        if (std::find (visited.begin(), visited.end(), modulator) != visited.end())
+            continue;
+        visited.push_back (modulator);
+
+        for (const auto* input : modulator->getModulatedInputs())
+        {
+            if (input == &destination)
+                return true;
+
+            for (const auto* link : input->getInterLinks())
+                if (link->source != nullptr)
+                    pending.push_back (link->source);
+        }
+    }
+
+    return false;
+}
+
+InterLink* Parameters::makeLink (int linkId, int sourceId, int destinationId, float amount, bool isBipolar, int linkType)
+{
+    auto* source = getModulatorById (sourceId);
+    auto* destination = getMPFById (destinationId);
+
+    if (source == nullptr || destination == nullptr || ! std::isfinite (amount))
+        return nullptr;
+
+    if (wouldFormLoop (*source, *destination))
+        return nullptr;
+
+    auto link = std::make_unique<InterLink>();
+    link->source = source;
+    link->destination = destination;
+    link->amount = amount;
+    link->isBipolar = isBipolar;
+    link->linkType = linkType;
+    link->id = linkId;
+
+    destination->addInterLink (link.get());
+    links.push_back (std::move (link));
+    return links.back().get();
+}
+
+int Parameters::addInterLink (int sourceId, int destinationId, float amount, bool isBipolar, LinkType linkType)
+{
+    const int linkId = nextLinkId++;
+
+    if (makeLink (linkId, sourceId, destinationId, amount, isBipolar, (int) linkType) == nullptr)
+        return -1;
+
+    notifyModMatrixChanged();
+    return linkId;
+}
+
+int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
+{
+    ScopedTimer timer ("addInterLinkBatch");
+
+    links.reserve (links.size() + elements.size());
+    int made = 0;
+
+    for (const auto& element : elements)
+    {
+        const auto read = [&element] (const char* key, const juce::var& fallback)
+        {
+            const auto* object = element.getDynamicObject();
+            return object != nullptr && object->hasProperty (key) ? object->getProperty (key) : fallback;
+        };
+
+        const int sourceId = (int) read ("sourceID", -1);
+        const int destinationId = (int) read ("destinationID", -1);
+        const auto amount = (float) (double) read ("amount", 0.0);
+        const bool isBipolar = (bool) read ("isBipolar", true);
+        const int linkType = (int) read ("linkType", 0);
+
+        if (makeLink (nextLinkId++, sourceId, destinationId, amount, isBipolar, linkType) != nullptr)
+            ++made;
+    }
+
+    notifyModMatrixChanged();
+    return made;
+}
+
+void Parameters::detachAllLinks()
+{
+    for (auto& link : links)
+        link->destination->removeInterLink (link.get());
+
+    // Parameters that have seen their last link publish an empty list; the records themselves
+    // were never read by the audio thread, which reads the published copies.
+    links.clear();
+}
+
+void Parameters::clearInterLinks()
+{
+    detachAllLinks();
+    notifyModMatrixChanged();
+}
+
+void Parameters::removeModulation (int linkId)
+{
+    const auto it = std::find_if (links.begin(), links.end(), [linkId] (const auto& link) { return link->id == linkId; });
+    if (it == links.end())
+        return;
+
+    (*it)->destination->removeInterLink (it->get());
+    links.erase (it);
+    notifyModMatrixChanged();
+}
+
+std::vector<InterLink*> Parameters::getInterLinks() const
+{
+    std::vector<InterLink*> result;
+    result.reserve (links.size());
+    for (const auto& link : links)
+        result.push_back (link.get());
+    return result;
+}
+
+void Parameters::addModMatrixChangeCallback (std::function<void()>* callback)
+{
+    modMatrixChangeCallbacks.push_back (callback);
+}
+
+void Parameters::removeModMatrixChangeCallback (std::function<void()>* callback)
+{
+    const auto it = std::find (modMatrixChangeCallbacks.begin(), modMatrixChangeCallbacks.end(), callback);
+    if (it != modMatrixChangeCallbacks.end())
+        modMatrixChangeCallbacks.erase (it);
+}
+
+void Parameters::notifyModMatrixChanged()
+{
+    // The callbacks belong to the interface. A profile applied by a host restoring state on its
+    // own thread tells them later, on the message thread, instead of touching components there.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([anchor = std::weak_ptr<Parameters*> (asyncAnchor)]
+        {
+            if (const auto parameters = anchor.lock())
+                (*parameters)->notifyModMatrixChanged();
+        });
+        return;
+    }
+
+    // A copy: a callback may unregister itself. One that holds no function is skipped rather
+    // than thrown out of a profile load.
+    const auto callbacks = modMatrixChangeCallbacks;
+    for (auto* callback : callbacks)
+        if (callback != nullptr && *callback)
+            (*callback)();
+}
+
+void Parameters::setLinksBasedOnMode (int mode)
+{
+    linksMode = mode;
+    addInterLink (0, positionDelayBeats->id, 1.0f, false, LinkType::additive);
+    addInterLink (1, pan0To1->id, 1.0f, true, LinkType::additive);
 }

@@ -3,16 +3,31 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/DummyProcessor.h"
+#include "core/InterLink.h"
 #include "core/MPF.h"
+#include "core/RetiredSnapshots.h"
 #include "core/TimeInfo.h"
+#include "engine/Arpeggiator.h"
+#include "engine/DrawableLFO.h"
+#include "engine/GrainSequencer.h"
+#include "engine/LFO.h"
+#include "engine/MacroModulator.h"
+#include "engine/OctaveNoise.h"
+#include "engine/RandomBias.h"
+#include "engine/RandomMod.h"
+#include "engine/SyncedTimeWarp.h"
+#include "engine/SyncedTimeWarpDerivative.h"
+#include "engine/UnisonListModulator.h"
+#include "engine/UnisonModulator.h"
 
 #include <map>
 #include <memory>
 #include <vector>
 
 // The parameter model: every continuous parameter of the plug-in with its units, texts, snaps,
-// flags and hover help, and the three on/off switches. Built once on the message thread; the
-// lists and lookups below are fixed from then on.
+// flags and hover help, the three on/off switches, the 26 modulation sources and the links
+// that route them onto parameters. Built once on the message thread; from then on only the
+// links change, on the message thread, while the audio thread reads the published copies.
 //
 // Ownership: the 16 basic parameters and the "PitchQuant" and "pingpong" switches go to the host
 // processor and "StepEditorToggle" to the hidden companion processor, through
@@ -159,6 +174,83 @@ public:
 
     TimeInfo& timeInfo;
 
+    // Replaced link lists and curve points wait here until the audio thread has moved past
+    // them. The processor marks every audio block on it.
+    RetiredSnapshots retiredSnapshots;
+
+private:
+    // Every parameter from its creation until handOutOwnership() places it with its owner.
+    std::vector<std::unique_ptr<MPF>> unplacedMPFs;
+
+    // Builds the 84 parameters; runs as a member initialiser so that the modulators below can
+    // take them by reference.
+    bool buildParameterTable();
+    const bool parameterTableBuilt = buildParameterTable();
+
+public:
+    // The modulators, in construction order (the derivative needs the time warp).
+    SyncedTimeWarp timeWarp { 0, "Time warp", *positionDelayBeatsRange, *positionDelayBeatsAmount, *timeWarpSkewBiNorm };
+    SyncedTimeWarpDerivative timeWarpDerivative { 21, "Time Warp Deriv", *timeWarpDerivativeAmount, timeWarp };
+    UnisonModulator unison1 { 1, "Unison 1", *numVoices, *unisonAmount };
+    UnisonModulator unison2 { 7, "Unison 2", *numVoices, *unisonAmount2 };
+    UnisonModulator unison3 { 8, "Unison 3", *numVoices, *unisonAmount3 };
+    UnisonListModulator unisonList1 { 9, "Uni List 1", { 0.0f, -0.5f, 0.5f, -1.0f, 1.0f } };
+    LFO lfo1 { 2, "LFO 1", timeInfo, *lfo1Amount, *lfo1Rate, *lfo1Phase };
+    LFO lfo2 { 16, "LFO 2", timeInfo, *lfo2Amount, *lfo2Rate, *lfo2Phase };
+    LFO lfo3 { 17, "LFO 3", timeInfo, *lfo3Amount, *lfo3Rate, *lfo3Phase };
+    OctaveNoise octaveNoise1 { 25, "Oct Noise 1", timeInfo, *octaveNoiseAmount };
+    DrawableLFO drawableLFO1 { 18, "D-LFO 1", timeInfo, *drawableLFO1RateBeats, *drawableLFO1Amount, *drawableLFO1Phase };
+    RandomMod random1 { 3, "Random 1", *rand1Amount };
+    RandomMod random2 { 6, "Random 2", *rand2Amount };
+    RandomMod random3 { 10, "Random 3", *rand3Amount };
+    RandomMod random4 { 11, "Random 4", *rand4Amount };
+    RandomBias randomBias1 { 14, "RBias1", *randomBias1Bias, *randomBias1Amount };
+    GrainSequencer sequencer1 { 15, "Sequencer1", *grainSequencerLength, *grainSequencerAmount };
+    GrainSequencer sequencer2 { 20, "Sequencer2", *grainSequencer2Length, *grainSequencer2Amount };
+    Arpeggiator arpeggiator { 19, "arp", *arpeggiatorNoteIndex, *arpeggiatorScaleType, *arpeggiatorOctaveRange };
+    MacroModulator macro1 { 4, "Macro 1", *macro1Amount };
+    MacroModulator macro2 { 5, "Macro 2", *macro2Amount };
+    MacroModulator macro3 { 12, "Macro 3", *macro3Amount };
+    MacroModulator macro4 { 13, "Macro 4", *macro4Amount };
+    MacroModulator iMacro1 { 22, "iMacro 1", *iMacro1Amount };
+    MacroModulator iMacro2 { 23, "iMacro 2", *iMacro2Amount };
+    MacroModulator iMacro3 { 24, "iMacro 3", *iMacro3Amount };
+
+    // Registration order; each modulator under its id.
+    std::vector<InterModulator*> modulators;
+    std::map<int, InterModulator*> modulatorsById;
+
+    // nullptr when no modulator has that id.
+    InterModulator* getModulatorById (int id) const;
+
+    // Makes one link and tells the change callbacks. The link id is taken first and stays used
+    // even when the link is refused. Refused (returns -1, nothing added, no callback): a source
+    // or destination id that does not exist, an amount that is not a number, and a link that
+    // would close a loop (the source's own reads depend on the destination).
+    int addInterLink (int sourceId, int destinationId, float amount, bool isBipolar, LinkType linkType);
+    // One link per element of the link JSON ("sourceID", "destinationID", "amount",
+    // "isBipolar", "linkType"); elements that would be refused are skipped and the rest made.
+    // The callbacks run once at the end. Returns the number of links made.
+    int addInterLinkBatch (const std::vector<juce::var>& elements);
+    // Removes every link, then tells the callbacks (also when there were none).
+    void clearInterLinks();
+    // Removes the link with that id; an unknown id changes nothing and tells no one.
+    void removeModulation (int linkId);
+    // The records stay owned here.
+    std::vector<InterLink*> getInterLinks() const;
+
+    // The registrant keeps the function alive until it removes it.
+    void addModMatrixChangeCallback (std::function<void()>* callback);
+    void removeModMatrixChangeCallback (std::function<void()>* callback);
+
+    // The fixed links: "Time warp" onto position delay beats (1, unipolar, additive) and
+    // "Unison 1" onto pan (1, bipolar, additive). Called once by the constructor.
+    void setLinksBasedOnMode (int mode);
+
+    // True when a link from source onto destination would let a read of destination reach
+    // itself again.
+    bool wouldFormLoop (const InterModulator& source, const MPF& destination) const;
+
 private:
     MPF* addMPF (const juce::String& name, int id, float defaultValue,
                  std::function<float (float)> scaleFunction, float snap = 0.0f);
@@ -166,9 +258,18 @@ private:
     void setTextFunctions();
     void setDescriptions();
     void handOutOwnership();
+    void addInterModulator (InterModulator* modulator);
+    // Checks the ids and the loop guard, then attaches; nullptr when refused.
+    InterLink* makeLink (int linkId, int sourceId, int destinationId, float amount, bool isBipolar, int linkType);
+    void detachAllLinks();
+    void notifyModMatrixChanged();
 
-    // Every parameter from its creation until handOutOwnership() places it with its owner.
-    std::vector<std::unique_ptr<MPF>> unplacedMPFs;
+    std::vector<std::unique_ptr<InterLink>> links;
+    std::vector<std::function<void()>*> modMatrixChangeCallbacks;
+    int nextLinkId = 0;
+    int linksMode = 3;
+    // Lets a notification posted to the message thread find out whether this object still exists.
+    std::shared_ptr<Parameters*> asyncAnchor = std::make_shared<Parameters*> (this);
 
     JUCE_DECLARE_NON_COPYABLE (Parameters)
 };

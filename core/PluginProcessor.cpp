@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "core/ModeState.h"
+#include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
 
@@ -108,7 +109,8 @@ void GranularEffectAudioProcessor::notifyModeStateChanged()
     // The callback refreshes components. A host restoring state on its own thread must not
     // touch them there, and must not wait for the message thread either (a lock there would
     // deadlock against the preset-dirty timer, which waits on stateLock), so the call is posted.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
         if (setModeStateCallback)
             setModeStateCallback();
@@ -166,11 +168,14 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Link lists and curves replaced while this block runs stay alive until it has ended.
+    const ScopedAudioBlock block (parameters.retiredSnapshots);
     processBlockWithBypass (buffer, midi, false);
 }
 
 void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const ScopedAudioBlock block (parameters.retiredSnapshots);
     processBlockWithBypass (buffer, midi, true);
 }
 
@@ -308,6 +313,29 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     // The vectors were reserved for a full sub-block: resizing within that never allocates.
     dryPhaseBuffer.assign ((size_t) numSamples, 0.0f);
     wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
+
+    if (! timeInfo.isPlaying || numSamples <= 0)
+        return;
+
+    // Positions stay in double: after an hour a float position moves in steps of whole
+    // milliseconds and the display phase would jitter with it.
+    const double start = timeInfo.ppqPosition;
+    const double end = start + timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;
+    const double p0 = parameters.timeWarp.solvePhaseFromPpq (start);
+    double p1 = parameters.timeWarp.solvePhaseFromPpq (end);
+    if (p0 > p1)
+        p1 += 1.0;
+
+    const double step = (p1 - p0) / numSamples;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Just below a wrap the phase may round up to 1, which is the pattern's start.
+        auto phase = (float) std::fmod (p0 + i * step, 1.0);
+        if (phase >= 1.0f)
+            phase = 0.0f;
+        dryPhaseBuffer[(size_t) i] = phase;
+        wetPhaseBuffer[(size_t) i] = phase;
+    }
 }
 
 void GranularEffectAudioProcessor::beginBypassHistoryClear()

@@ -69,6 +69,9 @@ public:
     void beginBypassHistoryClear();
     void advanceBypassHistoryClear();
 
+    // The time-warp phase of the last rendered sub-block, as the display feeds receive it.
+    const std::vector<float>& getWetPhaseBuffer() const noexcept { return wetPhaseBuffer; }
+
     int getHistoryClearPosition() const noexcept { return historyClearPos; }
     const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
 

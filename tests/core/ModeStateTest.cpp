@@ -33,6 +33,49 @@ juce::var builtInObject (const juce::String& name)
     return juce::JSON::parse (builtInText (name)).clone();
 }
 
+// Holds link objects (as a profile writes them) to the documented list.
+void expectLinks (const std::vector<juce::var>& links, const std::vector<builtinprofiles::Link>& expected, const Parameters& parameters)
+{
+    ASSERT_EQ (links.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& link = links[i];
+        auto* destination = parameters.getMPFByName (expected[i].destination);
+        ASSERT_NE (destination, nullptr) << expected[i].destination;
+        EXPECT_EQ ((int) link["sourceID"], builtinprofiles::modulatorId (expected[i].source)) << "link " << i;
+        EXPECT_EQ ((int) link["destinationID"], destination->id) << "link " << i;
+        EXPECT_NEAR ((double) link["amount"], expected[i].amount, 1.0e-6) << "link " << i;
+        EXPECT_EQ ((bool) link["isBipolar"], expected[i].bipolar) << "link " << i;
+        EXPECT_EQ ((int) link["linkType"], expected[i].multiplies ? 1 : 0) << "link " << i;
+    }
+}
+
+// Holds a curve state {"points": [...]} to the documented points of one modulator, the straight
+// rising line unless the profile shapes it.
+void expectCurve (const juce::var& curve, int modulatorId, const builtinprofiles::Profile& profile)
+{
+    std::vector<std::array<double, 3>> expected { { 0, 0, 0 }, { 1, 1, 0 } };
+    for (const auto& shaped : profile.shapedCurves)
+        if (shaped.modulatorId == modulatorId)
+            expected = shaped.points;
+
+    const auto* points = curve["points"].getArray();
+    ASSERT_NE (points, nullptr) << "modulator " << modulatorId;
+    ASSERT_EQ ((size_t) points->size(), expected.size()) << "modulator " << modulatorId;
+    for (size_t p = 0; p < expected.size(); ++p)
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR ((double) (*points)[(int) p][juce::Identifier (c == 0 ? "x" : c == 1 ? "y" : "t")], expected[p][c], 1.0e-6)
+                << "modulator " << modulatorId << " point " << p;
+}
+
+std::vector<juce::var> linkStatesOf (const Parameters& parameters)
+{
+    std::vector<juce::var> states;
+    for (const auto* link : parameters.getInterLinks())
+        states.push_back (link->getState());
+    return states;
+}
+
 juce::String textOf (const juce::var& object)
 {
     return juce::JSON::toString (object, true);
@@ -104,7 +147,7 @@ TEST (BuiltInProfiles, FoldersListTheNineProfilesInCatalogueOrder)
     EXPECT_TRUE (ModesConfig::embeddedProfileText ("FILTER SPAM V2").isEmpty());
 }
 
-TEST (BuiltInProfiles, EachSetsItsMacrosEffectsAndTellingValues)
+TEST (BuiltInProfiles, EachSetsItsLinksCurvesMacrosEffectsAndTellingValues)
 {
     GranularEffectAudioProcessor processor;
     const auto macros = macrosOf (processor);
@@ -131,6 +174,11 @@ TEST (BuiltInProfiles, EachSetsItsMacrosEffectsAndTellingValues)
             EXPECT_NEAR (processor.parameters.getMPFById (id)->get(), value, 1.0e-6) << "parameter " << id;
 
         EXPECT_EQ (processor.parameters.ngTimeWarpOnOff->get(), 0.0f);
+
+        // Every documented link is made, in order, and every listed curve is in place.
+        expectLinks (linkStatesOf (processor.parameters), profile.links, processor.parameters);
+        for (int id : profile.modulatorIds)
+            expectCurve (processor.parameters.getModulatorById (id)->getState(), id, profile);
     }
 }
 
@@ -150,39 +198,13 @@ TEST (BuiltInProfiles, TextsHoldTheirLinksCurvesAndParameterSets)
         const auto state = ModeState::fromText (builtInText (profile.name));
         ASSERT_TRUE (state.has_value());
 
-        ASSERT_EQ (state->interLinks.size(), profile.links.size());
-        for (size_t i = 0; i < profile.links.size(); ++i)
-        {
-            const auto& link = state->interLinks[i];
-            const auto& expected = profile.links[i];
-            auto* destination = parameters.getMPFByName (expected.destination);
-            ASSERT_NE (destination, nullptr) << expected.destination;
-            EXPECT_EQ ((int) link["sourceID"], builtinprofiles::modulatorId (expected.source)) << "link " << i;
-            EXPECT_EQ ((int) link["destinationID"], destination->id) << "link " << i;
-            EXPECT_NEAR ((double) link["amount"], expected.amount, 1.0e-6) << "link " << i;
-            EXPECT_EQ ((bool) link["isBipolar"], expected.bipolar) << "link " << i;
-            EXPECT_EQ ((int) link["linkType"], expected.multiplies ? 1 : 0) << "link " << i;
-        }
+        expectLinks (state->interLinks, profile.links, parameters);
 
         std::vector<int> modulatorIds;
         for (const auto& [id, curve] : state->modeModulators)
         {
             modulatorIds.push_back (id);
-
-            std::vector<std::array<double, 3>> expectedPoints { { 0, 0, 0 }, { 1, 1, 0 } };
-            for (const auto& shaped : profile.shapedCurves)
-                if (shaped.modulatorId == id)
-                    expectedPoints = shaped.points;
-
-            const auto* points = curve["points"].getArray();
-            ASSERT_NE (points, nullptr) << "modulator " << id;
-            ASSERT_EQ ((size_t) points->size(), expectedPoints.size()) << "modulator " << id;
-            for (size_t p = 0; p < expectedPoints.size(); ++p)
-            {
-                EXPECT_NEAR ((double) (*points)[(int) p]["x"], expectedPoints[p][0], 1.0e-9) << "modulator " << id;
-                EXPECT_NEAR ((double) (*points)[(int) p]["y"], expectedPoints[p][1], 1.0e-9) << "modulator " << id;
-                EXPECT_NEAR ((double) (*points)[(int) p]["t"], expectedPoints[p][2], 1.0e-9) << "modulator " << id;
-            }
+            expectCurve (curve, id, profile);
         }
         EXPECT_EQ (modulatorIds, profile.modulatorIds);
 
@@ -220,8 +242,12 @@ TEST (ProfileLoading, FilterVerb2AfterFauxcoderKeepsWhatItDoesNotList)
     for (int id = 63; id <= 69; ++id)
         bandPassValues.push_back (processor.parameters.getMPFById (id)->get());
 
+    const auto drawnCurve = processor.parameters.drawableLFO1.getState();
+    ASSERT_EQ (drawnCurve["points"].size(), 25);
+
     ASSERT_TRUE (processor.setModeState ("FilterVerb2", builtInText ("FilterVerb2")));
 
+    EXPECT_EQ (textOf (processor.parameters.drawableLFO1.getState()), textOf (drawnCurve));
     for (int id = 63; id <= 69; ++id)
         EXPECT_EQ (processor.parameters.getMPFById (id)->get(), bandPassValues[(size_t) (id - 63)]) << id;
 
@@ -464,4 +490,51 @@ TEST (ProfileCallback, PostedCallbackOfADestroyedProcessorIsDropped)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (calls, 0);
+}
+
+TEST (ProfileLoading, ProfileLinksReplaceHandMadeOnesAndLeaveTheTimeWarpGraphAlone)
+{
+    GranularEffectAudioProcessor processor;
+    auto& parameters = processor.parameters;
+    ASSERT_TRUE (processor.setModeState ("CLEAN WARP", builtInText ("CLEAN WARP")));
+
+    // A source dropped on a control by hand.
+    ASSERT_GE (parameters.addInterLink (3, parameters.feedbackTime->id, 0.25f, false, LinkType::additive), 0);
+    const auto graph = parameters.timeWarp.getState();
+
+    auto profile = builtInObject ("CLEAN WARP");
+    auto* curves = profile["modeModulators"].getDynamicObject();
+    curves->setProperty ("0", juce::JSON::parse (R"({"points": [{"x": 0, "y": 1, "t": 0}, {"x": 1, "y": 0, "t": 0}]})"));
+    curves->setProperty ("4", juce::JSON::parse (R"({"points": "none"})")); // unusable: the curve stays
+
+    const auto macroCurve = parameters.macro1.getState();
+    ASSERT_TRUE (processor.setModeState ("CLEAN WARP", textOf (profile)));
+
+    expectLinks (linkStatesOf (parameters), builtinprofiles::all()[1].links, parameters);
+    EXPECT_EQ (textOf (parameters.timeWarp.getState()), textOf (graph));
+    EXPECT_EQ (textOf (parameters.macro1.getState()), textOf (macroCurve));
+}
+
+TEST (ProfileCallback, LinkListenersHearOfAProfileAppliedOnAnotherThreadOnTheMessageThread)
+{
+    GranularEffectAudioProcessor processor;
+    auto* messageManager = juce::MessageManager::getInstance();
+    int calls = 0;
+    bool allOnMessageThread = true;
+    std::function<void()> onLinksChanged = [&]
+    {
+        ++calls;
+        allOnMessageThread = allOnMessageThread && messageManager->isThisTheMessageThread();
+    };
+    processor.parameters.addModMatrixChangeCallback (&onLinksChanged);
+
+    std::thread host ([&] { processor.setModeState ("LO-FIZZLY", builtInText ("LO-FIZZLY")); });
+    host.join();
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (processor.parameters.getInterLinks().size(), builtinprofiles::all()[6].links.size());
+
+    messageManager->runDispatchLoopUntil (200);
+    EXPECT_GE (calls, 1);
+    EXPECT_TRUE (allOnMessageThread);
+    processor.parameters.removeModMatrixChangeCallback (&onLinksChanged);
 }

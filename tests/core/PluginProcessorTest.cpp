@@ -304,3 +304,31 @@ TEST (PluginProcessor, NonFiniteInputNeverReachesTheOutput)
         ASSERT_TRUE (testsignals::allFinite (block)) << "block " << round;
     }
 }
+
+TEST (PluginProcessor, TimeWarpPhaseFeedFollowsThePatternOnlyWhilePlayingAndStaysSmoothAfterAnHour)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    processor.timeInfo.bpm = 130.0;
+
+    processor.timeInfo.ppqPosition = 1.0;
+    processor.timeInfo.isPlaying = false;
+    processor.updatePhaseBuffers (256);
+    for (float phase : processor.getWetPhaseBuffer())
+        ASSERT_EQ (phase, 0.0f);
+
+    // An hour in, straddling the end of a 4-beat pattern: the phase wraps once and every
+    // sample step is the same.
+    const double beatsPerSample = 130.0 / 60.0 / 44100.0;
+    processor.timeInfo.isPlaying = true;
+    processor.timeInfo.ppqPosition = 7804.0 - 100.0 * beatsPerSample;
+    processor.updatePhaseBuffers (256);
+
+    const auto& phases = processor.getWetPhaseBuffer();
+    ASSERT_EQ (phases.size(), 256u);
+    for (size_t i = 0; i < phases.size(); ++i)
+    {
+        const double expected = std::fmod (processor.timeInfo.ppqPosition + (double) i * beatsPerSample, 4.0) / 4.0;
+        ASSERT_NEAR (phases[i], expected, 2e-6) << i;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/CurveModulator.h"
+#include "engine/SmallRandom.h"
+
+class MPF;
+
+// A uniform random number shaped by its curve. Every read draws anew unless the cache is on,
+// which gives all parameters linked to it the same value for one voice and moment.
+class RandomMod : public CurveModulator
+{
+public:
+    RandomMod (int modulatorId, juce::String modulatorName, MPF& amount);
+
+    float solve (ModulatorsState& state, bool isBipolar) override;
+
+    // Set while Parameters is built, before audio starts.
+    bool useCache = false;
+
+private:
+    MPF& amount;
+    SmallRandom random;
+    int lastVoiceIndex = 0;
+    double lastSampleTime = -1.0;
+    float lastValue = 0.0f;
+};

@@ -1,0 +1,29 @@
+#include "engine/SyncedTimeWarp.h"
+#include "core/MPF.h"
+
+#include <cmath>
+
+SyncedTimeWarp::SyncedTimeWarp (int modulatorId, juce::String modulatorName, MPF& length, MPF& amount, MPF& skew)
+    : CurveModulator (modulatorId, std::move (modulatorName), false),
+      lengthBeats (length)
+{
+    formula.skewMPF = &skew;
+    formula.amountMPF = &amount;
+    addModulatedInput (&skew);
+    addModulatedInput (&amount);
+}
+
+float SyncedTimeWarp::solvePhaseFromPpq (double ppq) const noexcept
+{
+    const double length = lengthBeats.getStaticValueScaled();
+    if (! std::isfinite (ppq) || ! std::isfinite (length) || length <= 0.0)
+        return 0.0f;
+
+    const auto phase = (float) (std::fmod (std::fmod (ppq, length) + length, length) / length);
+    return phase < 1.0f ? phase : 0.0f;
+}
+
+float SyncedTimeWarp::solve (ModulatorsState& state, bool)
+{
+    return 1.0f - formula.calculatePoint (solvePhaseFromPpq (state.ppqPosition), &state);
+}
