@@ -19,21 +19,21 @@ juce::String ModesConfig::embeddedProfileText (const juce::String& name)
     return {};
 }
 
-const std::vector<ModesConfig::ProfileFolder>& ModesConfig::folders()
+const std::vector<Folder>& ModesConfig::folders()
 {
-    static const std::vector<ProfileFolder> builtIn = []
+    static const std::vector<Folder> builtIn = []
     {
         const std::vector<std::pair<juce::String, juce::StringArray>> layout {
             { "RELEASE", { "FLANGE WARP", "CLEAN WARP", "DEGRADE WARP", "FILTER SPAM", "HARMO-NICER", "FAUXCODER", "LO-FIZZLY" } },
             { "v2", { "FilterVerb2", "CleanWarp2" } },
         };
 
-        std::vector<ProfileFolder> result;
+        std::vector<Folder> result;
         for (const auto& [folderName, entryNames] : layout)
         {
-            ProfileFolder folder { folderName, {} };
+            Folder folder { folderName, {} };
             for (const auto& entryName : entryNames)
-                folder.entries.push_back ({ entryName, embeddedProfileText (entryName) });
+                folder.presets.push_back ({ entryName, embeddedProfileText (entryName) });
             result.push_back (std::move (folder));
         }
         return result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "core/Folder.h"
 
 #include <vector>
 
@@ -9,20 +9,8 @@
 // 8 (FILTER SPAM V2) have no compiled-in profile.
 struct ModesConfig
 {
-    struct Entry
-    {
-        juce::String name;
-        juce::String text;
-    };
-
-    struct ProfileFolder
-    {
-        juce::String name;
-        std::vector<Entry> entries;
-    };
-
     // "RELEASE" then "v2", entries in catalogue order. Built on first use.
-    static const std::vector<ProfileFolder>& folders();
+    static const std::vector<Folder>& folders();
 
     // The embedded text of "<name>.mode"; empty when no such profile is compiled in.
     static juce::String embeddedProfileText (const juce::String& name);

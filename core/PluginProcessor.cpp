@@ -1,5 +1,8 @@
 #include "core/PluginProcessor.h"
 #include "core/ModeState.h"
+#include "core/ModesConfig.h"
+#include "core/PresetHolderFile.h"
+#include "core/PresetHolderSimple.h"
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
@@ -37,9 +40,14 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
         hiddenParameters.createAndAddParameter (std::make_unique<juce::AudioParameterBool> (
             juce::ParameterID { "bypass", 1 }, "bypass", false)));
     hiddenParameters.state = juce::ValueTree (hiddenStateType);
+
+    modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
 }
 
-GranularEffectAudioProcessor::~GranularEffectAudioProcessor() = default;
+GranularEffectAudioProcessor::~GranularEffectAudioProcessor()
+{
+    modeBrowserModel.removeLoadCallback (modeChangeCallbackId);
+}
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
@@ -124,6 +132,12 @@ void GranularEffectAudioProcessor::notifyModeStateChanged()
     });
 }
 
+void GranularEffectAudioProcessor::modeChangeExternalCallback (juce::String)
+{
+    const ScopedTimer timer ("modeChangeExternalCallback");
+    swapProfileMacros (ModeUtils::findMode (modeBrowserModel.previousPreset), ModeUtils::findMode (modeBrowserModel.currentPreset));
+}
+
 void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
 {
     MPF* const macros[] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
@@ -141,6 +155,42 @@ void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
 void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 
 void GranularEffectAudioProcessor::setStateInformation (const void*, int) {}
+
+juce::String GranularEffectAudioProcessor::getStateText()
+{
+    juce::MemoryBlock block;
+    getStateInformation (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+//==============================================================================
+void GranularEffectAudioProcessor::setStateInformationFromString (const juce::String&) {}
+
+void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String&) {}
+
+juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& folder)
+{
+    // A folder that cannot be made (read-only disk) leaves its catalogue empty; saving there
+    // fails later with the usual file error.
+    folder.createDirectory();
+    return folder.getFullPathName();
+}
+
+std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::profileHolders (const juce::String& userFolder)
+{
+    std::vector<std::unique_ptr<PresetHolder>> holders;
+    // The compiled-in profiles come first.
+    holders.push_back (std::make_unique<PresetHolderSimple> (ModesConfig::folders()));
+    holders.push_back (std::make_unique<PresetHolderFile> (userFolder, "*.mode"));
+    return holders;
+}
+
+std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleFileHolder (const juce::String& folder, const juce::String& pattern)
+{
+    std::vector<std::unique_ptr<PresetHolder>> holders;
+    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern));
+    return holders;
+}
 
 //==============================================================================
 void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -199,7 +249,12 @@ void GranularEffectAudioProcessor::readPlayHead()
 
     const bool playing = position->getIsPlaying();
     if (playing != timeInfo.isPlaying)
+    {
         timeInfo.isPlaying = playing;
+        // A stopped transport freezes the displays on what they show.
+        dryFeed.signal.frozen.exchange (! playing);
+        wetFeed.signal.frozen.exchange (! playing);
+    }
 }
 
 void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool forceBypass)
@@ -314,9 +369,17 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     dryPhaseBuffer.assign ((size_t) numSamples, 0.0f);
     wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
 
-    if (! timeInfo.isPlaying || numSamples <= 0)
-        return;
+    if (timeInfo.isPlaying && numSamples > 0)
+        fillPhases (numSamples);
 
+    // The feeds write these together with the samples of the same sub-block when the graph
+    // reaches them, so each phase stays paired with its sample.
+    dryFeed.stagePhases (dryPhaseBuffer.data(), numSamples);
+    wetFeed.stagePhases (wetPhaseBuffer.data(), numSamples);
+}
+
+void GranularEffectAudioProcessor::fillPhases (int numSamples)
+{
     // Positions stay in double: after an hour a float position moves in steps of whole
     // milliseconds and the display phase would jitter with it.
     const double start = timeInfo.ppqPosition;

@@ -8,7 +8,9 @@
 #include "core/ModesInit.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
+#include "core/TempPresetBrowserModel.h"
 #include "core/TimeInfo.h"
+#include "core/VeskUtils.h"
 #include "engine/Bandsplit.h"
 #include "engine/CircularBuffer.h"
 #include "engine/DSPFixedIntegerDelay.h"
@@ -20,6 +22,7 @@
 #include "engine/EnvelopeFollower.h"
 #include "engine/OptionalAudioProcessSwitches.h"
 #include "engine/SimpleGain.h"
+#include "engine/VisualizerFeed.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
 // sub-blocks of at most 256 samples, crossfades to a 5-sample-delayed dry copy when bypassed,
@@ -78,6 +81,11 @@ public:
     // Called with the length of every sub-block the wet path renders (tests observe the cut).
     std::function<void (int)> onSubBlockRendered;
 
+    // User content folders, created at construction when missing.
+    const juce::String packsFolder { createdFolderPath (VeskUtils::presetsFolder()) };
+    const juce::String modesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd modes")) };
+    const juce::String shapesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd shapes")) };
+
     // Owned objects, in construction order. Blocks built before timeInfo only store a
     // reference to it.
     Parameters parameters { timeInfo };
@@ -101,12 +109,18 @@ public:
 
 private:
     EnvelopeFollower envelopeFollower { timeInfo, *parameters.envelopeFollowerRelease };
+
+public:
+    // The waveform displays read these feeds' signals.
+    VisualizerFeed dryFeed, wetFeed;
+
+private:
     Ducker ducker { &envelopeFollower, *parameters.duckingAmtBiNorm };
     Bandsplit wetBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
     DSPGain wetGain;
     Bandsplit wetBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
     DSPParallel wetBranch { { &wetChain, &wetBandsplitOutside }, [] (int) { return 1.0f; } };
-    DSPGroup dryChain { { &dryBandSum, &dryDelay } };
+    DSPGroup dryChain { { &dryBandSum, &dryDelay, &dryFeed } };
     DSPFixedIntegerDelay dryDelay { latencySamples };
     Bandsplit dryBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
     Bandsplit dryBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
@@ -115,6 +129,51 @@ private:
     DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
     DSPGroup mainChain { { &wetDryMix, &safetyLimiter, &outputGain } };
     SimpleGain outputGain { *parameters.outGainDb, timeInfo };
+
+public:
+    // The state each catalogue load is about to replace, kept by the undo history. The profile
+    // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
+    std::function<juce::String()> getPresetStateAsString { [this] { return getStateText(); } };
+    std::function<juce::String()> getModeStateAsString { [this] { return getModeState(); } };
+    std::function<juce::String()> getGraphStateAsString { [] { return juce::String(); } };
+
+    // Profiles (compiled-in, then "*.mode" files), presets ("*.tovo" files) and graph shapes
+    // ("*.shape" files, by name).
+    TempPresetBrowserModel modeBrowserModel {
+        [this] (juce::String name, juce::String data)
+        {
+            // A text that is not a profile changed nothing; throwing tells the catalogue to take
+            // the selection back (it catches), so it never shows a profile that is not in force.
+            if (! setModeState (name, data))
+                throw std::invalid_argument ("not a profile");
+        },
+        getModeStateAsString, profileHolders (modesFolder), false
+    };
+    TempPresetBrowserModel presetBrowserModel {
+        [this] (juce::String, juce::String data) { setStateInformationFromString (data); },
+        getPresetStateAsString, singleFileHolder (packsFolder, "*.tovo"), false
+    };
+    TempPresetBrowserModel shapeBrowserModel {
+        [this] (juce::String, juce::String data) { setTimeWarpShapeFromString (data); },
+        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape"), true
+    };
+
+    // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
+    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.currentPreset); }
+
+    // The macro memory's listener on the profiles catalogue, for the loads the user makes (not
+    // replays): the catalogue has made the new entry current and the profile is applied.
+    std::function<void (juce::String, juce::String)> modeChangeExternalLambda {
+        [this] (juce::String name, juce::String) { modeChangeExternalCallback (name); }
+    };
+    void modeChangeExternalCallback (juce::String);
+    int modeChangeCallbackId = -1;
+
+    // The catalogues' load functions, still empty: a state text needs the host-state reader and a
+    // shape the time-warp curve, each filled in with that code. Until then such a load moves
+    // only the catalogue's selection.
+    void setStateInformationFromString (const juce::String& text);
+    void setTimeWarpShapeFromString (const juce::String& text);
 
 public:
     PersistentState persistentState;
@@ -134,7 +193,7 @@ private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain } };
+    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
     tovo::DummyProcessor dummyProcessor;
@@ -149,6 +208,12 @@ public:
 private:
     void readPlayHead();
     void notifyModeStateChanged();
+    void fillPhases (int numSamples);
+    juce::String getStateText();
+
+    static juce::String createdFolderPath (const juce::File& folder);
+    static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
+    static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern);
     float wetMixGain (int branch) const;
 
     LinearRamp bypassRamp;

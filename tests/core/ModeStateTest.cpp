@@ -4,6 +4,7 @@
 #include "core/ModeUtils.h"
 #include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
+#include "tests/support/ProfileMacros.h"
 #include "tests/support/BuiltInProfileTable.h"
 
 #include <algorithm>
@@ -12,18 +13,12 @@
 
 namespace
 {
-std::vector<MPF*> macrosOf (GranularEffectAudioProcessor& processor)
-{
-    auto& p = processor.parameters;
-    return { p.macro1Amount, p.macro2Amount, p.macro3Amount, p.macro4Amount };
-}
-
 juce::String builtInText (const juce::String& name)
 {
     for (const auto& folder : ModesConfig::folders())
-        for (const auto& entry : folder.entries)
+        for (const auto& entry : folder.presets)
             if (entry.name == name)
-                return entry.text;
+                return entry.data;
     return {};
 }
 
@@ -94,7 +89,7 @@ struct ModelSnapshot
     {
         for (auto* mpf : processor.parameters.getAllMPFs())
             values.push_back (mpf->get());
-        for (auto* macro : macrosOf (processor))
+        for (auto* macro : profilemacros::macrosOf (processor))
         {
             macroDefaults.push_back (macro->defaultValue);
             macroBipolars.push_back (macro->isBipolar);
@@ -130,10 +125,10 @@ TEST (BuiltInProfiles, FoldersListTheNineProfilesInCatalogueOrder)
 
     std::vector<std::pair<juce::String, juce::String>> listed;
     for (const auto& folder : folders)
-        for (const auto& entry : folder.entries)
+        for (const auto& entry : folder.presets)
         {
             listed.emplace_back (folder.name, entry.name);
-            EXPECT_TRUE (ModeState::fromText (entry.text).has_value()) << entry.name;
+            EXPECT_TRUE (ModeState::fromText (entry.data).has_value()) << entry.name;
         }
 
     std::vector<std::pair<juce::String, juce::String>> expected;
@@ -150,7 +145,7 @@ TEST (BuiltInProfiles, FoldersListTheNineProfilesInCatalogueOrder)
 TEST (BuiltInProfiles, EachSetsItsLinksCurvesMacrosEffectsAndTellingValues)
 {
     GranularEffectAudioProcessor processor;
-    const auto macros = macrosOf (processor);
+    const auto macros = profilemacros::macrosOf (processor);
 
     for (const auto& profile : builtinprofiles::all())
     {
@@ -221,7 +216,7 @@ TEST (BuiltInProfiles, TextsHoldTheirLinksCurvesAndParameterSets)
 TEST (ProfileLoading, CleanWarpAfterFlangeWarpSetsTheIntervalAndClearsThePolarity)
 {
     GranularEffectAudioProcessor processor;
-    const auto macros = macrosOf (processor);
+    const auto macros = profilemacros::macrosOf (processor);
 
     ASSERT_TRUE (processor.setModeState ("FLANGE WARP", builtInText ("FLANGE WARP")));
     EXPECT_TRUE (macros[1]->isBipolar);
@@ -254,7 +249,7 @@ TEST (ProfileLoading, FilterVerb2AfterFauxcoderKeepsWhatItDoesNotList)
     // The moving band-pass goes off, the low-pass on; the macros reset to FLANGE WARP's values.
     EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), std::vector<int> { 3 });
     const auto defaults = processor.modesInit.getDefaultValuesForMode (FLANGE_WARP);
-    const auto macros = macrosOf (processor);
+    const auto macros = profilemacros::macrosOf (processor);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ (macros[i]->defaultValue.load(), defaults[i]);
 }
@@ -301,7 +296,7 @@ TEST (ProfileLoading, MacroListsAreCappedAtFourAndShortListsTakeDefaults)
 
     ASSERT_TRUE (processor.setModeState ("CLEAN WARP", textOf (profile)));
 
-    const auto macros = macrosOf (processor);
+    const auto macros = profilemacros::macrosOf (processor);
     const std::vector<juce::String> names { "a", "b", "c", "d" };
     const std::vector<juce::String> tooltips { "only one", "", "", "" };
     const std::vector<float> intervals { 0.25f, 0.0f, 0.0f, 0.0f };
@@ -328,7 +323,7 @@ TEST (ProfileLoading, WithoutMacroNamesTheMacroDescriptionsStay)
     profile.getDynamicObject()->removeProperty ("macroNames");
     ASSERT_TRUE (processor.setModeState ("HARMO-NICER", textOf (profile)));
 
-    const auto macros = macrosOf (processor);
+    const auto macros = profilemacros::macrosOf (processor);
     EXPECT_EQ (macros[0]->getMyName(), "MODULATION");
     EXPECT_EQ (macros[0]->getQuantizationInterval(), 0.0f);
     EXPECT_TRUE (macros[1]->isBipolar);
@@ -446,7 +441,7 @@ TEST (ProfileState, SavedProfileLoadsBackToTheSameState)
         EXPECT_EQ (copy.getModeState(), saved);
 
         // Saved without polarity, a copy shows every macro unipolar.
-        for (auto* macro : macrosOf (copy))
+        for (auto* macro : profilemacros::macrosOf (copy))
             EXPECT_FALSE (macro->isBipolar);
     }
 }

@@ -2,59 +2,43 @@
 
 #include "core/ModesInit.h"
 #include "core/PluginProcessor.h"
+#include "tests/support/ProfileMacros.h"
 
 #include <limits>
-
-namespace
-{
-std::vector<float> macroValues (GranularEffectAudioProcessor& processor)
-{
-    auto& p = processor.parameters;
-    return { p.macro1Amount->get(), p.macro2Amount->get(), p.macro3Amount->get(), p.macro4Amount->get() };
-}
-
-void setMacros (GranularEffectAudioProcessor& processor, std::vector<float> values)
-{
-    auto& p = processor.parameters;
-    MPF* macros[] { p.macro1Amount, p.macro2Amount, p.macro3Amount, p.macro4Amount };
-    for (size_t i = 0; i < 4; ++i)
-        macros[i]->setValueNotifyingHost (values[i]);
-}
-}
 
 TEST (ProfileMacroMemory, LeavingAProfileRemembersItsMacrosAndReturningRestoresThem)
 {
     GranularEffectAudioProcessor processor;
-    setMacros (processor, { 0.1f, 0.2f, 0.3f, 0.4f });
+    profilemacros::set (processor, { 0.1f, 0.2f, 0.3f, 0.4f });
 
     processor.swapProfileMacros (FLANGE_WARP, CLEAN_WARP);
-    EXPECT_EQ (macroValues (processor), (std::vector<float> { 0.0f, 0.5f, 1.0f, 0.0f }));
+    EXPECT_EQ (profilemacros::values (processor), (std::vector<float> { 0.0f, 0.5f, 1.0f, 0.0f }));
 
-    setMacros (processor, { 0.9f, 0.8f, 0.7f, 0.6f });
+    profilemacros::set (processor, { 0.9f, 0.8f, 0.7f, 0.6f });
     processor.swapProfileMacros (CLEAN_WARP, FLANGE_WARP);
-    EXPECT_EQ (macroValues (processor), (std::vector<float> { 0.1f, 0.2f, 0.3f, 0.4f }));
+    EXPECT_EQ (profilemacros::values (processor), (std::vector<float> { 0.1f, 0.2f, 0.3f, 0.4f }));
 
     processor.swapProfileMacros (FLANGE_WARP, CLEAN_WARP);
-    EXPECT_EQ (macroValues (processor), (std::vector<float> { 0.9f, 0.8f, 0.7f, 0.6f }));
+    EXPECT_EQ (profilemacros::values (processor), (std::vector<float> { 0.9f, 0.8f, 0.7f, 0.6f }));
 }
 
 TEST (ProfileMacroMemory, ReloadingTheCurrentProfileKeepsTheMacros)
 {
     GranularEffectAudioProcessor processor;
-    setMacros (processor, { 0.15f, 0.25f, 0.35f, 0.45f });
+    profilemacros::set (processor, { 0.15f, 0.25f, 0.35f, 0.45f });
     processor.swapProfileMacros (HARMO_NICER, HARMO_NICER);
-    EXPECT_EQ (macroValues (processor), (std::vector<float> { 0.15f, 0.25f, 0.35f, 0.45f }));
+    EXPECT_EQ (profilemacros::values (processor), (std::vector<float> { 0.15f, 0.25f, 0.35f, 0.45f }));
 }
 
 TEST (ProfileMacroMemory, ProfilesOutsideTheTableShareFlangeWarpsSlot)
 {
     GranularEffectAudioProcessor processor;
-    setMacros (processor, { 0.1f, 0.2f, 0.3f, 0.4f });
+    profilemacros::set (processor, { 0.1f, 0.2f, 0.3f, 0.4f });
     processor.swapProfileMacros (ModeUtils::findMode ("FLANGE WARP"), ModeUtils::findMode ("HARMO-NICER"));
 
     // Loading "FilterVerb2" from HARMO-NICER enters the FLANGE WARP slot.
     processor.swapProfileMacros (ModeUtils::findMode ("HARMO-NICER"), ModeUtils::findMode ("FilterVerb2"));
-    EXPECT_EQ (macroValues (processor), (std::vector<float> { 0.1f, 0.2f, 0.3f, 0.4f }));
+    EXPECT_EQ (profilemacros::values (processor), (std::vector<float> { 0.1f, 0.2f, 0.3f, 0.4f }));
 }
 
 TEST (ProfileMacroMemory, ResetGivesEveryModeItsDefaultsAgain)

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "engine/SignalWR_XY.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// Checks the binned points of a stream in which every sample equals its own phase. A point's
+// level is the fourth root of the mean square of the samples that share the previous point's
+// bin, so level squared must lie inside that bin whenever each sample met its own phase. A
+// sample paired with another bin's phase moves the level out of it. Carries the last bin across
+// reads, as the reader does.
+struct PairingChecker
+{
+    void check (const std::vector<std::pair<double, double>>& points)
+    {
+        for (const auto& [x, level] : points)
+        {
+            if (previousBin >= 0 && level > 0.0)
+            {
+                const double squared = level * level;
+                if (squared < previousBin / 600.0 - 1e-6 || squared >= (previousBin + 1) / 600.0 + 1e-6)
+                    ++mismatches;
+            }
+            previousBin = juce::jlimit (0, 599, (int) std::floor (x * 600.0));
+            ++checked;
+        }
+    }
+
+    int previousBin = -1;
+    long checked = 0;
+    long mismatches = 0;
+};
+
+// Blocks of three samples share one bin; successive bins lie far apart, so a pairing off by
+// even one sample mixes two distant bins.
+float phaseOfSample (long i)
+{
+    const long block = i / 3;
+    const long bin = (block * 211) % 600;
+    return (float) ((bin + 0.2 + 0.3 * (double) (i % 3)) / 600.0);
+}
+}
+
+TEST (SignalWR_XY, FullFifoDropsTheSameValuesOnBothSides)
+{
+    SignalWR_XY signal;
+    std::vector<float> phases (256), samples (256);
+    long next = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            phases[(size_t) i] = samples[(size_t) i] = phaseOfSample (next++);
+        signal.write (phases.data(), samples.data(), 256);
+    }
+
+    EXPECT_EQ (signal.pendingPhaseCount.load(), 9999);
+    EXPECT_EQ (signal.pendingAudioCount.load(), 9999);
+    EXPECT_EQ (signal.write (phases.data(), samples.data(), 256), 0);
+
+    PairingChecker checker;
+    checker.check (signal.read (100000));   // asks for more than there is
+    EXPECT_GT (checker.checked, 3000);
+    EXPECT_EQ (checker.mismatches, 0);
+    EXPECT_EQ (signal.pendingPhaseCount.load(), 0);
+    EXPECT_EQ (signal.pendingAudioCount.load(), 0);
+
+    // Nothing pending: a read takes nothing and the counters stay at zero.
+    signal.read (50);
+    signal.read (-7);
+    EXPECT_EQ (signal.getPendingPairs(), 0);
+    EXPECT_EQ (signal.pendingPhaseCount.load(), 0);
+}
+
+TEST (SignalWR_XY, ConcurrentWriterAndReaderKeepEveryPhaseWithItsSample)
+{
+    SignalWR_XY signal;
+    std::atomic<bool> done { false };
+    long written = 0;
+
+    std::thread writer ([&]
+    {
+        std::vector<float> phases (256), samples (256);
+        long next = 0;
+        // Odd block sizes make the FIFOs wrap at every possible offset.
+        for (int round = 0; round < 6000; ++round)
+        {
+            const int n = 1 + (round * 37) % 256;
+            for (int i = 0; i < n; ++i)
+                phases[(size_t) i] = samples[(size_t) i] = phaseOfSample (next++);
+            written += signal.write (phases.data(), samples.data(), n);
+            if (round % 64 == 0)
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+
+    PairingChecker checker;
+    long read = 0;
+    int reads = 0;
+    while (! done.load() || signal.getPendingPairs() > 0)
+    {
+        // The display asks for the smaller counter, at a random-ish size of its own.
+        const int pending = signal.getPendingPairs();
+        const int ask = (reads++ % 3 == 0) ? pending : pending / 2 + 1;
+        const int before = signal.getPendingPairs();
+        checker.check (signal.read (ask));
+        read += before - signal.getPendingPairs();
+        EXPECT_GE (signal.pendingPhaseCount.load(), 0);
+        EXPECT_LE (signal.pendingAudioCount.load(), 9999);
+    }
+    writer.join();
+
+    EXPECT_GT (written, 100000);
+    EXPECT_GT (checker.checked, 1000);
+    EXPECT_EQ (checker.mismatches, 0);
+    EXPECT_EQ (signal.pendingPhaseCount.load(), signal.pendingAudioCount.load());
+}
+
+TEST (SignalWR_XY, FrozenSignalStoresNothingAndShowsOnePointAtTheOrigin)
+{
+    SignalWR_XY signal;
+    const float values[4] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    signal.write (values, values, 4);
+
+    signal.frozen = true;
+    EXPECT_EQ (signal.write (values, values, 4), 0);
+    const auto& frozenPoints = signal.read (4);
+    ASSERT_EQ (frozenPoints.size(), 1u);
+    EXPECT_EQ (frozenPoints[0], std::make_pair (0.0, 0.0));
+    EXPECT_EQ (signal.pendingPhaseCount.load(), 4);
+    EXPECT_EQ (signal.pendingAudioCount.load(), 4);
+
+    signal.frozen = false;
+    EXPECT_EQ (signal.write (values, values, 4), 4);
+    EXPECT_EQ (signal.getPendingPairs(), 8);
+}
+
+TEST (SignalWR_XY, OneCycleOfPhasesBinsIntoSixHundredPoints)
+{
+    SignalWR_XY signal;
+    constexpr int perBin = 10;
+    std::vector<float> phases (600 * perBin), samples (600 * perBin);
+    for (size_t i = 0; i < phases.size(); ++i)
+    {
+        phases[i] = (float) (((double) (i / perBin) + 0.5) / 600.0);
+        samples[i] = (i % 2 == 0) ? 0.5f : -0.5f;
+    }
+
+    // 6000 pairs fit at once; one more bin change closes the last bin.
+    signal.write (phases.data(), samples.data(), (int) phases.size());
+    const float wrap = 0.0f;
+    signal.write (&wrap, &wrap, 1);
+
+    const auto points = signal.read (signal.getPendingPairs());
+    ASSERT_EQ (points.size(), 601u);
+    EXPECT_EQ (points[0].second, 0.0);   // nothing was gathered before the first bin
+    for (size_t p = 1; p < 600; ++p)
+    {
+        EXPECT_NEAR (points[p].first, ((double) p + 0.5) / 600.0, 1e-6);
+        EXPECT_NEAR (points[p].second, std::sqrt (0.5), 1e-6);   // fourth root of 0.25
+    }
+    EXPECT_EQ (points[600].first, 0.0);
+}
+
+TEST (SignalWR_XY, OutOfRangePhasesAndSamplesLandInEdgeBins)
+{
+    SignalWR_XY signal;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float phases[] = { -0.5f, -0.1f, 1.0f, 1.5f, nan, inf, 0.5f, 0.5f };
+    const float samples[] = { 0.1f, 0.1f, 0.2f, 0.2f, nan, inf, 0.3f, 0.3f };
+
+    signal.write (phases, samples, 8);
+    const auto points = signal.read (8);
+
+    ASSERT_FALSE (points.empty());
+    for (const auto& [x, level] : points)
+    {
+        EXPECT_FALSE (std::isnan (x));
+        EXPECT_TRUE (std::isfinite (level));
+    }
+}
