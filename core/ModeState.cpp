@@ -61,6 +61,25 @@ bool isUsableLink (const juce::var& link)
     return true;
 }
 
+// A curve state whose every point has numeric coordinates. The curve repairs what is merely
+// out of place (order, range, ends); a point that is not a point at all would be read as (0, 0)
+// and flatten the curve, so such a state is dropped and the curve kept.
+bool isUsableCurve (const juce::var& curve)
+{
+    const auto* points = curve.getProperty ("points", {}).getArray();
+    if (! curve.isObject() || points == nullptr)
+        return false;
+
+    for (const auto& point : *points)
+    {
+        if (! point.isObject() || ! isFiniteNumber (point["x"]) || ! isFiniteNumber (point["y"]))
+            return false;
+        if (point.hasProperty ("t") && ! isFiniteNumber (point["t"]))
+            return false;
+    }
+    return true;
+}
+
 const juce::Array<juce::var>* arrayOf (const juce::var& state, const char* key)
 {
     return state.getProperty (key, {}).getArray();
@@ -132,7 +151,7 @@ bool ModeState::setState (const juce::var& state)
 
     if (auto* modulators = state.getProperty ("modeModulators", {}).getDynamicObject())
         for (const auto& property : modulators->getProperties())
-            if (const auto id = idOfKey (property.name))
+            if (const auto id = idOfKey (property.name); id && isUsableCurve (property.value))
                 read.modeModulators[*id] = property.value;
 
     if (auto* values = state.getProperty ("modeParameters", {}).getDynamicObject())

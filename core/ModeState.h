@@ -32,8 +32,8 @@ public:
     juce::var getState() const;
     // Reads a profile object. Returns false and changes nothing when `state` is not an object or
     // has no "interLinks" array. Entries that cannot be used (malformed links, keys that are not
-    // ids, values that are not finite numbers) are dropped; the macro lists keep at most four
-    // entries.
+    // ids, values that are not finite numbers, curves whose points are not points) are dropped;
+    // the macro lists keep at most four entries.
     bool setState (const juce::var& state);
 
     // The JSON text of getState(), multi-line, at most 15 decimals.

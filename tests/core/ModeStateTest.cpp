@@ -361,6 +361,12 @@ TEST (ProfileLoading, UnusableEntriesAreSkippedAndTheRestApplies)
 
     object->setProperty ("onOptionalAudioProcesses", juce::Array<juce::var> { 4, 99, "6", 2, 5.5 });
 
+    // Curves that cannot be drawn keep the curve there was.
+    object->setProperty ("modeModulators", juce::JSON::parse (R"({"3": 5, "6": {"points": [1, 2, 3]},
+        "7": {"points": [{"x": "a"}, {}]}, "x": {"points": []}})"));
+    const auto curvesBefore = textOf (parameters.random1.getState()) + textOf (parameters.random2.getState())
+                              + textOf (parameters.unison2.getState());
+
     const auto numbersBefore = parameters.numVoices->get();
     const auto text = textOf (profile);
     ASSERT_TRUE (ModeState::fromText (text).has_value());
@@ -373,6 +379,9 @@ TEST (ProfileLoading, UnusableEntriesAreSkippedAndTheRestApplies)
     EXPECT_EQ (parameters.numVoices->get(), numbersBefore);
     EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), std::vector<int> { 4 });
     EXPECT_EQ (parameters.macro1Amount->getMyName(), "filter cutoff");
+    EXPECT_EQ (textOf (parameters.random1.getState()) + textOf (parameters.random2.getState())
+                   + textOf (parameters.unison2.getState()),
+               curvesBefore);
 }
 
 TEST (ProfileLoading, EffectListDecidesTheSwitchesAndItsAbsenceKeepsThem)
