@@ -542,3 +542,40 @@ TEST (ProfileCallback, LinkListenersHearOfAProfileAppliedOnAnotherThreadOnTheMes
     EXPECT_TRUE (allOnMessageThread);
     processor.parameters.removeModMatrixChangeCallback (&onLinksChanged);
 }
+
+TEST (BuiltInProfiles, EveryMacroMovesWhatItIsRoutedTo)
+{
+    // A macro whose every destination stays put when it turns from 0 to 1 would be a dead knob:
+    // the profile's base values must leave its routes room to move.
+    GranularEffectAudioProcessor processor;
+    auto& parameters = processor.parameters;
+    const int macroIds[] { 4, 5, 12, 13 };
+
+    for (const auto& profile : builtinprofiles::all())
+    {
+        SCOPED_TRACE (profile.name);
+        ASSERT_TRUE (processor.setModeState (profile.name, builtInText (profile.name)));
+        const auto macros = profilemacros::macrosOf (processor);
+
+        for (size_t m = 0; m < 4; ++m)
+        {
+            float largestMove = 0.0f;
+            for (const auto* link : parameters.getInterLinks())
+            {
+                if (link->source->id != macroIds[m])
+                    continue;
+
+                auto* destination = link->destination;
+                const auto modulatedAt = [&] (float macroValue)
+                {
+                    macros[m]->setValueNotifyingHost (macroValue);
+                    ModulatorsState state; // stores the normalised modulated value for display
+                    destination->getInterModulatedValueScaled (state);
+                    return destination->getLastModulatedValue();
+                };
+                largestMove = std::max (largestMove, std::abs (modulatedAt (1.0f) - modulatedAt (0.0f)));
+            }
+            EXPECT_GT (largestMove, 0.05f) << "macro " << m + 1 << " (" << profile.macroNames[m] << ")";
+        }
+    }
+}
