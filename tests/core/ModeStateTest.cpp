@@ -6,6 +6,7 @@
 #include "core/PluginProcessor.h"
 #include "tests/support/ProfileMacros.h"
 #include "tests/support/BuiltInProfileTable.h"
+#include "tests/support/TestSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -578,4 +579,33 @@ TEST (BuiltInProfiles, EveryMacroMovesWhatItIsRoutedTo)
             EXPECT_GT (largestMove, 0.05f) << "macro " << m + 1 << " (" << profile.macroNames[m] << ")";
         }
     }
+}
+
+TEST (ProfileLoading, ProfilesAppliedWhileAudioRunsKeepTheOutputFinite)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFinite { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        for (uint32_t i = 1; ! stop; ++i)
+        {
+            testsignals::fillNoise (block, i);
+            processor.processBlock (block, midi);
+            if (! testsignals::allFinite (block))
+                allFinite = false;
+        }
+    });
+
+    for (int round = 0; round < 5; ++round)
+        for (const auto& profile : builtinprofiles::all())
+            EXPECT_TRUE (processor.setModeState (profile.name, builtInText (profile.name)));
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (allFinite);
 }
