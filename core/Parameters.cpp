@@ -476,8 +476,15 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
             return object != nullptr && object->hasProperty (key) ? object->getProperty (key) : fallback;
         };
 
-        const int sourceId = (int) read ("sourceID", -1);
-        const int destinationId = (int) read ("destinationID", -1);
+        // An id that is not a number (a text would read as 0, a real source) is no id.
+        const auto readId = [&read] (const char* key)
+        {
+            const auto id = read (key, -1);
+            return id.isInt() || id.isInt64() || id.isDouble() ? (int) id : -1;
+        };
+
+        const int sourceId = readId ("sourceID");
+        const int destinationId = readId ("destinationID");
         const auto amount = (float) (double) read ("amount", 0.0);
         const bool isBipolar = (bool) read ("isBipolar", true);
         const int linkType = (int) read ("linkType", 0);

@@ -370,35 +370,32 @@ void GranularEffectAudioProcessor::updatePhaseBuffers (int numSamples)
     wetPhaseBuffer.assign ((size_t) numSamples, 0.0f);
 
     if (timeInfo.isPlaying && numSamples > 0)
-        fillPhases (numSamples);
+    {
+        // Positions stay in double: after an hour a float position moves in steps of whole
+        // milliseconds and the display phase would jitter with it.
+        const double start = timeInfo.ppqPosition;
+        const double end = start + timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;
+        const double p0 = parameters.timeWarp.solvePhaseFromPpq (start);
+        double p1 = parameters.timeWarp.solvePhaseFromPpq (end);
+        if (p0 > p1)
+            p1 += 1.0;
+
+        const double step = (p1 - p0) / numSamples;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Just below a wrap the phase may round up to 1, which is the pattern's start.
+            auto phase = (float) std::fmod (p0 + i * step, 1.0);
+            if (phase >= 1.0f)
+                phase = 0.0f;
+            dryPhaseBuffer[(size_t) i] = phase;
+            wetPhaseBuffer[(size_t) i] = phase;
+        }
+    }
 
     // The feeds write these together with the samples of the same sub-block when the graph
     // reaches them, so each phase stays paired with its sample.
     dryFeed.stagePhases (dryPhaseBuffer.data(), numSamples);
     wetFeed.stagePhases (wetPhaseBuffer.data(), numSamples);
-}
-
-void GranularEffectAudioProcessor::fillPhases (int numSamples)
-{
-    // Positions stay in double: after an hour a float position moves in steps of whole
-    // milliseconds and the display phase would jitter with it.
-    const double start = timeInfo.ppqPosition;
-    const double end = start + timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;
-    const double p0 = parameters.timeWarp.solvePhaseFromPpq (start);
-    double p1 = parameters.timeWarp.solvePhaseFromPpq (end);
-    if (p0 > p1)
-        p1 += 1.0;
-
-    const double step = (p1 - p0) / numSamples;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Just below a wrap the phase may round up to 1, which is the pattern's start.
-        auto phase = (float) std::fmod (p0 + i * step, 1.0);
-        if (phase >= 1.0f)
-            phase = 0.0f;
-        dryPhaseBuffer[(size_t) i] = phase;
-        wetPhaseBuffer[(size_t) i] = phase;
-    }
 }
 
 void GranularEffectAudioProcessor::beginBypassHistoryClear()

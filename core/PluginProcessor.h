@@ -208,7 +208,6 @@ public:
 private:
     void readPlayHead();
     void notifyModeStateChanged();
-    void fillPhases (int numSamples);
     juce::String getStateText();
 
     static juce::String createdFolderPath (const juce::File& folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "core/ScopedAudioBlock.h"
 #include "tests/support/TestSignals.h"
 
 #include <atomic>
@@ -90,6 +91,44 @@ TEST (AllocationGuard, BypassFadeAndHistoryClearingNeverAllocate)
         testsignals::fillNoise (block, (uint32_t) i + 1);
         counting = true;
         processor.processBlock (block, midi);
+        counting = false;
+    }
+    EXPECT_EQ (allocations.load(), 0);
+}
+
+TEST (AllocationGuard, TimeWarpPhaseFeedWhilePlayingNeverAllocates)
+{
+    GranularEffectAudioProcessor processor;
+    processor.timeInfo.isPlaying = true;
+    processor.timeInfo.ppqPosition = 7800.0;
+    EXPECT_EQ (allocationsWhileRendering (processor, 48000.0, 1), 0);
+}
+
+TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocate)
+{
+    TimeInfo timeInfo;
+    Parameters parameters { timeInfo };
+    for (auto* modulator : parameters.modulators)
+        parameters.addInterLink (modulator->id, parameters.feedback->id, 0.1f, true, LinkType::additive);
+    const auto all = parameters.getAllMPFs();
+
+    ModulatorsState voice;
+    allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        counting = true;
+        {
+            const ScopedAudioBlock marked (parameters.retiredSnapshots);
+            for (int v = 0; v < ModulatorsState::maxVoices; ++v)
+            {
+                voice.voiceIndex = v;
+                voice.sampleTime += 64.0;
+                voice.ppqPosition += 0.003;
+                ++voice.grainIndex;
+                for (auto* parameter : all)
+                    parameter->getInterModulatedValueScaled (voice);
+            }
+        }
         counting = false;
     }
     EXPECT_EQ (allocations.load(), 0);

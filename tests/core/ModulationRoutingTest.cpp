@@ -88,6 +88,7 @@ TEST_F (ModulationRouting, BatchReadsDefaultsAndSkipsWhatItCannotLink)
         juce::JSON::parse (R"({"sourceID": 3, "destinationID": 999})"),
         juce::JSON::parse (R"({"destinationID": 10})"),
         juce::var ("not a link"),
+        juce::JSON::parse (R"({"sourceID": "abc", "destinationID": 10})"),
         juce::var (42),
         juce::var(),
         link (2, 16, 1.0, false, 0), // LFO 1 onto its own rate
@@ -109,8 +110,8 @@ TEST_F (ModulationRouting, BatchReadsDefaultsAndSkipsWhatItCannotLink)
     EXPECT_EQ (links[1]->linkType, LinkType::additive);
     EXPECT_EQ (links[2]->source, &parameters.lfo2);
 
-    // Ids continue from the last ever given: 2 fixed, then 9 batch elements.
-    EXPECT_EQ ((std::vector<int> { links[0]->id, links[1]->id, links[2]->id }), (std::vector<int> { 2, 3, 10 }));
+    // Ids continue from the last ever given: 2 fixed, then 10 batch elements.
+    EXPECT_EQ ((std::vector<int> { links[0]->id, links[1]->id, links[2]->id }), (std::vector<int> { 2, 3, 11 }));
 }
 
 TEST_F (ModulationRouting, ClearAndRemoveTellTheCallbacksOnlyWhenSomethingIsAsked)
@@ -211,4 +212,19 @@ TEST_F (ModulationRouting, RoutedSourcesMoveTheirDestinations)
         EXPECT_NEAR ((fresh.*route.destination)->getInterModulatedValueScaled (state), route.expectedScaled, 1e-5f) << route.what;
         EXPECT_EQ (state.nestingDepth, 0) << route.what;
     }
+}
+
+TEST_F (ModulationRouting, ALoopThatGetsPastTheCheckStillEndsOnTheAudioThread)
+{
+    // Attached to the parameter directly, as no path through Parameters allows.
+    InterLink selfLoop { &parameters.lfo1, parameters.lfo1Rate, 1.0f, false, LinkType::additive, 999 };
+    parameters.lfo1Rate->addInterLink (&selfLoop);
+
+    ModulatorsState state;
+    state.sampleTime = 1000.0;
+    const float rate = parameters.lfo1Rate->getInterModulatedValueScaled (state);
+    EXPECT_TRUE (std::isfinite (rate));
+    EXPECT_EQ (state.nestingDepth, 0);
+
+    parameters.lfo1Rate->removeInterLink (&selfLoop);
 }
