@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 class InterModulator;
 class MPF;
 
@@ -18,4 +20,8 @@ struct InterLink
     bool isBipolar = false;
     int linkType = LinkType::additive;
     int id = 0;
+
+    // The link object of a profile: "sourceID", "destinationID", "amount", "isBipolar",
+    // "linkType", in that order.
+    juce::var getState() const;
 };

@@ -547,6 +547,19 @@ void Parameters::removeModMatrixChangeCallback (std::function<void()>* callback)
 
 void Parameters::notifyModMatrixChanged()
 {
+    // The callbacks belong to the interface. A profile applied by a host restoring state on its
+    // own thread tells them later, on the message thread, instead of touching components there.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([anchor = std::weak_ptr<Parameters*> (asyncAnchor)]
+        {
+            if (const auto parameters = anchor.lock())
+                (*parameters)->notifyModMatrixChanged();
+        });
+        return;
+    }
+
     // A copy: a callback may unregister itself. One that holds no function is skipped rather
     // than thrown out of a profile load.
     const auto callbacks = modMatrixChangeCallbacks;

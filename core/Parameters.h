@@ -268,6 +268,8 @@ private:
     std::vector<std::function<void()>*> modMatrixChangeCallbacks;
     int nextLinkId = 0;
     int linksMode = 3;
+    // Lets a notification posted to the message thread find out whether this object still exists.
+    std::shared_ptr<Parameters*> asyncAnchor = std::make_shared<Parameters*> (this);
 
     JUCE_DECLARE_NON_COPYABLE (Parameters)
 };

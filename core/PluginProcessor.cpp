@@ -1,4 +1,6 @@
 #include "core/PluginProcessor.h"
+#include "core/ModeState.h"
+#include "core/ModesConfig.h"
 #include "core/PresetHolderFile.h"
 #include "core/PresetHolderSimple.h"
 #include "core/ScopedAudioBlock.h"
@@ -40,12 +42,14 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
             juce::ParameterID { "bypass", 1 }, "bypass", false)));
     hiddenParameters.state = juce::ValueTree (hiddenStateType);
 
+    modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
     presetDirtyTimer.startTimer (100);
 }
 
 GranularEffectAudioProcessor::~GranularEffectAudioProcessor()
 {
     presetDirtyTimer.stopTimer();
+    modeBrowserModel.removeLoadCallback (modeChangeCallbackId);
 }
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
@@ -84,6 +88,73 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
     const double w = clampUnit (parameters.wetMix->get());
     return (float) (branch == 1 ? std::cos (w * quarterTurn) : std::sin (w * quarterTurn));
 }
+
+//==============================================================================
+juce::String GranularEffectAudioProcessor::getModeState() const
+{
+    return ModeState::capture (parameters, optionalAudioProcesses).toText();
+}
+
+bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String text)
+{
+    const ScopedTimer timer ("setModeState");
+
+    std::optional<ModeState> state;
+    {
+        const ScopedTimer parseTimer ("setModeState parse and setState");
+        state = ModeState::fromText (text);
+    }
+
+    if (! state)
+        return false;
+
+    state->applyTo (parameters, optionalAudioProcesses, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
+
+    const ScopedTimer callbackTimer ("setModeState callback");
+    notifyModeStateChanged();
+    return true;
+}
+
+void GranularEffectAudioProcessor::notifyModeStateChanged()
+{
+    // The callback refreshes components. A host restoring state on its own thread must not
+    // touch them there, and must not wait for the message thread either (a lock there would
+    // deadlock against the preset-dirty timer, which waits on stateLock), so the call is posted.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        if (setModeStateCallback)
+            setModeStateCallback();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([safeThis = juce::WeakReference<GranularEffectAudioProcessor> (this)]
+    {
+        if (auto* processor = safeThis.get(); processor != nullptr && processor->setModeStateCallback)
+            processor->setModeStateCallback();
+    });
+}
+
+void GranularEffectAudioProcessor::modeChangeExternalCallback (juce::String)
+{
+    const ScopedTimer timer ("modeChangeExternalCallback");
+    swapProfileMacros (ModeUtils::findMode (modeBrowserModel.previousPreset), ModeUtils::findMode (modeBrowserModel.currentPreset));
+}
+
+void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
+{
+    MPF* const macros[] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
+
+    std::vector<float> values;
+    for (auto* macro : macros)
+        values.push_back (macro->get());
+
+    const auto restored = modesInit.onModeChange (from, values, to);
+
+    for (size_t i = 0; i < std::size (macros) && i < restored.size(); ++i)
+        macros[i]->setValueNotifyingHost (restored[i]);
+}
+
 
 //==============================================================================
 namespace
@@ -344,9 +415,14 @@ bool GranularEffectAudioProcessor::isPresetDirty() const
 }
 
 //==============================================================================
-void GranularEffectAudioProcessor::setModeState (const juce::String&, const juce::String&) {}
 
-void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String&) {}
+void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String& text)
+{
+    // A shape file that is not a curve leaves the graph as it is.
+    const auto shape = juce::JSON::parse (text);
+    if (shape.hasProperty ("points"))
+        parameters.timeWarp.setState (shape);
+}
 
 juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& folder)
 {
@@ -359,8 +435,8 @@ juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& 
 std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::profileHolders (const juce::String& userFolder)
 {
     std::vector<std::unique_ptr<PresetHolder>> holders;
-    // The compiled-in profiles come first; their folders arrive with the profile table.
-    holders.push_back (std::make_unique<PresetHolderSimple> (std::vector<Folder>()));
+    // The compiled-in profiles come first.
+    holders.push_back (std::make_unique<PresetHolderSimple> (ModesConfig::folders()));
     holders.push_back (std::make_unique<PresetHolderFile> (userFolder, "*.mode"));
     return holders;
 }
@@ -602,8 +678,14 @@ void GranularEffectAudioProcessor::advanceBypassHistoryClear()
     if (pos < historyLength)
         circularBuffer.clearRange (pos, juce::jmin (historyLength - pos, historyClearSlice));
 
+    // Grains still sounding from before the bypass would otherwise resume on the silent history.
+    const int grainsLeft = grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock);
+
     const int next = pos + historyClearSlice;
-    historyClearPos = next < historyLength ? next : -1;
+    if (next < historyLength)
+        historyClearPos = next;
+    else
+        historyClearPos = grainsLeft > 0 ? historyLength : -1;
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 
 #include "core/DummyProcessor.h"
 #include "core/LinearRamp.h"
+#include "core/ModeUtils.h"
+#include "core/ModesInit.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
 #include "core/TempPresetBrowserModel.h"
@@ -18,6 +20,8 @@
 #include "engine/DSPParallel.h"
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
+#include "engine/GrainEngine.h"
+#include "engine/OptionalAudioProcessSwitches.h"
 #include "engine/SimpleGain.h"
 #include "engine/VisualizerFeed.h"
 
@@ -103,7 +107,23 @@ public:
     // Owned objects, in construction order. Blocks built before timeInfo only store a
     // reference to it.
     Parameters parameters { timeInfo };
+    // Set by the editor while it is open; always called on the message thread.
     std::function<void()> setModeStateCallback;
+
+    // Profiles. getModeState() is the profile in force as "*.mode" text. setModeState() applies a
+    // profile text (`name` is its catalogue entry name, which picks the macros' reset values);
+    // a text that is not a profile changes nothing and returns false. It may run on the host's
+    // thread during a state restore: the mode-change callback is then posted to the message thread.
+    juce::String getModeState() const;
+    bool setModeState (juce::String name, juce::String text);
+
+    // The macro-memory step of a profile load the user made: remembers the four macro values
+    // under `from` and sets the macros to those remembered for `to`.
+    void swapProfileMacros (Mode from, Mode to);
+
+    // The on flags of the optional per-grain effects, which profiles set.
+    OptionalAudioProcessSwitches optionalAudioProcesses;
+    ModesInit modesInit;
 
 private:
     EnvelopeFollower envelopeFollower { timeInfo, *parameters.envelopeFollowerRelease };
@@ -132,13 +152,19 @@ public:
     // The state each catalogue load is about to replace, kept by the undo history. The profile
     // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
     std::function<juce::String()> getPresetStateAsString { [this] { return createStateText(); } };
-    std::function<juce::String()> getModeStateAsString { [] { return juce::String(); } };
+    std::function<juce::String()> getModeStateAsString { [this] { return getModeState(); } };
     std::function<juce::String()> getGraphStateAsString { [this] { return juce::JSON::toString (parameters.timeWarp.getState(), false, 15); } };
 
     // Profiles (compiled-in, then "*.mode" files), presets ("*.tovo" files) and graph shapes
     // ("*.shape" files, by name).
     TempPresetBrowserModel modeBrowserModel {
-        [this] (juce::String name, juce::String data) { setModeState (name, data); },
+        [this] (juce::String name, juce::String data)
+        {
+            // A text that is not a profile changed nothing; throwing tells the catalogue to take
+            // the selection back (it catches), so it never shows a profile that is not in force.
+            if (! setModeState (name, data))
+                throw std::invalid_argument ("not a profile");
+        },
         getModeStateAsString, profileHolders (modesFolder), false
     };
     TempPresetBrowserModel presetBrowserModel {
@@ -150,10 +176,19 @@ public:
         getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape"), true
     };
 
-    // The catalogues' load functions, still empty: applying a profile needs the profile table, a
-    // state text the host-state reader and a shape the time-warp curve, each filled in with that
-    // code. Until then a catalogue load moves only the catalogue's selection.
-    void setModeState (const juce::String& name, const juce::String& data);
+    // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
+    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.currentPreset); }
+
+    // The macro memory's listener on the profiles catalogue, for the loads the user makes (not
+    // replays): the catalogue has made the new entry current and the profile is applied.
+    std::function<void (juce::String, juce::String)> modeChangeExternalLambda {
+        [this] (juce::String name, juce::String) { modeChangeExternalCallback (name); }
+    };
+    void modeChangeExternalCallback (juce::String);
+    int modeChangeCallbackId = -1;
+
+    // The shapes catalogue's load function: a text with a "points" list replaces the time-warp
+    // graph; anything else leaves it.
     void setTimeWarpShapeFromString (const juce::String& text);
 
 public:
@@ -188,12 +223,13 @@ private:
 public:
     TimeInfo timeInfo;
     CircularBuffer circularBuffer { timeInfo, *parameters.limiter1PreGainDb, *parameters.limiter1ThresholdDb };
+    GrainEngine grainEngine { timeInfo, circularBuffer, parameters };
 
 private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
+    DSPGroup wetChain { { &grainEngine, &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
     tovo::DummyProcessor dummyProcessor;
@@ -207,6 +243,7 @@ public:
 
 private:
     void readPlayHead();
+    void notifyModeStateChanged();
 
     static juce::String createdFolderPath (const juce::File& folder);
     static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
@@ -215,5 +252,6 @@ private:
 
     LinearRamp bypassRamp;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GranularEffectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessor)
 };

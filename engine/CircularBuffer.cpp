@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr float silenceThreshold = 1e-20f;
@@ -31,6 +35,94 @@ float dot (const float* a, const float* b, int n) noexcept
     for (; i < n; ++i)
         sum += a[i] * b[i];
     return sum;
+}
+
+// out[t] = sum over w of reference[w] x candidates[t + w], for t = 0 .. 31, each sum taken in
+// the order of w: the thirty-two sums stay in registers while the reference streams past once.
+// On x86-64 the widest vectors the machine has are used; without fused multiply-adds, every
+// version gives the same result to the bit.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void crossProductsAvx2 (const float* reference, const float* candidates, int window,
+                                                          float* out) noexcept
+{
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (int w = 0; w < window; ++w)
+    {
+        const __m256 r = _mm256_set1_ps (reference[w]);
+        const float* c = candidates + w;
+        a0 = _mm256_add_ps (a0, _mm256_mul_ps (r, _mm256_loadu_ps (c)));
+        a1 = _mm256_add_ps (a1, _mm256_mul_ps (r, _mm256_loadu_ps (c + 8)));
+        a2 = _mm256_add_ps (a2, _mm256_mul_ps (r, _mm256_loadu_ps (c + 16)));
+        a3 = _mm256_add_ps (a3, _mm256_mul_ps (r, _mm256_loadu_ps (c + 24)));
+    }
+    _mm256_storeu_ps (out, a0);
+    _mm256_storeu_ps (out + 8, a1);
+    _mm256_storeu_ps (out + 16, a2);
+    _mm256_storeu_ps (out + 24, a3);
+}
+
+void crossProductsSse (const float* reference, const float* candidates, int window, float* out) noexcept
+{
+    __m128 a[8];
+    for (auto& v : a)
+        v = _mm_setzero_ps();
+    for (int w = 0; w < window; ++w)
+    {
+        const __m128 r = _mm_set1_ps (reference[w]);
+        const float* c = candidates + w;
+        a[0] = _mm_add_ps (a[0], _mm_mul_ps (r, _mm_loadu_ps (c)));
+        a[1] = _mm_add_ps (a[1], _mm_mul_ps (r, _mm_loadu_ps (c + 4)));
+        a[2] = _mm_add_ps (a[2], _mm_mul_ps (r, _mm_loadu_ps (c + 8)));
+        a[3] = _mm_add_ps (a[3], _mm_mul_ps (r, _mm_loadu_ps (c + 12)));
+        a[4] = _mm_add_ps (a[4], _mm_mul_ps (r, _mm_loadu_ps (c + 16)));
+        a[5] = _mm_add_ps (a[5], _mm_mul_ps (r, _mm_loadu_ps (c + 20)));
+        a[6] = _mm_add_ps (a[6], _mm_mul_ps (r, _mm_loadu_ps (c + 24)));
+        a[7] = _mm_add_ps (a[7], _mm_mul_ps (r, _mm_loadu_ps (c + 28)));
+    }
+    for (int v = 0; v < 8; ++v)
+        _mm_storeu_ps (out + 4 * v, a[v]);
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool machineHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
+{
+    if (machineHasAvx2)
+        crossProductsAvx2 (reference, candidates, window, out);
+    else
+        crossProductsSse (reference, candidates, window, out);
+}
+#else
+void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
+{
+    float sums[32] = {};
+    for (int w = 0; w < window; ++w)
+        for (int t = 0; t < 32; ++t)
+            sums[t] += reference[w] * candidates[t + w];
+    std::memcpy (out, sums, sizeof (sums));
+}
+#endif
+
+// out[i] = (sum over j of weights[j] x x[i + j]) x norm, the taps summed in the order of j.
+void filterForward (const float* __restrict x, const float* __restrict weights, float norm, int n,
+                    float* __restrict out) noexcept
+{
+    constexpr int kernel = 2 * Shapes::SINC_BUFFER_LENGTH;
+    float w[kernel];
+    std::copy (weights, weights + kernel, w);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = w[0] * x[i];
+        for (int j = 1; j < kernel; ++j)
+            sum += w[j] * x[i + j];
+        out[i] = sum * norm;
+    }
 }
 
 float clampFeedback (double feedback) noexcept
@@ -105,7 +197,9 @@ void CircularBuffer::prepare (int sampleRate)
 
     maxLags = maxLagsFor (sampleRate);
     referenceScratch.assign ((size_t) maxChunk, 0.0f);
-    candidateScratch.assign ((size_t) (maxChunk + maxLags), 0.0f);
+    candidateScratch.assign ((size_t) (maxChunk + maxLags + productBlock), 0.0f);
+    productScratch.assign ((size_t) (maxLags + productBlock), 0.0f);
+    correlationScratch.assign ((size_t) maxLags, 0.0);
 }
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
@@ -304,6 +398,37 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
     float norm = 0.0f;
     double weightsDl = -1.0, weightsScale = -1.0;
 
+    // At exactly the input's speed forwards the fraction, and so the weights, never change and
+    // sample i reads the eight samples from base + i: a filter over the ring that runs across
+    // output samples in vector registers. The taps are summed in the same order as below.
+    if (pitchSlope == 0.0 && motion.move (0) == 1.0)
+    {
+        const double k0 = std::floor (position);
+        const auto first = (int64_t) k0 - (taps - 1);
+        const int base = ringIndex (first);
+
+        if (base <= length - kernelSize - n)
+        {
+            const double dl = position - k0, dr = k0 + 1.0 - position;
+            for (int t = 0; t < taps; ++t)
+            {
+                weights[taps - 1 - t] = Shapes::kernelWeight (1.0, dl + t);
+                weights[taps + t] = Shapes::kernelWeight (1.0, dr + t);
+            }
+
+            float weightSum = 0.0f;
+            for (float w : weights)
+                weightSum += w;
+            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+
+            filterForward (left + base, weights, norm, n, outLeft);
+            if (outRight != nullptr)
+                filterForward (right + base, weights, norm, n, outRight);
+
+            return position + n;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const double move = motion.move (i);
@@ -422,24 +547,35 @@ double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double p
     for (int w = 0; w < window; ++w)
         candidateEnergy += (double) candidates[lags - 1 + w] * candidates[lags - 1 + w];
 
-    double best = 0.0, worst = 10.0;
-    int bestLag = 0, worstLag = 0;
+    // Every lag's cross product at once, thirty-two neighbouring windows per pass: each
+    // reference sample is loaded once per pass and the sums sit in vector registers. Entry k
+    // belongs to lag lags - 1 - k; a pass may run past the last lag, into the scratch padding.
+    float* products = productScratch.data();
+    for (int k0 = 0; k0 < lags; k0 += productBlock)
+        crossProducts (reference, candidates + k0, window, products + k0);
 
+    // The window energies slide one sample earlier per lag: the sample before the window comes
+    // in, its last leaves. Then the normalised correlations, lag by lag with no dependency
+    // between them, so the square roots and divisions overlap.
+    double* correlations = correlationScratch.data();
     for (int j = 0; j < lags; ++j)
     {
+        correlations[j] = candidateEnergy;
         const float* candidate = candidates + (lags - 1 - j);
-        const double corr = dot (reference, candidate, window)
-                          / std::sqrt ((double) referenceEnergy * candidateEnergy + 1e-7);
+        const double entering = candidate[-1], leaving = candidate[window - 1];
+        candidateEnergy = std::max (0.0, candidateEnergy + entering * entering - leaving * leaving);
+    }
 
+    for (int j = 0; j < lags; ++j)
+        correlations[j] = products[lags - 1 - j] / std::sqrt ((double) referenceEnergy * correlations[j] + 1e-7);
+
+    double best = 0.0, worst = 10.0;
+    int bestLag = 0, worstLag = 0;
+    for (int j = 0; j < lags; ++j)
+    {
+        const double corr = correlations[j];
         if (corr > best) { best = corr; bestLag = j; }
         if (corr < worst) { worst = corr; worstLag = j; }
-
-        if (j + 1 < lags)
-        {
-            // Slide one sample earlier: the sample before the window comes in, its last leaves.
-            const double entering = candidate[-1], leaving = candidate[window - 1];
-            candidateEnergy = std::max (0.0, candidateEnergy + entering * entering - leaving * leaving);
-        }
     }
 
     result = wrapPosition (result - (useBest ? bestLag : worstLag));

@@ -117,6 +117,8 @@ private:
     int liveBufferStartIndex = 0;
 
     // Contiguous copies of the correlation windows, sized by prepare().
-    std::vector<float> referenceScratch, candidateScratch;
+    std::vector<float> referenceScratch, candidateScratch, productScratch;
+    std::vector<double> correlationScratch;
+    static constexpr int productBlock = 32;
     int maxLags = 0;
 };

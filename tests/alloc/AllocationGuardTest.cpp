@@ -133,3 +133,45 @@ TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocate)
     }
     EXPECT_EQ (allocations.load(), 0);
 }
+
+TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
+{
+    // 8 voices of size 7 at 1024 grains per second with the correlation search, scatter,
+    // feedback and pitch movement: the most grains and snapshots the engine ever holds.
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        GranularEffectAudioProcessor processor;
+        auto& p = processor.parameters;
+        p.numVoices->setValueNotifyingHost (1.0f);
+        p.sizeFactor->setValueNotifyingHost (1.0f);
+        p.rateHz->setValueNotifyingHost (1.0f);
+        p.autocorrelate->setValueNotifyingHost (1.0f);
+        p.correlationQuality->setValueNotifyingHost (1.0f);
+        p.positionRandomMs->setValueNotifyingHost (0.5f);
+        p.feedback->setValueNotifyingHost (0.8f);
+        p.pitchMovement->setValueNotifyingHost (0.5f);
+        EXPECT_EQ (allocationsWhileRendering (processor, rate, 1), 0) << "at " << rate << " Hz";
+        EXPECT_GT (processor.grainEngine.liveGrains.size(), 40u);
+    }
+}
+
+TEST (AllocationGuard, AnExhaustedGrainPoolNeverAllocates)
+{
+    GranularEffectAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto& voice = *processor.grainEngine.phasors[0];
+    for (int i = 0; i < 600; ++i)
+        processor.grainEngine.createGrainAtPositionInBuffer (0.0, 5000.0, voice);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    allocations = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        testsignals::fillNoise (block, (uint32_t) i + 1);
+        counting = true;
+        processor.processBlock (block, midi);
+        counting = false;
+    }
+    EXPECT_EQ (allocations.load(), 0);
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "engine/AmpProcess.h"
+#include "engine/PanProcess.h"
+#include "engine/TDReadProcess.h"
 #include "tests/support/TestSignals.h"
 
 namespace
@@ -331,4 +334,114 @@ TEST (PluginProcessor, TimeWarpPhaseFeedFollowsThePatternOnlyWhilePlayingAndStay
         const double expected = std::fmod (processor.timeInfo.ppqPosition + (double) i * beatsPerSample, 4.0) / 4.0;
         ASSERT_NEAR (phases[i], expected, 2e-6) << i;
     }
+}
+
+namespace
+{
+// A busy but static engine setting: several voices, scatter, correlation and feedback.
+void setBusyEngine (GranularEffectAudioProcessor& processor)
+{
+    auto& p = processor.parameters;
+    p.numVoices->setValueNotifyingHost (2.0f / 7.0f);
+    p.sizeFactor->setValueNotifyingHost (0.5f);
+    p.positionRandomMs->setValueNotifyingHost (0.4f);
+    p.autocorrelate->setValueNotifyingHost (1.0f);
+    p.feedback->setValueNotifyingHost (0.6f);
+    p.feedbackTime->setValueNotifyingHost (0.25f);
+    p.pitch->setValueNotifyingHost (0.6f);
+}
+}
+
+class PluginProcessorBlockSize : public ::testing::TestWithParam<int> {};
+
+TEST_P (PluginProcessorBlockSize, GivesTheSameOutputAsBlocksOf256ForStaticSettings)
+{
+    juce::AudioBuffer<float> input (2, 22050);
+    testsignals::fillNoise (input, 5);
+
+    juce::AudioBuffer<float> outputs[2] { input, input };
+    const int sizes[2] { 256, GetParam() };
+    for (int k = 0; k < 2; ++k)
+    {
+        GranularEffectAudioProcessor processor;
+        setBusyEngine (processor);
+        processor.prepareToPlay (44100.0, sizes[k]);
+        renderInBlocks (processor, outputs[k], sizes[k]);
+    }
+
+    double worst = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            worst = std::max (worst, (double) std::abs (outputs[0].getSample (ch, i) - outputs[1].getSample (ch, i)));
+    EXPECT_LT (worst, 1e-5);
+    EXPECT_GT (testsignals::rms (outputs[0].getReadPointer (0, 11025), 11025), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, PluginProcessorBlockSize, ::testing::Values (1, 255, 257, 1000));
+
+struct EngineExtreme
+{
+    const char* name;
+    std::vector<std::pair<int, float>> settings; // parameter id, normalised value
+};
+
+class PluginProcessorExtremes : public ::testing::TestWithParam<EngineExtreme> {};
+
+TEST_P (PluginProcessorExtremes, OutputStaysFiniteAtCommonSampleRates)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        GranularEffectAudioProcessor processor;
+        for (const auto& [id, value] : GetParam().settings)
+            processor.parameters.getMPFById (id)->setValueNotifyingHost (value);
+        processor.prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < (int) rate / 2; done += 512)
+        {
+            testsignals::fillNoise (block, (uint32_t) done + 1, 0.9f);
+            processor.processBlock (block, midi);
+            ASSERT_TRUE (testsignals::allFinite (block)) << rate << " Hz, sample " << done;
+            ASSERT_LT (block.getMagnitude (0, 512), 4.0f) << rate << " Hz, sample " << done;
+        }
+    }
+}
+
+// Ids: 1 Resolution, 2 Pitch, 3 sizeFactor, 4 position delay beats, 5 Scatter, 6 num voices,
+// 8 Time Warp Length, 12 Feedback, 13 autocorrelate, 25 pitch movement, 31 rev on pitch up,
+// 32 always rev, 40 feedback time, 75 limiter 1 pregain, 77 raw read rate, 83 correlation quality.
+INSTANTIATE_TEST_SUITE_P (Settings, PluginProcessorExtremes, ::testing::Values (
+    EngineExtreme { "Densest", { { 6, 1.0f }, { 3, 1.0f }, { 1, 1.0f }, { 13, 1.0f }, { 83, 1.0f } } },
+    EngineExtreme { "FastestReads", { { 2, 1.0f }, { 77, 1.0f }, { 25, 1.0f }, { 3, 1.0f }, { 6, 1.0f }, { 31, 1.0f } } },
+    EngineExtreme { "SlowBackwardsAndFarBack", { { 2, 0.0f }, { 77, 0.0f }, { 32, 1.0f }, { 8, 1.0f }, { 4, 1.0f }, { 5, 1.0f }, { 1, 0.0f } } },
+    EngineExtreme { "FullFeedbackAndPreGain", { { 12, 1.0f }, { 40, 0.0f }, { 75, 1.0f }, { 6, 1.0f } } },
+    EngineExtreme { "LeastSimilarMatch", { { 13, 1.0f }, { 83, 0.0f }, { 6, 0.5f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (PluginProcessor, HistoryClearingReturnsEveryLiveGrainToItsPool)
+{
+    GranularEffectAudioProcessor processor;
+    auto& p = processor.parameters;
+    p.numVoices->setValueNotifyingHost (1.0f);
+    p.sizeFactor->setValueNotifyingHost (1.0f);
+    p.rateHz->setValueNotifyingHost (0.5f); // 32 Hz: about 56 grains alive
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200; ++i)
+    {
+        testsignals::fillNoise (block, (uint32_t) i + 1);
+        processor.processBlock (block, midi);
+    }
+    ASSERT_GT (processor.grainEngine.liveGrains.size(), 32u);
+
+    settleBypassed (processor);
+    EXPECT_TRUE (processor.grainEngine.liveGrains.empty());
+    EXPECT_EQ (processor.grainEngine.grain.pool.numFree(), 500u);
+    auto& processes = processor.grainEngine.grain.audioProcesses;
+    EXPECT_EQ (dynamic_cast<TDReadProcess&> (*processes[0]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<PanProcess&> (*processes[1]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[2]).pool.numFree(), 500u);
 }

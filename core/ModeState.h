@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class Parameters;
+class OptionalAudioProcessSwitches;
+
+// A profile in memory: the modulation links, the curves of the modulators whose state belongs to
+// the profile, the internal parameter values, the four macro descriptions and the optional
+// per-grain effects that are on. Its text form is the "*.mode" JSON.
+class ModeState
+{
+public:
+    static constexpr int numMacros = 4;
+
+    std::vector<juce::var> interLinks;
+    std::map<int, juce::var> modeModulators;
+    std::map<int, float> modeParameters;
+    std::vector<juce::String> macroNames;
+    std::vector<double> macroIntervals;
+    std::vector<bool> macroBipolars;
+    std::vector<juce::String> macroTooltips;
+    std::vector<int> onOptionalAudioProcesses;
+    // A text without "onOptionalAudioProcesses" leaves the effect switches as they are.
+    bool hasOptionalAudioProcesses = true;
+
+    // The profile object; keys in the order profile files are written, without "macroBipolars".
+    juce::var getState() const;
+    // Reads a profile object. Returns false and changes nothing when `state` is not an object or
+    // has no "interLinks" array. Entries that cannot be used (malformed links, keys that are not
+    // ids, values that are not finite numbers, curves whose points are not points) are dropped;
+    // the macro lists keep at most four entries.
+    bool setState (const juce::var& state);
+
+    // The JSON text of getState(), multi-line, at most 15 decimals.
+    juce::String toText() const;
+    // Parses a profile text; nothing when it is not a profile.
+    static std::optional<ModeState> fromText (const juce::String& text);
+
+    // The profile in force in the model.
+    static ModeState capture (const Parameters& parameters, const OptionalAudioProcessSwitches& switches);
+
+    // Puts this profile into the model, step by step: links, modulator curves, parameter values,
+    // macro descriptions with their reset values `macroDefaults`, effect switches. Ids that name
+    // nothing in the model are skipped, so a valid profile always applies whole and nothing
+    // throws. The macro values themselves are left alone.
+    void applyTo (Parameters& parameters, OptionalAudioProcessSwitches& switches,
+                  const std::vector<float>& macroDefaults) const;
+
+private:
+    void applyMacros (Parameters& parameters, const std::vector<float>& macroDefaults) const;
+};

@@ -1,0 +1,125 @@
+#include "engine/Grain.h"
+
+#include "engine/AmpProcess.h"
+#include "engine/CircularBuffer.h"
+#include "engine/PanProcess.h"
+#include "engine/TDReadProcess.h"
+
+#include <algorithm>
+#include <cmath>
+
+Grain::Grain (TimeInfo& info, CircularBuffer& history, Parameters& params)
+    : timeInfo (info),
+      parameters (params),
+      circularBuffer (history),
+      sizeFactor (*params.sizeFactor)
+{
+    audioProcesses.reserve (renderOrder.size());
+
+    addAudioProcess (std::make_unique<TDReadProcess> (
+        info, history, GAudioProcess::tdReadId, params.pitch, params.rawReadRateParameter, params.pitchMovement,
+        params.positionDelayBeats, params.positionRandomMs, params.autocorrelate, params.reverseHighPitchGrains,
+        params.alwaysReverseGrains, params.correlationQuality));
+    addAudioProcess (std::make_unique<PanProcess> (GAudioProcess::panId, params.pan0To1));
+    addAudioProcess (std::make_unique<AmpProcess> (GAudioProcess::ampId, *params.amp));
+
+    scratchBuffer.setSize (2, Rendered_Grain::maxChunk);
+    scratchBuffer.clear();
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        pool[i].scratchBuffer = &scratchBuffer;
+}
+
+int Grain::renderRank (int id) noexcept
+{
+    const auto found = std::find (renderOrder.begin(), renderOrder.end(), id);
+    return (int) (found - renderOrder.begin());
+}
+
+void Grain::addAudioProcess (std::unique_ptr<GAudioProcess> process)
+{
+    if (process == nullptr)
+        return;
+
+    const int rank = renderRank (process->id);
+    const auto place = std::find_if (audioProcesses.begin(), audioProcesses.end(),
+                                     [rank] (const auto& p) { return renderRank (p->id) > rank; });
+    audioProcesses.insert (place, std::move (process));
+
+    for (std::size_t i = 0; i < optionalOrder.size(); ++i)
+    {
+        const auto found = std::find_if (audioProcesses.begin(), audioProcesses.end(),
+                                         [&] (const auto& p) { return p->id == optionalOrder[i]; });
+        optionalAudioProcesses[i] = found != audioProcesses.end() ? found->get() : nullptr;
+    }
+}
+
+Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& voiceState)
+{
+    if (! std::isfinite (offset) || ! (period > 0.0) || ! std::isfinite (period))
+        return nullptr;
+
+    // The switches are read once: the interface may flip one while the grain is being built.
+    std::array<GAudioProcess*, renderOrder.size()> active {};
+    std::size_t numActive = 0;
+    for (auto& process : audioProcesses)
+        if (process->isOn.load (std::memory_order_relaxed) && numActive < active.size())
+            active[numActive++] = process.get();
+
+    if (! pool.hasFree())
+        return nullptr;
+    for (std::size_t i = 0; i < numActive; ++i)
+        if (! active[i]->hasFreeSnapshot())
+            return nullptr;
+
+    const double size = sizeFactor.getInterModulatedValueScaled (voiceState);
+    const double length = size * period;
+    if (! (length > 0.0) || ! std::isfinite ((float) length))
+        return nullptr;
+
+    auto* g = pool.take();
+    g->finished = false;
+    // ceil of an offset just above -1 (a wrap on sample 0 with rounding error) is -1: the grain
+    // still starts on the chunk's first sample.
+    g->startInChunk = std::clamp ((int) std::ceil (offset), 0, Rendered_Grain::maxChunk - 1);
+    g->exactOffset = offset;
+    g->length = (float) length;
+    g->phase = std::max (0.0, ((double) g->startInChunk - offset) / g->length);
+
+    const double overlap = size * 0.5 < 1.0 ? 1.0 : std::min (size * 0.5, 100.0);
+    const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
+    const double scatterMs = parameters.positionRandomMs->getInterModulatedValueScaled (voiceState);
+    const double exponent = std::max (0.75 - scatterMs / 50.0, 0.5);
+    g->gain = (float) (1.0 / std::pow (std::max (1.0, voices * overlap), exponent));
+
+    g->processes.clear();
+    for (std::size_t i = 0; i < numActive; ++i)
+        if (auto* snapshot = active[i]->freeze (g, voiceState))
+            g->processes.push_back (snapshot);
+
+    return g;
+}
+
+std::vector<int> Grain::getOnOptionalAudioProcesses() const
+{
+    std::vector<int> ids;
+    for (auto* process : optionalAudioProcesses)
+        if (process != nullptr && process->isOn.load())
+            ids.push_back (process->id);
+    return ids;
+}
+
+void Grain::setOnOptionalAudioProcesses (std::vector<int> ids)
+{
+    for (auto* process : optionalAudioProcesses)
+        if (process != nullptr)
+            process->isOn.store (std::find (ids.begin(), ids.end(), process->id) != ids.end());
+}
+
+std::vector<OptionalFX> Grain::getOptionalFXStructs() const
+{
+    std::vector<OptionalFX> structs;
+    for (auto* process : optionalAudioProcesses)
+        if (process != nullptr)
+            structs.push_back ({ &process->isOn, process->getAllMPFs() });
+    return structs;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/Parameters.h"
+#include "core/TimeInfo.h"
+#include "engine/GAudioProcess.h"
+#include "engine/OptionalFX.h"
+#include "engine/Pool.h"
+#include "engine/Rendered_Grain.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CircularBuffer;
+
+// The grain template the engine owns: its per-grain processes in render order, the pool of
+// live grains and the switches of the optional per-grain effects. At each onset it freezes a
+// grain with the parameter values of that instant.
+class Grain
+{
+public:
+    static constexpr int poolSize = 500;
+    // Every grain runs its processes in this order of ids: read, pan, the optional effects
+    // (sample-rate reduction, low-pass, frequency shift, moving band-pass), amplitude last.
+    static constexpr std::array<int, 7> renderOrder { GAudioProcess::tdReadId, GAudioProcess::panId,
+                                                      GAudioProcess::srrId, GAudioProcess::biquadId,
+                                                      GAudioProcess::freqShiftId, GAudioProcess::movingBiquadId,
+                                                      GAudioProcess::ampId };
+    // The optional effects in the order profiles list them.
+    static constexpr std::array<int, 4> optionalOrder { GAudioProcess::srrId, GAudioProcess::biquadId,
+                                                        GAudioProcess::freqShiftId, GAudioProcess::movingBiquadId };
+
+    Grain (TimeInfo& timeInfo, CircularBuffer& circularBuffer, Parameters& parameters);
+
+    // A grain starting offset samples into the chunk (a fraction in (i - 1, i] for the sample i
+    // at which the voice's phase wrapped), period samples per voice cycle. nullptr when a pool
+    // it needs is empty: the onset is skipped and nothing is taken.
+    Rendered_Grain* freeze (double offset, double period, ModulatorsState& voiceState);
+
+    std::vector<int> getOnOptionalAudioProcesses() const;
+    void setOnOptionalAudioProcesses (std::vector<int> ids);
+    std::vector<OptionalFX> getOptionalFXStructs() const;
+
+    // Places a process by its id in the render order; optional effects slot in here.
+    void addAudioProcess (std::unique_ptr<GAudioProcess> process);
+
+    TimeInfo& timeInfo;
+    Parameters& parameters;
+    CircularBuffer& circularBuffer;
+    MPF& sizeFactor;
+    std::vector<std::unique_ptr<GAudioProcess>> audioProcesses;
+    // Sample-rate reduction, low-pass, frequency shift, moving band-pass; null where not built.
+    std::array<GAudioProcess*, 4> optionalAudioProcesses {};
+    Pool<Rendered_Grain> pool { (std::size_t) poolSize };
+    juce::AudioBuffer<float> scratchBuffer;
+    ModulatorsState modulatorsState;
+
+private:
+    static int renderRank (int id) noexcept;
+};

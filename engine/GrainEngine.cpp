@@ -1,0 +1,103 @@
+#include "engine/GrainEngine.h"
+
+#include "engine/CircularBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& params)
+    : timeInfo (info),
+      circularBuffer (history),
+      grain (info, history, params),
+      parameters (params)
+{
+    mixBuffer.setSize (2, 512);
+    mixBuffer.clear();
+    liveGrains.reserve ((std::size_t) Grain::poolSize);
+
+    phasors.reserve (maxVoices);
+    for (int voice = 0; voice < maxVoices; ++voice)
+        phasors.push_back (std::make_unique<GrainPhasor> (
+            voice, info, *params.rateHz,
+            [this] (double offset, double period, ModulatorsState& state) { createGrainAtPositionInBuffer (offset, period, state); }));
+}
+
+void GrainEngine::render (juce::AudioBuffer<float>& chunk)
+{
+    const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
+    const int count = std::clamp ((int) voices, 1, maxVoices);
+
+    for (int voice = 0; voice < count; ++voice)
+    {
+        phasors[(std::size_t) voice]->voiceCount = count;
+        phasors[(std::size_t) voice]->run (chunk.getNumSamples());
+    }
+
+    renderGrains (chunk);
+}
+
+void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState)
+{
+    if (liveGrains.size() >= liveGrains.capacity())
+        return;
+
+    if (auto* g = grain.freeze (offset, period, voiceState))
+        liveGrains.push_back (g);
+}
+
+void GrainEngine::copyAndClear (juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to)
+{
+    const int n = std::min (from.getNumSamples(), to.getNumSamples());
+    const int channels = std::min ({ 2, from.getNumChannels(), to.getNumChannels() });
+    for (int ch = 0; ch < channels; ++ch)
+        to.addFrom (ch, 0, from, ch, 0, n);
+    from.clear();
+}
+
+void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
+{
+    const int n = chunk.getNumSamples();
+    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != n)
+        mixBuffer.setSize (2, n, false, false, true);
+
+    // Zeroed explicitly: a buffer flagged clear need not hold zeros, and the grains add into
+    // both channels separately.
+    for (auto* buffer : { &mixBuffer, &chunk })
+        for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (buffer->getWritePointer (ch), n);
+
+    for (auto* g : liveGrains)
+    {
+        g->process (mixBuffer);
+        copyAndClear (mixBuffer, chunk);
+    }
+
+    const double feedback = parameters.feedback->getInterModulatedValueScaled (modulatorsState);
+    const double feedbackBeats = parameters.feedbackTime->getInterModulatedValueScaled (modulatorsState);
+    const double delay = std::nearbyint (timeInfo.samplesPerBeat() * feedbackBeats);
+    const int delaySamples = std::isfinite (delay) ? (int) std::clamp (delay, 0.0, (double) std::numeric_limits<int>::max())
+                                                   : 0;
+
+    // The sum already sounds readOffset samples after its input: writing it that much earlier
+    // makes each repeat arrive the feedback time after the sound it repeats, not 5 samples more
+    // per lap.
+    circularBuffer.delayFeed (chunk, delaySamples - CircularBuffer::readOffset, feedback);
+
+    for (auto* g : liveGrains)
+        if (g->finished)
+            g->free();
+
+    liveGrains.erase (std::remove_if (liveGrains.begin(), liveGrains.end(), [] (auto* g) { return g->finished; }),
+                      liveGrains.end());
+}
+
+int GrainEngine::releaseLiveGrains (int maxGrains) noexcept
+{
+    for (int i = 0; i < maxGrains && ! liveGrains.empty(); ++i)
+    {
+        liveGrains.back()->free();
+        liveGrains.pop_back();
+    }
+    return (int) liveGrains.size();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Parameters.h"
+#include "core/TimeInfo.h"
+#include "engine/DSPProcess.h"
+#include "engine/Grain.h"
+#include "engine/GrainPhasor.h"
+
+#include <memory>
+#include <vector>
+
+class CircularBuffer;
+
+// The first block of the wet chain: replaces each chunk with the sum of the live grains that
+// up to eight voices start, and hands that sum back to the history as feedback.
+class GrainEngine : public DSPProcess
+{
+public:
+    static constexpr int maxVoices = 8;
+
+    GrainEngine (TimeInfo& timeInfo, CircularBuffer& circularBuffer, Parameters& parameters);
+
+    void render (juce::AudioBuffer<float>& chunk) override;
+    void renderGrains (juce::AudioBuffer<float>& chunk);
+    void createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState);
+    static void copyAndClear (juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
+
+    // History clearing: returns up to maxGrains grains from the end of the list to their pools.
+    // Returns how many remain.
+    int releaseLiveGrains (int maxGrains) noexcept;
+
+    std::vector<std::unique_ptr<GrainPhasor>> phasors;
+    TimeInfo& timeInfo;
+    CircularBuffer& circularBuffer;
+    Grain grain;
+    Parameters& parameters;
+    juce::AudioBuffer<float> mixBuffer;
+    // The grains now sounding, in order of creation; their pool owns them. Room for the whole
+    // pool is reserved, so it never grows on the audio thread.
+    std::vector<Rendered_Grain*> liveGrains;
+    ModulatorsState modulatorsState;
+};

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "engine/DCOffsetRemoval.h"
+#include "engine/DSPLimiter.h"
+#include "engine/SafetyHighpass.h"
+#include "tests/engine/GrainRig.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+juce::AudioBuffer<float> stereoNoise (int samples, uint32_t seed)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    testsignals::fillNoise (b, seed);
+    return b;
+}
+
+int peakIndex (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    int best = from;
+    for (int i = from; i < to; ++i)
+        if (std::abs (b.getSample (channel, i)) > std::abs (b.getSample (channel, best)))
+            best = i;
+    return best;
+}
+
+// Energy of a signal within a band, by Goertzel filters at every whole hertz (1 s of data at an
+// integer rate, so every bin is exact). Grains restart the phase of a pitched tone at every
+// onset, which spreads it into lines spaced by the grain rate: a band catches them all.
+double bandEnergy (const float* data, int sampleRate, double low, double high)
+{
+    double energy = 0.0;
+    for (int f = (int) low; f <= (int) high; ++f)
+    {
+        const double coefficient = 2.0 * std::cos (6.283185307179586 * f / sampleRate);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < sampleRate; ++i)
+        {
+            const double s0 = data[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        energy += s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    }
+    return energy;
+}
+
+double peak (const juce::AudioBuffer<float>& b, int from, int to)
+{
+    double p = 0.0;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = from; i < to; ++i)
+            p = std::max (p, (double) std::abs (b.getSample (ch, i)));
+    return p;
+}
+}
+
+// --- Transparency -------------------------------------------------------------------------
+
+TEST (GrainEngine, NeutralSettingGivesTheCleanedInputFiveSamplesLate)
+{
+    GrainRig rig;
+    rig.setNeutral();
+
+    // Silence while the first grains fade in, so the cleaning filters of both paths start the
+    // noise from the same state.
+    auto input = stereoNoise (44100, 3);
+    input.clear (0, 2000);
+    const auto output = rig.render (input);
+
+    // The input as it enters the history (both channels at 0.7071), read 5 samples later,
+    // panned to the centre (0.7071 again), then cleaned as the history cleans the grain sum.
+    const float entry = std::cos (0.5f * 1.570796327f);
+    const float centre[] = { std::cos (0.5f * 1.5707963705062866f), std::sin (0.5f * 1.5707963705062866f) };
+    juce::AudioBuffer<float> expected (2, input.getNumSamples());
+    expected.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 5; i < input.getNumSamples(); ++i)
+            expected.setSample (ch, i, input.getSample (ch, i - 5) * entry * centre[ch]);
+
+    DCOffsetRemoval dc;
+    SafetyHighpass highpass (rig.timeInfo);
+    DSPLimiter limiter (rig.timeInfo, rig.parameters.limiter1PreGainDb, rig.parameters.limiter1ThresholdDb);
+    expected = blockresponse::renderInChunks ([&] (auto& chunk)
+    {
+        dc.render (chunk);
+        highpass.render (chunk);
+        limiter.render (chunk);
+    }, expected);
+
+    double worst = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            worst = std::max (worst, (double) std::abs (output.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_LT (worst, 1e-4);
+}
+
+// --- Scheduling ---------------------------------------------------------------------------
+
+struct DensityCase
+{
+    int voices;
+    double rateHz;
+    double size;
+};
+
+class GrainEngineDensity : public ::testing::TestWithParam<DensityCase> {};
+
+TEST_P (GrainEngineDensity, OnsetsPerSecondAreVoicesTimesRateAndLiveGrainsVoicesTimesSize)
+{
+    const auto c = GetParam();
+    GrainRig rig;
+    rig.setVoices (c.voices);
+    rig.setRateHz (c.rateHz);
+    rig.setSize (c.size);
+
+    int onsets = 0, grainsMade = 0;
+    for (auto& phasor : rig.engine.phasors)
+    {
+        auto original = phasor->callback;
+        phasor->callback = [&, original] (double offset, double period, ModulatorsState& state)
+        {
+            const auto before = rig.engine.liveGrains.size();
+            original (offset, period, state);
+            ++onsets;
+            grainsMade += (int) (rig.engine.liveGrains.size() - before);
+        };
+    }
+
+    // One second to fill up, one to count.
+    juce::AudioBuffer<float> chunk (2, 256);
+    for (int done = 0; done < 44100; done += 256)
+    {
+        testsignals::fillNoise (chunk, (uint32_t) done + 1);
+        rig.renderChunk (chunk);
+    }
+
+    onsets = grainsMade = 0;
+    double liveSum = 0.0;
+    int chunks = 0;
+    for (int done = 0; done < 44100; done += 256, ++chunks)
+    {
+        juce::AudioBuffer<float> part (chunk.getArrayOfWritePointers(), 2, std::min (256, 44100 - done));
+        testsignals::fillNoise (part, (uint32_t) done + 7);
+        rig.renderChunk (part);
+        liveSum += (double) rig.engine.liveGrains.size();
+    }
+
+    const double expectedOnsets = c.voices * c.rateHz;
+    EXPECT_NEAR (onsets, expectedOnsets, c.voices + 1e-9);
+    EXPECT_EQ (grainsMade, onsets);
+    EXPECT_NEAR (liveSum / chunks, c.voices * c.size, 0.1 * c.voices * c.size + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, GrainEngineDensity, ::testing::Values (
+    DensityCase { 1, 32.0, 2.0 },
+    DensityCase { 3, 128.0, 3.5 },
+    DensityCase { 8, 1024.0, 7.0 }));
+
+TEST (GrainEngine, OnlyTheVoicesAskedForRunAndEachSeesTheVoiceCount)
+{
+    GrainRig rig;
+    rig.setVoices (3);
+    std::vector<std::pair<int, int>> seen;
+    for (auto& phasor : rig.engine.phasors)
+    {
+        auto original = phasor->callback;
+        phasor->callback = [&, original] (double offset, double period, ModulatorsState& state)
+        {
+            seen.emplace_back (state.voiceIndex, state.voiceCount);
+            original (offset, period, state);
+        };
+    }
+
+    juce::AudioBuffer<float> chunk (2, 256);
+    for (int i = 0; i < 20; ++i)
+    {
+        testsignals::fillNoise (chunk, (uint32_t) i + 1);
+        rig.renderChunk (chunk);
+    }
+
+    ASSERT_FALSE (seen.empty());
+    for (const auto& [voice, count] : seen)
+    {
+        EXPECT_LT (voice, 3);
+        EXPECT_EQ (count, 3);
+    }
+    EXPECT_EQ (rig.engine.phasors[3]->grainIndex, -1);
+}
+
+TEST (GrainEngine, AZeroLengthChunkStartsNothingButStillFreesFinishedGrains)
+{
+    GrainRig rig;
+    juce::AudioBuffer<float> chunk (2, 256);
+    testsignals::fillNoise (chunk, 1);
+    rig.renderChunk (chunk);
+    ASSERT_FALSE (rig.engine.liveGrains.empty());
+
+    for (auto* g : rig.engine.liveGrains)
+        g->finished = true;
+    const auto grainIndex = rig.engine.phasors[0]->grainIndex;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    rig.renderChunk (empty);
+    EXPECT_TRUE (rig.engine.liveGrains.empty());
+    EXPECT_EQ (rig.engine.phasors[0]->grainIndex, grainIndex);
+    EXPECT_EQ (rig.engine.grain.pool.numFree(), 500u);
+}
+
+// --- Pitch --------------------------------------------------------------------------------
+
+class GrainEnginePitch : public ::testing::TestWithParam<double> {};
+
+TEST_P (GrainEnginePitch, AnOctaveUpOrDownMovesASineByAnOctave)
+{
+    const double octaves = GetParam();
+    GrainRig rig;
+    rig.setNeutral();
+    rig.setRateHz (64.0);
+    rig.setPitchOctaves (octaves);
+
+    juce::AudioBuffer<float> sine (2, 3 * 44100);
+    testsignals::fillSine (sine, 1000.0, 44100.0);
+    const auto out = rig.render (sine);
+
+    const float* last = out.getReadPointer (0, 2 * 44100);
+    const double shifted = 1000.0 * std::exp2 (octaves);
+    const double atTarget = bandEnergy (last, 44100, shifted - 100.0, shifted + 100.0);
+    const double atOriginal = bandEnergy (last, 44100, 900.0, 1100.0);
+    const double total = std::pow (testsignals::rms (last, 44100), 2.0) * 44100.0 * 44100.0 / 2.0;
+    EXPECT_GT (atTarget, 0.8 * total);
+    EXPECT_LT (atOriginal, 0.01 * atTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P (Octaves, GrainEnginePitch, ::testing::Values (1.0, -1.0));
+
+// --- Feedback -----------------------------------------------------------------------------
+
+TEST (GrainEngine, FeedbackRepeatsAtTheSetTimeWithTheChannelsSwapped)
+{
+    GrainRig rig (44100, 120.0);
+    rig.setNeutral();
+    rig.set (rig.parameters.feedback, 0.5f);
+    rig.set (rig.parameters.feedbackTime, 6.0f / 8.0f); // 1 beat: 22050 samples at 120 BPM
+
+    juce::AudioBuffer<float> input (2, 50000);
+    input.clear();
+    input.setSample (0, 1000, 1.0f);
+    const auto out = rig.render (input);
+
+    const int first = peakIndex (out, 0, 900, 1100);
+    EXPECT_EQ (first, 1005);
+
+    const int echo = 1005 + 22050;
+    EXPECT_EQ (peakIndex (out, 1, echo - 200, echo + 200), echo);
+    // Each lap: the feedback amount, and the grains' centre pan once more.
+    const double lap = 0.5 * std::cos (0.5 * 1.5707963705062866);
+    EXPECT_NEAR (out.getSample (1, echo) / out.getSample (0, first), lap, 0.01);
+    EXPECT_LT (std::abs (out.getSample (0, echo)), 1e-3);
+
+    const int second = echo + 22050;
+    EXPECT_EQ (peakIndex (out, 0, second - 200, second + 200), second);
+    EXPECT_NEAR (out.getSample (0, second) / out.getSample (0, first), lap * lap, 0.01);
+}
+
+TEST (GrainEngine, FullFeedbackWithTwentyDecibelsPreGainStaysBoundedOverAMinuteOfNoise)
+{
+    GrainRig rig (44100, 120.0);
+    rig.set (rig.parameters.feedback, 1.0f);
+    rig.set (rig.parameters.limiter1PreGainDb, 1.0f);
+
+    // Peak and energy of each ten seconds: the loop gain is above one, only the history's
+    // limiter holds it.
+    juce::AudioBuffer<float> chunk (2, 256);
+    std::vector<double> peaks (6, 0.0), energies (6, 0.0);
+    bool finite = true;
+
+    for (int done = 0; done < 60 * 44100; done += 256)
+    {
+        testsignals::fillNoise (chunk, (uint32_t) done + 1);
+        rig.renderChunk (chunk);
+        finite = finite && testsignals::allFinite (chunk);
+        const auto window = (size_t) (done / (10 * 44100));
+        peaks[window] = std::max (peaks[window], peak (chunk, 0, 256));
+        energies[window] += std::pow (testsignals::rms (chunk.getReadPointer (0), 256), 2.0);
+    }
+
+    EXPECT_TRUE (finite);
+    for (size_t w = 0; w < peaks.size(); ++w)
+    {
+        EXPECT_LT (peaks[w], 8.0) << "window " << w;
+        EXPECT_GT (energies[w], 0.0) << "window " << w;
+    }
+    EXPECT_LE (peaks.back(), peaks.front());
+    EXPECT_LT (energies.back(), 1.5 * energies[1]);
+}
+
+// --- Robustness ---------------------------------------------------------------------------
+
+TEST (GrainEngine, MoreOnsetsThanThePoolHoldsAreSkippedAndTheVoicesRunOn)
+{
+    GrainRig rig;
+    auto& voice = *rig.engine.phasors[0];
+    for (int i = 0; i < 600; ++i)
+        rig.engine.createGrainAtPositionInBuffer (0.0, 1000.0, voice);
+    EXPECT_EQ (rig.engine.liveGrains.size(), 500u);
+    EXPECT_EQ (rig.engine.grain.pool.numFree(), 0u);
+
+    juce::AudioBuffer<float> chunk (2, 256);
+    for (int i = 0; i < 40; ++i)
+    {
+        testsignals::fillNoise (chunk, (uint32_t) i + 1);
+        rig.renderChunk (chunk);
+        ASSERT_TRUE (testsignals::allFinite (chunk));
+    }
+
+    // The flood has ended (7000 samples at most) and the voice kept its clock going.
+    EXPECT_GT (rig.engine.phasors[0]->grainIndex, 10);
+    EXPECT_LT (rig.engine.liveGrains.size(), 10u);
+    EXPECT_EQ (rig.engine.grain.pool.numFree() + rig.engine.liveGrains.size(), 500u);
+}

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "engine/Rendered_AmpProcess.h"
+#include "engine/Rendered_PanProcess.h"
+#include "engine/TDReadProcess.h"
+#include "tests/engine/GrainRig.h"
+
+#include <cmath>
+
+namespace
+{
+juce::AudioBuffer<float> constant (float left, float right, int n = 64)
+{
+    juce::AudioBuffer<float> b (2, n);
+    juce::FloatVectorOperations::fill (b.getWritePointer (0), left, n);
+    juce::FloatVectorOperations::fill (b.getWritePointer (1), right, n);
+    return b;
+}
+
+// A grain whose window holds the given phases.
+Rendered_Grain grainAt (std::initializer_list<float> phases, float length = 1000.0f)
+{
+    Rendered_Grain g;
+    g.length = length;
+    std::copy (phases.begin(), phases.end(), g.phases.begin());
+    return g;
+}
+
+// The read process of a rig whose history holds ten thousand samples of noise.
+struct ReadRig : GrainRig
+{
+    TDReadProcess& read = static_cast<TDReadProcess&> (*engine.grain.audioProcesses.front());
+    Rendered_Grain grain;
+
+    ReadRig()
+    {
+        setNeutral();
+        juce::AudioBuffer<float> chunk (2, 256);
+        for (int i = 0; i < 40; ++i)
+        {
+            testsignals::fillNoise (chunk, (uint32_t) i + 1);
+            history.feed (chunk, 0.5f);
+        }
+        grain.exactOffset = 19.5;
+        grain.startInChunk = 20;
+        grain.length = 400.0f;
+    }
+
+    // Where a grain at the input's speed with no delay starts.
+    double now() const { return history.getLiveBufferStartIndex() + 20.0 - CircularBuffer::readOffset; }
+
+    Rendered_TDReadProcess& freeze() { return *static_cast<Rendered_TDReadProcess*> (read.freeze (&grain, *engine.phasors[0])); }
+};
+}
+
+// --- Pan ----------------------------------------------------------------------------------
+
+TEST (PanProcess, IsConstantPowerFromLeftToRight)
+{
+    for (const auto& [pan, left, right] : { std::tuple { 0.0, 1.0f, 0.0f }, std::tuple { 0.5, 0.70710678f, 0.70710678f },
+                                            std::tuple { 1.0, 0.0f, 1.0f } })
+    {
+        Rendered_PanProcess p;
+        p.pan = pan;
+        auto window = constant (1.0f, 1.0f);
+        p.process (window);
+        EXPECT_NEAR (window.getSample (0, 10), left, 1e-6f) << pan;
+        EXPECT_NEAR (window.getSample (1, 10), right, 1e-6f) << pan;
+    }
+}
+
+// --- Amplitude ----------------------------------------------------------------------------
+
+TEST (AmpProcess, SpansSixtyDecibelsAtTheWindowPeak)
+{
+    for (const auto& [amp, gain] : { std::pair { 1.0, 1.0f }, std::pair { 0.5, 0.031622777f }, std::pair { 0.0, 0.001f } })
+    {
+        auto g = grainAt ({ 0.5f });
+        Rendered_AmpProcess a;
+        a.grain = &g;
+        a.amp = amp;
+        auto window = constant (1.0f, -1.0f, 1);
+        a.process (window);
+        EXPECT_NEAR (window.getSample (0, 0), gain, gain * 1e-5f) << amp;
+        EXPECT_NEAR (window.getSample (1, 0), -gain, gain * 1e-5f) << amp;
+    }
+}
+
+TEST (AmpProcess, AppliesAHannWindowOverTheGrainsPhase)
+{
+    Rendered_Grain g;
+    g.length = 300.0f;
+    for (int i = 0; i < 256; ++i)
+        g.phases[(size_t) i] = (float) ((i + 17.25) / 300.0);
+
+    Rendered_AmpProcess a;
+    a.grain = &g;
+    auto window = constant (1.0f, 1.0f, 256);
+    a.process (window);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const double w = 0.5 + 0.5 * std::cos ((g.phases[(size_t) i] - 0.5) * 6.2831854820251465);
+        ASSERT_NEAR (window.getSample (0, i), w, 1e-6) << i;
+        ASSERT_NEAR (window.getSample (1, i), w, 1e-6) << i;
+    }
+}
+
+TEST (AmpProcess, WindowsASourceOnTheRightAlone)
+{
+    auto g = grainAt ({ 0.0f, 0.0f });
+    Rendered_AmpProcess a;
+    a.grain = &g;
+    auto window = constant (0.0f, 0.8f, 2);
+    a.process (window);
+    EXPECT_NEAR (window.getSample (1, 0), 0.0f, 1e-6f); // phase 0: the window's edge
+    EXPECT_EQ (window.getSample (0, 0), 0.0f);
+}
+
+// --- Read ---------------------------------------------------------------------------------
+
+TEST (TDReadProcess, AGrainWithNoDelayStartsFiveSamplesBehindItsInputSample)
+{
+    ReadRig rig;
+    auto& r = rig.freeze();
+    EXPECT_DOUBLE_EQ (r.readPosition, rig.now());
+    EXPECT_FALSE (r.reverse);
+    EXPECT_EQ (r.grain, &rig.grain);
+}
+
+TEST (TDReadProcess, DelayBeatsMoveTheStartBackAndScatterOnlyFurther)
+{
+    ReadRig rig;
+    rig.set (rig.parameters.positionDelayBeatsRange, 0.4f); // 2 beats
+    rig.set (rig.parameters.positionDelayBeats, 0.25f);      // half a beat: 11025 samples at 120 BPM
+    // The start wraps below index 0 to the end of the history.
+    EXPECT_NEAR (rig.freeze().readPosition, rig.history.wrapPosition (rig.now() - 11025.0), 1e-6);
+
+    rig.set (rig.parameters.positionRandomMs, 0.5f); // 64 ms
+    for (int i = 0; i < 50; ++i)
+    {
+        const double behind = rig.history.wrapPosition (rig.now() - rig.freeze().readPosition);
+        EXPECT_GE (behind, 11025.0 - 1e-6);
+        EXPECT_LE (behind, 11025.0 + 64.0 * 44.1 + 1e-6);
+    }
+}
+
+TEST (TDReadProcess, ADelayLongerThanTheHistoryIsHeldWhereTheReadStaysWritten)
+{
+    ReadRig rig;
+    rig.timeInfo.bpm = 30.0;
+    rig.set (rig.parameters.positionDelayBeatsRange, 1.0f); // 16 beats: 32 s at 30 BPM
+    rig.set (rig.parameters.positionDelayBeats, 1.0f);
+    rig.set (rig.parameters.positionRandomMs, 1.0f);
+    rig.setPitchOctaves (-2.0); // a slow grain falls back further while it plays
+
+    const double behind = rig.history.wrapPosition (rig.now() - rig.freeze().readPosition);
+    const double fallBack = (1.0 - 0.25) * rig.grain.length;
+    EXPECT_LE (behind + fallBack, rig.history.getMaximumReadDelay() + 1.0);
+    EXPECT_GT (behind, 0.5 * rig.history.getLength());
+}
+
+struct FastReadCase
+{
+    double octaves, rate;
+    float reverseOnPitchUp;
+    bool reversed;
+    double movedBack; // in grain lengths
+};
+
+class TDReadFast : public ::testing::TestWithParam<FastReadCase> {};
+
+TEST_P (TDReadFast, AFastGrainIsMovedBackOrReversedSoItNeverPassesTheInput)
+{
+    const auto c = GetParam();
+    ReadRig rig;
+    rig.setPitchOctaves (c.octaves);
+    rig.setReadRate (c.rate);
+    rig.set (rig.parameters.reverseHighPitchGrains, c.reverseOnPitchUp);
+
+    auto& r = rig.freeze();
+    const double speed = std::exp2 (c.octaves) * c.rate;
+    const double start = rig.now() + (speed - 1.0) * 0.5; // the half sample before the first one
+    EXPECT_EQ (r.reverse, c.reversed);
+    EXPECT_NEAR (start - r.readPosition, c.movedBack * rig.grain.length, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TDReadFast, ::testing::Values (
+    FastReadCase { 1.0, 1.0, 0.0f, false, 1.0 },   // speed 2: back by one grain length
+    FastReadCase { 1.0, 1.0, 1.0f, true, 0.0 },    // reversed instead
+    FastReadCase { 0.4, 2.0, 1.0f, false, 0.0 },   // fast but pitched up too little to reverse
+    FastReadCase { 0.0, 1.0, 0.0f, false, 0.0 })); // the input's speed never overtakes
+
+TEST (TDReadProcess, AlwaysReverseAndNegativeRatesReadBackwards)
+{
+    ReadRig rig;
+    rig.set (rig.parameters.alwaysReverseGrains, 1.0f);
+    EXPECT_TRUE (rig.freeze().reverse);
+
+    rig.set (rig.parameters.alwaysReverseGrains, 0.0f);
+    rig.setReadRate (-1.0);
+    auto& r = rig.freeze();
+    EXPECT_FALSE (r.reverse);
+    const double before = r.readPosition;
+    for (int i = 0; i < 64; ++i)
+        rig.grain.phases[(size_t) i] = (float) i / 400.0f;
+    juce::AudioBuffer<float> window (2, 64);
+    r.process (window);
+    EXPECT_NEAR (r.readPosition, before - 64.0, 1e-9);
+}
+
+TEST (TDReadProcess, ARateOfZeroFreezesTheReadHead)
+{
+    ReadRig rig;
+    rig.setReadRate (0.0);
+    auto& r = rig.freeze();
+    for (int i = 0; i < 64; ++i)
+        rig.grain.phases[(size_t) i] = (float) i / 400.0f;
+    juce::AudioBuffer<float> window (2, 64);
+    r.process (window);
+    for (int i = 1; i < 64; ++i)
+        ASSERT_EQ (window.getSample (0, i), window.getSample (0, 0));
+    EXPECT_NE (window.getSample (0, 0), 0.0f);
+}
+
+TEST (TDReadProcess, ListsItsEditableParameters)
+{
+    ReadRig rig;
+    const auto& p = rig.parameters;
+    EXPECT_EQ (rig.read.getAllMPFs(), (std::vector<MPF*> { p.pitch, p.positionDelayBeats, p.positionRandomMs, p.autocorrelate }));
+}
+
+TEST (TDReadProcess, AStartMovedBelowTheRingsBeginningReadsFromItsEnd)
+{
+    // Just after the history's first chunk, the overshoot correction of a fast grain takes its
+    // start below index 0: it must read the end of the ring, as the wrapped position does.
+    GrainRig rig;
+    rig.setNeutral();
+    juce::AudioBuffer<float> chunk (2, 256);
+    for (int i = 0; i < 3447; ++i) // a lap and 432 samples: the last chunk starts at 176
+    {
+        testsignals::fillNoise (chunk, (uint32_t) i + 1);
+        rig.history.feed (chunk, 0.5f);
+    }
+    ASSERT_EQ (rig.history.getLiveBufferStartIndex(), 3446 * 256 - 882000);
+
+    auto& read = static_cast<TDReadProcess&> (*rig.engine.grain.audioProcesses.front());
+    Rendered_Grain grain;
+    grain.exactOffset = 0.0;
+    grain.startInChunk = 0;
+    grain.length = 1000.0f;
+    rig.setPitchOctaves (1.0);
+    auto& r = *static_cast<Rendered_TDReadProcess*> (read.freeze (&grain, *rig.engine.phasors[0]));
+    ASSERT_LT (r.readPosition, 0.0);
+
+    for (int i = 0; i < 64; ++i)
+        grain.phases[(size_t) i] = (float) i / 1000.0f;
+    const double wrapped = r.readPosition + rig.history.getLength();
+    juce::AudioBuffer<float> window (2, 64), expected (2, 64);
+    r.process (window);
+    rig.history.readSinc (expected, wrapped, 1.0, 1.0, false, 0.0);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (window.getSample (0, i), expected.getSample (0, i)) << i;
+    EXPECT_GT (window.getMagnitude (0, 64), 0.0f);
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "engine/Rendered_GAudioProcess.h"
+#include "tests/engine/GrainRig.h"
+
+#include <cmath>
+
+namespace
+{
+// A stand-in optional effect: it records that it ran, so the render order can be seen.
+struct MarkerSnapshot : Rendered_GAudioProcess
+{
+    std::vector<int>* log = nullptr;
+    int id = 0;
+    void process (juce::AudioBuffer<float>&) override { log->push_back (id); }
+};
+
+struct MarkerProcess : GAudioProcess
+{
+    MarkerProcess (int processId, std::vector<int>& runLog) : GAudioProcess (processId), log (runLog) {}
+
+    Rendered_GAudioProcess* freeze (Rendered_Grain*, ModulatorsState&) override
+    {
+        auto* s = pool.take();
+        if (s != nullptr)
+        {
+            s->log = &log;
+            s->id = id;
+        }
+        return s;
+    }
+    std::vector<MPF*> getAllMPFs() override { return {}; }
+    bool hasFreeSnapshot() const noexcept override { return pool.hasFree(); }
+
+    std::vector<int>& log;
+    Pool<MarkerSnapshot> pool { 500 };
+};
+
+double scaledScatter (double ms) { return std::pow (ms / 1024.0, 0.25); }
+}
+
+// --- Freezing -----------------------------------------------------------------------------
+
+struct GainCase
+{
+    int voices;
+    double size;
+    double scatterMs;
+    float gain;
+};
+
+class GrainGain : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P (GrainGain, FollowsVoicesOverlapAndScatter)
+{
+    const auto c = GetParam();
+    GrainRig rig;
+    rig.setVoices (c.voices);
+    rig.setSize (c.size);
+    rig.set (rig.parameters.positionRandomMs, (float) scaledScatter (c.scatterMs));
+
+    auto* g = rig.engine.grain.freeze (0.0, 100.0, *rig.engine.phasors[0]);
+    ASSERT_NE (g, nullptr);
+    EXPECT_NEAR (g->gain, c.gain, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, GrainGain, ::testing::Values (
+    GainCase { 1, 2.2, 0.0, 0.931f },       // the default setting
+    GainCase { 8, 7.0, 0.0, 0.0822f },
+    GainCase { 8, 7.0, 1024.0, 0.189f },
+    GainCase { 8, 7.0, 12.5, 0.189f },      // from 12.5 ms of scatter on the exponent is 0.5
+    GainCase { 1, 1.0, 0.0, 1.0f }));       // below size 2 the overlap counts as 1
+
+TEST (Grain, AnOnsetBetweenSamplesStartsOnTheNextSampleWithTheElapsedPhase)
+{
+    GrainRig rig;
+    rig.setSize (2.0);
+
+    auto* g = rig.engine.grain.freeze (9.6, 50.0, *rig.engine.phasors[0]);
+    ASSERT_NE (g, nullptr);
+    EXPECT_EQ (g->poolIndex, 499u); // the first grain taken
+    EXPECT_EQ (g->startInChunk, 10);
+    EXPECT_FLOAT_EQ (g->length, 100.0f);
+    EXPECT_NEAR (g->phase, 0.4 / 100.0, 1e-12);
+    EXPECT_FALSE (g->finished);
+    EXPECT_EQ (g->processes.size(), 3u);
+}
+
+TEST (Grain, AnOnsetThatRoundsToMinusOneStartsOnTheChunksFirstSample)
+{
+    GrainRig rig;
+    for (double offset : { -1.0, -0.9999999999999 })
+    {
+        auto* g = rig.engine.grain.freeze (offset, 300.0, *rig.engine.phasors[0]);
+        ASSERT_NE (g, nullptr);
+        EXPECT_EQ (g->startInChunk, 0);
+        EXPECT_GE (g->phase, 0.0);
+
+        juce::AudioBuffer<float> mix (2, 256);
+        mix.clear();
+        g->process (mix);
+        EXPECT_TRUE (testsignals::allFinite (mix));
+        g->free();
+    }
+}
+
+TEST (Grain, AGrainOfWholeLengthRendersExactlyThatManySamples)
+{
+    GrainRig rig;
+    rig.setSize (1.0);
+    auto* g = rig.engine.grain.freeze (0.0, 40.0, *rig.engine.phasors[0]);
+    ASSERT_NE (g, nullptr);
+
+    juce::AudioBuffer<float> mix (2, 256);
+    mix.clear();
+    g->process (mix);
+
+    EXPECT_TRUE (g->finished);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NEAR (g->phases[(size_t) i], i / 40.0, 1e-6) << i;
+}
+
+// --- Pools --------------------------------------------------------------------------------
+
+TEST (Grain, AnEmptyPoolSkipsTheOnsetAndTakesNothing)
+{
+    GrainRig rig;
+    auto& grain = rig.engine.grain;
+    std::vector<Rendered_Grain*> taken;
+    for (int i = 0; i < 500; ++i)
+        taken.push_back (grain.freeze (0.0, 100.0, *rig.engine.phasors[0]));
+    ASSERT_EQ (std::count (taken.begin(), taken.end(), nullptr), 0);
+
+    EXPECT_EQ (grain.freeze (0.0, 100.0, *rig.engine.phasors[0]), nullptr);
+    EXPECT_EQ (grain.pool.numFree(), 0u);
+
+    taken.back()->free();
+    EXPECT_EQ (grain.pool.numFree(), 1u);
+    auto* again = grain.freeze (0.0, 100.0, *rig.engine.phasors[0]);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->processes.size(), 3u);
+
+    // Returning an object twice, or one from elsewhere, changes nothing.
+    again->free();
+    again->free();
+    Rendered_Grain stranger;
+    grain.pool.free (&stranger);
+    grain.pool.free (nullptr);
+    EXPECT_EQ (grain.pool.numFree(), 1u);
+}
+
+TEST (Grain, OptionalEffectsSlotInBetweenPanAndAmplitudeAndFollowTheirSwitches)
+{
+    GrainRig rig;
+    auto& grain = rig.engine.grain;
+    std::vector<int> log;
+    grain.addAudioProcess (std::make_unique<MarkerProcess> (GAudioProcess::freqShiftId, log));
+    grain.addAudioProcess (std::make_unique<MarkerProcess> (GAudioProcess::srrId, log));
+
+    std::vector<int> order;
+    for (auto& p : grain.audioProcesses)
+        order.push_back (p->id);
+    EXPECT_EQ (order, (std::vector<int> { 0, 2, 6, 4, 1 }));
+
+    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 4 }));
+    grain.setOnOptionalAudioProcesses ({ 4, 99 });
+    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 4 }));
+    EXPECT_TRUE (grain.audioProcesses.front()->isOn.load()); // core processes are never switched
+
+    const auto fx = grain.getOptionalFXStructs();
+    ASSERT_EQ (fx.size(), 2u);
+    EXPECT_FALSE (fx[0].isOnFlag->load());
+    EXPECT_TRUE (fx[1].isOnFlag->load());
+
+    auto* g = grain.freeze (0.0, 100.0, *rig.engine.phasors[0]);
+    ASSERT_NE (g, nullptr);
+    EXPECT_EQ (g->processes.size(), 4u);
+    juce::AudioBuffer<float> mix (2, 256);
+    mix.clear();
+    g->process (mix);
+    EXPECT_EQ (log, (std::vector<int> { 4 }));
+
+    grain.setOnOptionalAudioProcesses ({});
+    EXPECT_TRUE (grain.getOnOptionalAudioProcesses().empty());
+}
