@@ -252,7 +252,7 @@ void GranularEffectAudioProcessor::setStateInformationFromString (const juce::St
     juce::var state;
     {
         ScopedTimer head ("SSIFS head");
-        if (! juce::JSON::parse (text, state).wasOk() || ! state.isObject())
+        if (! juce::JSON::parse (text, state).wasOk() || state.getDynamicObject() == nullptr)
             return;
     }
 
@@ -309,7 +309,7 @@ void GranularEffectAudioProcessor::setStateInformation (const void* data, int si
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
     const auto state = juce::JSON::parse (text);
-    if (! state.isObject())
+    if (state.getDynamicObject() == nullptr)
         return;
 
     const juce::ScopedLock outer (stateLock);
@@ -351,7 +351,7 @@ juce::var GranularEffectAudioProcessor::createPresetState()
 
 bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
 {
-    if (! state.isObject())
+    if (state.getDynamicObject() == nullptr)
         return false;
 
     for (const char* key : { "pluginName", "plugin" })
@@ -359,7 +359,7 @@ bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
             return false;
 
     const auto graph = state["timeWarp1"];
-    if (! graph.isObject() || ! graph["points"].isArray())
+    if (graph.getDynamicObject() == nullptr || ! graph["points"].isArray())
         return false;
 
     const juce::ScopedLock lock (stateLock);

@@ -226,3 +226,40 @@ TEST_F (HostState, PresetLibraryStatesAreRefusedWhenForeignOrWithoutAGraph)
     EXPECT_FALSE (processor.restorePresetState (juce::var ("text")));
     EXPECT_FALSE (processor.restorePresetState (juce::var()));
 }
+
+TEST_F (HostState, ProfileInTheStateIsReplayedAndTheMacroMemoryStartsOver)
+{
+    processor.modeBrowserModel.findAndLoad ("RELEASE", "CLEAN WARP", false);
+    processor.parameters.macro1Amount->setValueNotifyingHost (0.9f);
+    const auto saved = stateTextOf (processor);
+
+    GranularEffectAudioProcessor second;
+    second.modeBrowserModel.findAndLoad ("RELEASE", "HARMO-NICER", false);
+    second.parameters.macro1Amount->setValueNotifyingHost (0.1f);
+    // Leaving HARMO-NICER remembers 0.1 for it.
+    second.modeBrowserModel.findAndLoad ("RELEASE", "FLANGE WARP", false);
+    ASSERT_FLOAT_EQ (second.modesInit.getCurrentModeMacroValues (HARMO_NICER)[0], 0.1f);
+
+    restore (second, saved);
+
+    EXPECT_EQ (second.modeBrowserModel.currentFolder, "RELEASE");
+    EXPECT_EQ (second.modeBrowserModel.currentPreset, "CLEAN WARP");
+    EXPECT_EQ (second.getCurrentMode(), CLEAN_WARP);
+    // The macro values come from the state, not from the memory, and the memory is reset.
+    EXPECT_FLOAT_EQ (second.parameters.macro1Amount->get(), 0.9f);
+    EXPECT_EQ (second.modesInit.getCurrentModeMacroValues (HARMO_NICER), (std::vector<float> { 0.33f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (second.getModeState(), processor.getModeState());
+}
+
+TEST_F (HostState, ShapeTextsReplaceTheGraphOnlyWhenTheyHoldPoints)
+{
+    const auto before = processor.getGraphStateAsString();
+    processor.setTimeWarpShapeFromString ("{\"something\": 1}");
+    processor.setTimeWarpShapeFromString ("not a shape");
+    EXPECT_EQ (processor.getGraphStateAsString(), before);
+
+    processor.setTimeWarpShapeFromString (R"({"points":[{"x":0,"y":0,"t":0},{"x":1,"y":0.5,"t":0}]})");
+    const auto points = parsed (processor.getGraphStateAsString())["points"];
+    ASSERT_EQ (points.size(), 2);
+    EXPECT_DOUBLE_EQ ((double) points[1]["y"], 0.5);
+}
