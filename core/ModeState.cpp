@@ -43,7 +43,7 @@ std::optional<int> idOfKey (const juce::Identifier& key)
 // amount (when given) a finite number, the flags of the right kind.
 bool isUsableLink (const juce::var& link)
 {
-    if (! link.isObject())
+    if (link.getDynamicObject() == nullptr)
         return false;
 
     if (! integerOf (link.getProperty ("sourceID", {})) || ! integerOf (link.getProperty ("destinationID", {})))
@@ -67,12 +67,12 @@ bool isUsableLink (const juce::var& link)
 bool isUsableCurve (const juce::var& curve)
 {
     const auto* points = curve.getProperty ("points", {}).getArray();
-    if (! curve.isObject() || points == nullptr)
+    if (curve.getDynamicObject() == nullptr || points == nullptr)
         return false;
 
     for (const auto& point : *points)
     {
-        if (! point.isObject() || ! isFiniteNumber (point["x"]) || ! isFiniteNumber (point["y"]))
+        if (point.getDynamicObject() == nullptr || ! isFiniteNumber (point["x"]) || ! isFiniteNumber (point["y"]))
             return false;
         if (point.hasProperty ("t") && ! isFiniteNumber (point["t"]))
             return false;
@@ -140,7 +140,7 @@ juce::var ModeState::getState() const
 
 bool ModeState::setState (const juce::var& state)
 {
-    if (! state.isObject() || arrayOf (state, "interLinks") == nullptr)
+    if (state.getDynamicObject() == nullptr || arrayOf (state, "interLinks") == nullptr)
         return false;
 
     ModeState read;

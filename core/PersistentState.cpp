@@ -28,7 +28,7 @@ void PersistentState::deserialize()
     lightTheme = false;
 
     juce::var parsed;
-    if (! juce::JSON::parse (file.loadFileAsString(), parsed).wasOk() || ! parsed.isObject())
+    if (! juce::JSON::parse (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
         return;
 
     const auto& ratio = parsed["resizeRatio"];

@@ -8,6 +8,7 @@
 #include "core/VeskUtils.h"
 
 #include <cmath>
+#include <optional>
 
 GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -42,10 +43,12 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     hiddenParameters.state = juce::ValueTree (hiddenStateType);
 
     modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
+    presetDirtyTimer.startTimer (100);
 }
 
 GranularEffectAudioProcessor::~GranularEffectAudioProcessor()
 {
+    presetDirtyTimer.stopTimer();
     modeBrowserModel.removeLoadCallback (modeChangeCallbackId);
 }
 
@@ -152,21 +155,274 @@ void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
         macros[i]->setValueNotifyingHost (restored[i]);
 }
 
-void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 
-void GranularEffectAudioProcessor::setStateInformation (const void*, int) {}
-
-juce::String GranularEffectAudioProcessor::getStateText()
+//==============================================================================
+namespace
 {
-    juce::MemoryBlock block;
-    getStateInformation (block);
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    constexpr int bandsplitLowCutoffId = 36;
+    constexpr int outGainId = 42;
+    constexpr float outGainDefault = 0.857142866f;
+
+    // Only finite numbers are taken from a state text: a string, a NaN or a missing value
+    // counts as absent, so nothing from a file reaches the DSP as garbage.
+    std::optional<float> readNumber (const juce::var& object, const juce::Identifier& key)
+    {
+        const auto* dynamic = object.getDynamicObject();
+        if (dynamic == nullptr || ! dynamic->hasProperty (key))
+            return std::nullopt;
+
+        const auto& value = dynamic->getProperty (key);
+        if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool()))
+            return std::nullopt;
+
+        const auto number = (double) value;
+        if (! std::isfinite (number))
+            return std::nullopt;
+        return (float) number;
+    }
+
+    std::optional<bool> readSwitch (const juce::var& object, const juce::Identifier& key)
+    {
+        if (const auto number = readNumber (object, key))
+            return *number != 0.0f;
+        return std::nullopt;
+    }
+
+    juce::String readText (const juce::var& object, const juce::Identifier& key)
+    {
+        const auto& value = object[key];
+        return value.isString() ? value.toString() : juce::String();
+    }
+
+    int readInt (const juce::var& object, const juce::Identifier& key)
+    {
+        const auto number = readNumber (object, key);
+        if (! number || *number < 0.0f || *number > 65536.0f)
+            return 0;
+        return (int) *number;
+    }
+
+    void setNormalised (juce::RangedAudioParameter& parameter, float value)
+    {
+        parameter.setValueNotifyingHost (clampUnit (value));
+    }
+}
+
+juce::String GranularEffectAudioProcessor::createStateText()
+{
+    auto* state = new juce::DynamicObject();
+    const juce::var stateVar (state);
+    state->setProperty ("pluginName", "Vortelle");
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        auto* editor = new juce::DynamicObject();
+        editor->setProperty ("presetName", presetName);
+        editor->setProperty ("presetId", presetId);
+        editor->setProperty ("presetFile", presetFile);
+        editor->setProperty ("cleanPresetState", cleanPresetState);
+        editor->setProperty ("width", editorWidth);
+        editor->setProperty ("height", editorHeight);
+        state->setProperty ("editorState", juce::var (editor));
+        state->setProperty ("bypass", bypassParameter->get());
+    }
+
+    for (auto* parameter : parameters.getBasicMPFs())
+        state->setProperty (juce::String (parameter->id), (double) parameter->get());
+
+    state->setProperty ("pingPong", parameters.pingPong->get());
+    state->setProperty ("pitchQuant", parameters.pitchQuant->get());
+    state->setProperty ("timeWarp1", parameters.timeWarp.getState());
+    state->setProperty ("mode folder", modeBrowserModel.currentFolder);
+    state->setProperty ("mode name", modeBrowserModel.currentPreset);
+
+    return juce::JSON::toString (stateVar, false, 15);
+}
+
+void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto text = createStateText();
+    destData.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void GranularEffectAudioProcessor::setStateInformationFromString (const juce::String& text)
+{
+    ScopedTimer timer ("setStateInformationFromString");
+
+    juce::var state;
+    {
+        ScopedTimer head ("SSIFS head");
+        if (! juce::JSON::parse (text, state).wasOk() || state.getDynamicObject() == nullptr)
+            return;
+    }
+
+    {
+        ScopedTimer mpfs ("SSIFS mpfs");
+        for (auto* parameter : parameters.getAllMPFs())
+            if (const auto value = readNumber (state, juce::String (parameter->id)))
+                setNormalised (*parameter, *value);
+    }
+
+    {
+        ScopedTimer others ("SSIFS other params");
+        // States written before the band split and the output gain existed play full band at
+        // the default level.
+        if (! readNumber (state, juce::String (bandsplitLowCutoffId)))
+        {
+            setNormalised (*parameters.bandsplitLowCutoff, 0.0f);
+            setNormalised (*parameters.bandsplitHighCutoff, 1.0f);
+        }
+        if (! readNumber (state, juce::String (outGainId)))
+            setNormalised (*parameters.outGainDb, outGainDefault);
+
+        if (const auto on = readSwitch (state, "pingPong"))
+            setNormalised (*parameters.pingPong, *on ? 1.0f : 0.0f);
+        if (const auto on = readSwitch (state, "pitchQuant"))
+            setNormalised (*parameters.pitchQuant, *on ? 1.0f : 0.0f);
+        if (const auto on = readSwitch (state, "bypass"))
+            setNormalised (*bypassParameter, *on ? 1.0f : 0.0f);
+    }
+
+    const auto graph = state["timeWarp1"];
+
+    {
+        ScopedTimer mode ("SSIFS mode");
+        if (state.hasProperty ("mode folder"))
+            modeBrowserModel.findAndLoad (readText (state, "mode folder"), readText (state, "mode name"), true);
+        modesInit.resetToDefaults();
+    }
+
+    {
+        ScopedTimer modulators ("SSIFS modulators");
+        parameters.timeWarp.setState (graph);
+    }
+
+    ScopedTimer end ("SSIFS end");
+}
+
+void GranularEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    ScopedTimer timer ("setStateInformation");
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto state = juce::JSON::parse (text);
+    if (state.getDynamicObject() == nullptr)
+        return;
+
+    const juce::ScopedLock outer (stateLock);
+    setStateInformationFromString (text);
+
+    {
+        const juce::ScopedLock inner (stateLock);
+        const auto editor = state["editorState"];
+        presetName = readText (editor, "presetName");
+        presetId = readText (editor, "presetId");
+        presetFile = readText (editor, "presetFile");
+        cleanPresetState = readText (editor, "cleanPresetState");
+        restoredFromHost = true;
+
+        if (cleanPresetState.isEmpty() && presetName.isNotEmpty())
+            cleanPresetState = capturePresetComparisonState();
+
+        presetDirty = presetName.isNotEmpty() && capturePresetComparisonState() != cleanPresetState;
+
+        const int width = readInt (editor, "width");
+        const int height = readInt (editor, "height");
+        if (width > 0 && height > 0)
+        {
+            editorWidth = width;
+            editorHeight = height;
+        }
+    }
+
+    sendChangeMessage();
+}
+
+juce::var GranularEffectAudioProcessor::createPresetState()
+{
+    auto state = juce::JSON::parse (getPresetStateAsString());
+    if (auto* object = state.getDynamicObject())
+        object->removeProperty ("editorState");
+    return state;
+}
+
+bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
+{
+    if (state.getDynamicObject() == nullptr)
+        return false;
+
+    for (const char* key : { "pluginName", "plugin" })
+        if (state.hasProperty (key) && state[key].toString() != "Vortelle")
+            return false;
+
+    const auto graph = state["timeWarp1"];
+    if (graph.getDynamicObject() == nullptr || ! graph["points"].isArray())
+        return false;
+
+    const juce::ScopedLock lock (stateLock);
+    const bool wasRestoring = restoringPreset;
+    restoringPreset = true;
+    setStateInformationFromString (juce::JSON::toString (state, false, 15));
+    restoringPreset = wasRestoring;
+    return true;
+}
+
+juce::String GranularEffectAudioProcessor::capturePresetComparisonState()
+{
+    juce::Array<juce::var> values;
+    for (auto* parameter : parameters.getAllMPFs())
+        values.add ((double) parameter->get());
+
+    values.add (parameters.pingPong->get());
+    values.add (parameters.pitchQuant->get());
+    values.add (parameters.timeWarp.getState());
+    values.add (modeBrowserModel.currentFolder);
+    values.add (modeBrowserModel.currentPreset);
+    values.add (getModeState());
+
+    return juce::JSON::toString (juce::var (values), true, 15);
+}
+
+void GranularEffectAudioProcessor::updatePresetDirtyState()
+{
+    const juce::ScopedLock lock (stateLock);
+    if (restoringPreset)
+        return;
+
+    const bool dirty = presetName.isNotEmpty() && cleanPresetState.isNotEmpty()
+                       && capturePresetComparisonState() != cleanPresetState;
+
+    if (dirty != presetDirty)
+    {
+        presetDirty = dirty;
+        sendChangeMessage();
+    }
+}
+
+juce::String GranularEffectAudioProcessor::getLastPresetName() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return presetDirty && presetName.isNotEmpty() ? presetName + "*" : presetName;
+}
+
+bool GranularEffectAudioProcessor::isPresetDirty() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return presetDirty;
 }
 
 //==============================================================================
-void GranularEffectAudioProcessor::setStateInformationFromString (const juce::String&) {}
 
-void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String&) {}
+void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String& text)
+{
+    // A shape file that is not a curve leaves the graph as it is.
+    const auto shape = juce::JSON::parse (text);
+    if (shape.hasProperty ("points"))
+        parameters.timeWarp.setState (shape);
+}
 
 juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& folder)
 {

@@ -66,6 +66,23 @@ public:
     std::pair<int, int> getEditorSize() const;
     void setEditorSize (int width, int height);
 
+    // Host state: one JSON text with the sound, the switches, the graph, the profile and the
+    // editor's record. Applying a text is done in one place, setStateInformationFromString,
+    // which takes no lock itself.
+    void setStateInformationFromString (const juce::String& text);
+    // The preset library's view of the state (no editor record), and its apply step, which
+    // refuses states of another plug-in or without a time-warp graph.
+    juce::var createPresetState();
+    bool restorePresetState (const juce::var& state);
+    // Everything that makes the sound, on one line: compared with the text taken when the
+    // current preset was loaded to tell whether it was modified.
+    juce::String capturePresetComparisonState();
+    // Timer step: recomputes the modified flag and broadcasts a change when it flips.
+    void updatePresetDirtyState();
+    // The preset name for the preset bar, with "*" while it is modified.
+    juce::String getLastPresetName() const;
+    bool isPresetDirty() const;
+
     // Audio road, public so that tests can drive and observe it.
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool forceBypass);
     void processBlockHelp (juce::AudioBuffer<float>& wet, int numSamples);
@@ -134,9 +151,9 @@ private:
 public:
     // The state each catalogue load is about to replace, kept by the undo history. The profile
     // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
-    std::function<juce::String()> getPresetStateAsString { [this] { return getStateText(); } };
+    std::function<juce::String()> getPresetStateAsString { [this] { return createStateText(); } };
     std::function<juce::String()> getModeStateAsString { [this] { return getModeState(); } };
-    std::function<juce::String()> getGraphStateAsString { [] { return juce::String(); } };
+    std::function<juce::String()> getGraphStateAsString { [this] { return juce::JSON::toString (parameters.timeWarp.getState(), false, 15); } };
 
     // Profiles (compiled-in, then "*.mode" files), presets ("*.tovo" files) and graph shapes
     // ("*.shape" files, by name).
@@ -170,17 +187,34 @@ public:
     void modeChangeExternalCallback (juce::String);
     int modeChangeCallbackId = -1;
 
-    // The catalogues' load functions, still empty: a state text needs the host-state reader and a
-    // shape the time-warp curve, each filled in with that code. Until then such a load moves
-    // only the catalogue's selection.
-    void setStateInformationFromString (const juce::String& text);
+    // The shapes catalogue's load function: a text with a "points" list replaces the time-warp
+    // graph; anything else leaves it.
     void setTimeWarpShapeFromString (const juce::String& text);
 
 public:
     PersistentState persistentState;
 
 private:
+    class PresetDirtyTimer : public juce::Timer
+    {
+    public:
+        explicit PresetDirtyTimer (GranularEffectAudioProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.updatePresetDirtyState(); }
+
+    private:
+        GranularEffectAudioProcessor& processor;
+    };
+
+    juce::String createStateText();
+
     juce::CriticalSection stateLock;
+    juce::String presetName, presetId, presetFile;
+    bool restoredFromHost = false;
+    bool suppressPresetChanged = false;
+    juce::String cleanPresetState;
+    bool presetDirty = false;
+    bool restoringPreset = false;
+    PresetDirtyTimer presetDirtyTimer { *this };
     int editorWidth = 0, editorHeight = 0;
     int historyClearPos = -1;
     bool wetPathRan = false;
@@ -210,7 +244,6 @@ public:
 private:
     void readPlayHead();
     void notifyModeStateChanged();
-    juce::String getStateText();
 
     static juce::String createdFolderPath (const juce::File& folder);
     static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+juce::String stateTextOf (GranularEffectAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+void restore (GranularEffectAudioProcessor& processor, const juce::String& text)
+{
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+juce::var parsed (const juce::String& text) { return juce::JSON::parse (text); }
+
+juce::String withProperty (const juce::String& text, const juce::String& key, const juce::var& value)
+{
+    auto state = parsed (text);
+    state.getDynamicObject()->setProperty (key, value);
+    return juce::JSON::toString (state, false, 15);
+}
+
+juce::String withoutProperty (const juce::String& text, const juce::String& key)
+{
+    auto state = parsed (text);
+    state.getDynamicObject()->removeProperty (key);
+    return juce::JSON::toString (state, false, 15);
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+class HostState : public ::testing::Test
+{
+protected:
+    GranularEffectAudioProcessor processor;
+};
+}
+
+TEST_F (HostState, WritesItsKeysInOrderAsOneJsonObject)
+{
+    const auto text = stateTextOf (processor);
+    const auto state = parsed (text);
+    ASSERT_TRUE (state.isObject());
+
+    juce::StringArray keys;
+    for (const auto& property : state.getDynamicObject()->getProperties())
+        keys.add (property.name.toString());
+
+    EXPECT_EQ (keys.joinIntoString (","),
+               "pluginName,editorState,bypass,1,2,5,12,21,22,43,44,10,9,8,11,30,36,37,42,"
+               "pingPong,pitchQuant,timeWarp1,mode folder,mode name");
+    EXPECT_EQ (state["pluginName"].toString(), "Vortelle");
+    EXPECT_TRUE (state["timeWarp1"]["points"].isArray());
+
+    juce::StringArray editorKeys;
+    for (const auto& property : state["editorState"].getDynamicObject()->getProperties())
+        editorKeys.add (property.name.toString());
+    EXPECT_EQ (editorKeys.joinIntoString (","), "presetName,presetId,presetFile,cleanPresetState,width,height");
+}
+
+TEST_F (HostState, SurvivesARoundTripIntoAFreshInstance)
+{
+    processor.parameters.pitch->setValueNotifyingHost (0.75f);
+    processor.parameters.feedback->setValueNotifyingHost (0.3f);
+    processor.parameters.bandsplitHighCutoff->setValueNotifyingHost (0.6f);
+    processor.parameters.pingPong->setValueNotifyingHost (1.0f);
+    processor.parameters.pitchQuant->setValueNotifyingHost (0.0f);
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    processor.setEditorSize (932, 1265);
+    processor.parameters.timeWarp.setState (parsed (R"({"points":[{"x":0,"y":0.25,"t":0},{"x":0.5,"y":0.75,"t":0.5},{"x":1,"y":1,"t":0}]})"));
+
+    const auto saved = stateTextOf (processor);
+
+    GranularEffectAudioProcessor second;
+    restore (second, saved);
+
+    EXPECT_FLOAT_EQ (second.parameters.pitch->get(), 0.75f);
+    EXPECT_FLOAT_EQ (second.parameters.feedback->get(), 0.3f);
+    EXPECT_FLOAT_EQ (second.parameters.bandsplitHighCutoff->get(), 0.6f);
+    EXPECT_TRUE (second.parameters.pingPong->get());
+    EXPECT_FALSE (second.parameters.pitchQuant->get());
+    EXPECT_TRUE (second.bypassParameter->get());
+    EXPECT_EQ (second.getEditorSize(), std::make_pair (932, 1265));
+    EXPECT_EQ (stateTextOf (second), saved);
+}
+
+TEST_F (HostState, OlderStatesWithoutBandsplitOrOutGainTakeTheirFallbacks)
+{
+    processor.parameters.bandsplitLowCutoff->setValueNotifyingHost (0.4f);
+    processor.parameters.bandsplitHighCutoff->setValueNotifyingHost (0.5f);
+    processor.parameters.outGainDb->setValueNotifyingHost (0.2f);
+    auto text = withProperty (stateTextOf (processor), "37", 0.3);
+    text = withoutProperty (withoutProperty (text, "36"), "42");
+
+    GranularEffectAudioProcessor second;
+    restore (second, text);
+
+    EXPECT_FLOAT_EQ (second.parameters.bandsplitLowCutoff->get(), 0.0f);
+    EXPECT_FLOAT_EQ (second.parameters.bandsplitHighCutoff->get(), 1.0f);
+    EXPECT_FLOAT_EQ (second.parameters.outGainDb->get(), 0.857142866f);
+}
+
+TEST_F (HostState, ValuesThatAreNotFiniteNumbersAreIgnoredKeyByKey)
+{
+    processor.parameters.pitch->setValueNotifyingHost (0.6f);
+    processor.parameters.feedback->setValueNotifyingHost (0.4f);
+    processor.parameters.rateHz->setValueNotifyingHost (0.2f);
+    processor.parameters.pingPong->setValueNotifyingHost (1.0f);
+    const auto good = stateTextOf (processor);
+
+    // JSON has no NaN, but the parser reads "nan" text and huge exponents: neither may pass.
+    auto text = withProperty (good, "2", "loud");
+    text = withProperty (text, "12", juce::var());
+    text = text.replace ("\"1\": 0.2", "\"1\": 1e999");
+    text = withProperty (text, "pingPong", "yes");
+
+    GranularEffectAudioProcessor second;
+    second.parameters.pitch->setValueNotifyingHost (0.1f);
+    second.parameters.feedback->setValueNotifyingHost (0.9f);
+    second.parameters.rateHz->setValueNotifyingHost (0.7f);
+    restore (second, text);
+
+    EXPECT_FLOAT_EQ (second.parameters.pitch->get(), 0.1f);
+    EXPECT_FLOAT_EQ (second.parameters.feedback->get(), 0.9f);
+    EXPECT_TRUE (std::isfinite (second.parameters.rateHz->get()));
+    EXPECT_FALSE (second.parameters.pingPong->get());
+}
+
+TEST_F (HostState, DataThatIsNotAJsonObjectChangesNothingAndBroadcastsNothing)
+{
+    processor.parameters.pitch->setValueNotifyingHost (0.6f);
+    const auto before = stateTextOf (processor);
+
+    ChangeCounter counter;
+    processor.addChangeListener (&counter);
+
+    for (const char* text : { "", "not json", "[1, 2, 3]", "42", "\"text\"", "{\"1\": " })
+        restore (processor, text);
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformationFromString ("{{{");
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (stateTextOf (processor), before);
+    processor.removeChangeListener (&counter);
+}
+
+TEST_F (HostState, EditorRecordRestoresNameCleanStateAndOnlyACompleteSize)
+{
+    processor.setEditorSize (700, 950);
+    auto editor = new juce::DynamicObject();
+    editor->setProperty ("presetName", juce::String::fromUTF8 ("Gl\xc3\xa4nzend \xe2\x80\x94 Nacht"));
+    editor->setProperty ("presetId", "id-1");
+    editor->setProperty ("presetFile", "/somewhere/Glanz.tovo");
+    editor->setProperty ("cleanPresetState", "");
+    editor->setProperty ("width", 800);
+    editor->setProperty ("height", 0);
+    restore (processor, withProperty (stateTextOf (processor), "editorState", juce::var (editor)));
+
+    // An empty clean state with a preset name counts as clean: nothing is marked modified.
+    EXPECT_EQ (processor.getLastPresetName(), juce::String::fromUTF8 ("Gl\xc3\xa4nzend \xe2\x80\x94 Nacht"));
+    EXPECT_EQ (processor.getEditorSize(), std::make_pair (700, 950));
+
+    const auto state = parsed (stateTextOf (processor));
+    EXPECT_EQ (state["editorState"]["presetName"].toString(), juce::String::fromUTF8 ("Gl\xc3\xa4nzend \xe2\x80\x94 Nacht"));
+    EXPECT_EQ (state["editorState"]["presetId"].toString(), "id-1");
+    EXPECT_FALSE (processor.createPresetState().hasProperty ("editorState"));
+    EXPECT_EQ (processor.createPresetState()["pluginName"].toString(), "Vortelle");
+}
+
+TEST_F (HostState, ModifiedFlagFollowsTheSoundButNotTheBypass)
+{
+    auto editor = new juce::DynamicObject();
+    editor->setProperty ("presetName", "Loaded");
+    restore (processor, withProperty (stateTextOf (processor), "editorState", juce::var (editor)));
+    processor.updatePresetDirtyState();
+    EXPECT_EQ (processor.getLastPresetName(), "Loaded");
+
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    processor.updatePresetDirtyState();
+    EXPECT_EQ (processor.getLastPresetName(), "Loaded");
+
+    const float pitch = processor.parameters.pitch->get();
+    processor.parameters.pitch->setValueNotifyingHost (pitch > 0.5f ? 0.1f : 0.9f);
+    processor.updatePresetDirtyState();
+    EXPECT_EQ (processor.getLastPresetName(), "Loaded*");
+
+    processor.parameters.pitch->setValueNotifyingHost (pitch);
+    processor.updatePresetDirtyState();
+    EXPECT_EQ (processor.getLastPresetName(), "Loaded");
+}
+
+TEST_F (HostState, PresetLibraryStatesAreRefusedWhenForeignOrWithoutAGraph)
+{
+    const auto own = processor.createPresetState();
+    const auto graph = own["timeWarp1"];
+
+    struct Case { const char* name; std::function<void (juce::DynamicObject&)> edit; bool accepted; };
+    const Case cases[] = {
+        { "our own state", [] (juce::DynamicObject&) {}, true },
+        { "another plug-in's name", [] (juce::DynamicObject& o) { o.setProperty ("pluginName", "Other"); }, false },
+        { "another plug-in in the library key", [] (juce::DynamicObject& o) { o.setProperty ("plugin", "Other"); }, false },
+        { "no plug-in name at all", [] (juce::DynamicObject& o) { o.removeProperty ("pluginName"); }, true },
+        { "no graph", [] (juce::DynamicObject& o) { o.removeProperty ("timeWarp1"); }, false },
+        { "graph points not a list", [] (juce::DynamicObject& o) { o.setProperty ("timeWarp1", juce::JSON::parse (R"({"points": {}})")); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto copy = juce::JSON::parse (juce::JSON::toString (own));
+        c.edit (*copy.getDynamicObject());
+        EXPECT_EQ (processor.restorePresetState (copy), c.accepted) << c.name;
+    }
+
+    EXPECT_FALSE (processor.restorePresetState (juce::var ("text")));
+    EXPECT_FALSE (processor.restorePresetState (juce::var()));
+}
+
+TEST_F (HostState, ProfileInTheStateIsReplayedAndTheMacroMemoryStartsOver)
+{
+    processor.modeBrowserModel.findAndLoad ("RELEASE", "CLEAN WARP", false);
+    processor.parameters.macro1Amount->setValueNotifyingHost (0.9f);
+    const auto saved = stateTextOf (processor);
+
+    GranularEffectAudioProcessor second;
+    second.modeBrowserModel.findAndLoad ("RELEASE", "HARMO-NICER", false);
+    second.parameters.macro1Amount->setValueNotifyingHost (0.1f);
+    // Leaving HARMO-NICER remembers 0.1 for it.
+    second.modeBrowserModel.findAndLoad ("RELEASE", "FLANGE WARP", false);
+    ASSERT_FLOAT_EQ (second.modesInit.getCurrentModeMacroValues (HARMO_NICER)[0], 0.1f);
+
+    restore (second, saved);
+
+    EXPECT_EQ (second.modeBrowserModel.currentFolder, "RELEASE");
+    EXPECT_EQ (second.modeBrowserModel.currentPreset, "CLEAN WARP");
+    EXPECT_EQ (second.getCurrentMode(), CLEAN_WARP);
+    // The macro values come from the state, not from the memory, and the memory is reset.
+    EXPECT_FLOAT_EQ (second.parameters.macro1Amount->get(), 0.9f);
+    EXPECT_EQ (second.modesInit.getCurrentModeMacroValues (HARMO_NICER), (std::vector<float> { 0.33f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (second.getModeState(), processor.getModeState());
+}
+
+TEST_F (HostState, ShapeTextsReplaceTheGraphOnlyWhenTheyHoldPoints)
+{
+    const auto before = processor.getGraphStateAsString();
+    processor.setTimeWarpShapeFromString ("{\"something\": 1}");
+    processor.setTimeWarpShapeFromString ("not a shape");
+    EXPECT_EQ (processor.getGraphStateAsString(), before);
+
+    processor.setTimeWarpShapeFromString (R"({"points":[{"x":0,"y":0,"t":0},{"x":1,"y":0.5,"t":0}]})");
+    const auto points = parsed (processor.getGraphStateAsString())["points"];
+    ASSERT_EQ (points.size(), 2);
+    EXPECT_DOUBLE_EQ ((double) points[1]["y"], 0.5);
+}
