@@ -86,14 +86,16 @@ TEST (SignalWR_XY, ConcurrentWriterAndReaderKeepEveryPhaseWithItsSample)
     {
         std::vector<float> phases (256), samples (256);
         long next = 0;
-        // Odd block sizes make the FIFOs wrap at every possible offset.
-        for (int round = 0; round < 6000; ++round)
+        // Odd block sizes make the FIFOs wrap at every possible offset. The writer goes on
+        // until enough has passed, however slowly a loaded machine runs the reader.
+        for (int round = 0; written < 200000; ++round)
         {
             const int n = 1 + (round * 37) % 256;
             for (int i = 0; i < n; ++i)
                 phases[(size_t) i] = samples[(size_t) i] = phaseOfSample (next++);
-            written += signal.write (phases.data(), samples.data(), n);
-            if (round % 64 == 0)
+            const int stored = signal.write (phases.data(), samples.data(), n);
+            written += stored;
+            if (stored < n || round % 64 == 0)
                 std::this_thread::yield();
         }
         done = true;
@@ -115,7 +117,7 @@ TEST (SignalWR_XY, ConcurrentWriterAndReaderKeepEveryPhaseWithItsSample)
     }
     writer.join();
 
-    EXPECT_GT (written, 100000);
+    EXPECT_GE (written, 200000);
     EXPECT_GT (checker.checked, 1000);
     EXPECT_EQ (checker.mismatches, 0);
     EXPECT_EQ (signal.pendingPhaseCount.load(), signal.pendingAudioCount.load());
