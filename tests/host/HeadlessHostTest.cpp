@@ -5,6 +5,7 @@
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -60,6 +61,49 @@ juce::AudioPluginInstance::BusesLayout layoutOf (const juce::AudioChannelSet& in
     layout.outputBuses.add (out);
     return layout;
 }
+
+// A VST3 host keeps the plug-in's own state inside its component state, base64-encoded in an
+// XML wrapper and followed by the wrapper's private section. These reach into it, so a test can
+// read and edit the plug-in's JSON as a host would store it.
+struct Vst3State
+{
+    explicit Vst3State (const juce::MemoryBlock& hostState)
+    {
+        xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return;
+
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        const char* identifier = "JUCEPrivateData";
+        const auto identifierSize = std::strlen (identifier);
+        if (component.getSize() < identifierSize + sizeof (juce::uint64))
+            return;
+
+        juce::uint64 privateSize = 0;
+        std::memcpy (&privateSize, static_cast<const char*> (component.getData()) + component.getSize() - identifierSize - sizeof (juce::uint64), sizeof (privateSize));
+        // The private section is preceded by a zero int64 of its own.
+        ownSize = component.getSize() - (size_t) privateSize - identifierSize - 2 * sizeof (juce::uint64);
+    }
+
+    juce::String json() const { return juce::String::fromUTF8 (static_cast<const char*> (component.getData()), (int) ownSize); }
+
+    juce::MemoryBlock withJson (const juce::String& text) const
+    {
+        juce::MemoryBlock edited (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        edited.append (static_cast<const char*> (component.getData()) + ownSize, component.getSize() - ownSize);
+        auto copy = std::make_unique<juce::XmlElement> (*xml);
+        auto* node = copy->getChildByName ("IComponent");
+        node->deleteAllTextElements();
+        node->addTextElement (edited.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*copy, result);
+        return result;
+    }
+
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::MemoryBlock component;
+    size_t ownSize = 0;
+};
 
 // The host-visible parameter names, in order, without the wrapper's own bypass switch.
 juce::StringArray hostParameterNames (juce::AudioPluginInstance& plugin)
@@ -220,6 +264,39 @@ TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
     juce::MemoryBlock again;
     third->getStateInformation (again);
     EXPECT_EQ (restored, again);
+}
+
+TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
+{
+    auto plugin = loadPlugin ("VST3", 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const Vst3State wrapped (saved);
+    auto state = juce::JSON::parse (wrapped.json());
+    ASSERT_NE (state.getDynamicObject(), nullptr) << wrapped.json();
+
+    const juce::String graph = R"({"points":[{"x":0.0,"y":0.25,"t":0.0},{"x":0.5,"y":0.75,"t":0.5},{"x":1.0,"y":0.5,"t":0.0}]})";
+    state.getDynamicObject()->setProperty ("timeWarp1", juce::JSON::parse (graph));
+    state.getDynamicObject()->setProperty ("mode folder", "RELEASE");
+    state.getDynamicObject()->setProperty ("mode name", "CLEAN WARP");
+    const auto edited = wrapped.withJson (juce::JSON::toString (state, false, 15));
+    EXPECT_EQ (wrapped.withJson (wrapped.json()), saved);
+
+    auto second = loadPlugin ("VST3", 48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (edited.getData(), (int) edited.getSize());
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    const auto back = juce::JSON::parse (Vst3State (restored).json());
+
+    EXPECT_EQ (back["mode folder"].toString(), "RELEASE");
+    EXPECT_EQ (back["mode name"].toString(), "CLEAN WARP");
+    const auto points = back["timeWarp1"]["points"];
+    ASSERT_EQ (points.size(), 3);
+    EXPECT_NEAR ((double) points[1]["y"], 0.75, 1e-6);
+    EXPECT_NEAR ((double) points[2]["y"], 0.5, 1e-6);
+    EXPECT_NEAR ((double) points[1]["t"], 0.5, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHost, ::testing::Values ("VST3", "LV2"),
