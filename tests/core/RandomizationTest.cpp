@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Parameters.h"
+#include "tests/support/CurveInvariants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -171,10 +172,7 @@ TEST_F (Randomization, ValuesLandOnlyWhereTheirDistributionsAllow)
         pitchCentred += parameters.pitch->get() == 0.5f;
         amountFull += parameters.positionDelayBeatsAmount->get() == 1.0f;
 
-        // The graph follows the grid just drawn.
-        const auto points = curve();
-        ASSERT_EQ (points.front().x, 0.0);
-        ASSERT_EQ (points.back().x, 1.0);
+        ASSERT_TRUE (isCompleteCurve (curve()));
     }
 
     EXPECT_NEAR (scatterOff / (double) draws, 0.68, 0.03);
@@ -211,8 +209,7 @@ TEST_F (Randomization, PatternButtonsReplaceEvenALockedGraphAsOneListenerStep)
         EXPECT_EQ (listener.ends, 2 * n + 1);
         EXPECT_TRUE (samePoints (listener.atStart, before));
         EXPECT_TRUE (samePoints (listener.atEnd, stepped));
-        ASSERT_EQ (stepped.front().x, 0.0);
-        ASSERT_EQ (stepped.back().x, 1.0);
+        ASSERT_TRUE (isCompleteCurve (stepped));
 
         parameters.randomizePatternWiggly();
         EXPECT_EQ (listener.starts, 2 * n + 2);

@@ -2,6 +2,7 @@
 
 #include "core/MPF.h"
 #include "engine/Formula.h"
+#include "tests/support/CurveInvariants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -57,24 +58,6 @@ struct CurveEditing : ::testing::Test
     Log log;
     RecordingListener first { log, "first" }, second { log, "second" };
 };
-
-::testing::AssertionResult keepsTheCurveInvariants (const std::vector<Point>& points)
-{
-    if (points.size() < 2)
-        return ::testing::AssertionFailure() << "only " << points.size() << " points";
-    if (points.front().x != 0.0 || points.back().x != 1.0)
-        return ::testing::AssertionFailure() << "runs from " << points.front().x << " to " << points.back().x;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        if (! (points[i].y >= 0.0 && points[i].y <= 1.0))
-            return ::testing::AssertionFailure() << "point " << i << " has y " << points[i].y;
-        if (! (points[i].t >= -1.0 && points[i].t <= 1.0))
-            return ::testing::AssertionFailure() << "point " << i << " has t " << points[i].t;
-        if (i > 0 && ! (points[i].x >= points[i - 1].x))
-            return ::testing::AssertionFailure() << "x decreases at point " << i;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 void expectPoint (const Point& p, double x, double y, const char* what)
 {
@@ -142,7 +125,7 @@ TEST_F (CurveEditing, DraggingPointsKeepsEndsInPlaceAndNeighboursInOrder)
     formula.drag (-0.2f, 1.7f, false);
     expectPoint (point (1), 0.0, 1.0, "stopped at the left neighbour, y clamped");
     formula.unclicked (0.0f, 1.0f);
-    EXPECT_TRUE (keepsTheCurveInvariants (points()));
+    EXPECT_TRUE (isCompleteCurve (points()));
 }
 
 TEST_F (CurveEditing, DraggingSnapsToTheGridOnlyWhenThereIsOne)
@@ -212,7 +195,7 @@ TEST_F (CurveEditing, DragAfterAMissedPressOrAReplacedListChangesNothing)
     formula.drag (0.5f, 0.5f, false);
     formula.updateTimeDecays (1000.0);
     formula.unclicked (0.5f, 0.5f);
-    EXPECT_TRUE (keepsTheCurveInvariants (points()));
+    EXPECT_TRUE (isCompleteCurve (points()));
 }
 
 TEST_F (CurveEditing, DoubleClickInsertsStraightensAndDeletes)
@@ -244,7 +227,7 @@ TEST_F (CurveEditing, DoubleClickInsertsStraightensAndDeletes)
 
     // Outside the graph's height the new point stays inside it.
     formula.doubleClick (0.9f, 1.4f, false);
-    ASSERT_TRUE (keepsTheCurveInvariants (points()));
+    ASSERT_TRUE (isCompleteCurve (points()));
 
     // With a grid, the new point lands on it.
     setGrid (16);
@@ -331,7 +314,7 @@ TEST_F (CurveEditing, StepDrawingWithoutSnappingStillUsesSixteenCells)
     for (const auto& p : points())
         middleKept = middleKept || (p.x == 0.5 && p.y == 0.8);
     EXPECT_TRUE (middleKept);
-    EXPECT_TRUE (keepsTheCurveInvariants (points()));
+    EXPECT_TRUE (isCompleteCurve (points()));
 }
 
 TEST_F (CurveEditing, StepDrawingAtTheEndsReplacesTheOldEndValues)
@@ -358,7 +341,7 @@ TEST_F (CurveEditing, StepDrawingAtTheEndsReplacesTheOldEndValues)
     formula.unclicked (0.98f, 0.3f);
     expectPoint (points().back(), 1.0, 0.3125, "new end level");
     expectPoint (points()[points().size() - 2], 0.9375, 0.3125, "new level's left edge");
-    EXPECT_TRUE (keepsTheCurveInvariants (points()));
+    EXPECT_TRUE (isCompleteCurve (points()));
 }
 
 TEST_F (CurveEditing, RandomEditingNeverBreaksTheCurve)
@@ -389,7 +372,7 @@ TEST_F (CurveEditing, RandomEditingNeverBreaksTheCurve)
             if (stroke % 7 == 0)
                 formula.doubleClick ((float) target.x, (float) target.y, false);
 
-            ASSERT_TRUE (keepsTheCurveInvariants (points())) << "grid " << cells << ", stroke " << stroke;
+            ASSERT_TRUE (isCompleteCurve (points())) << "grid " << cells << ", stroke " << stroke;
             ASSERT_TRUE (std::isfinite (formula.calculatePoint (r(), nullptr)));
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FormulaGenerator.h"
+#include "tests/support/CurveInvariants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,31 +12,6 @@
 
 namespace
 {
-// Everything a curve handed to the time-warp graph must be: evaluation relies on it.
-::testing::AssertionResult isCompleteCurve (const std::vector<Point>& points)
-{
-    if (points.size() < 2)
-        return ::testing::AssertionFailure() << "only " << points.size() << " points";
-    if (points.front().x != 0.0)
-        return ::testing::AssertionFailure() << "starts at x " << points.front().x;
-    if (points.back().x != 1.0)
-        return ::testing::AssertionFailure() << "ends at x " << points.back().x;
-
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto& p = points[i];
-        if (! std::isfinite (p.x) || ! std::isfinite (p.y) || ! std::isfinite (p.t))
-            return ::testing::AssertionFailure() << "point " << i << " is not finite";
-        if (p.y < 0.0 || p.y > 1.0)
-            return ::testing::AssertionFailure() << "point " << i << " has y " << p.y;
-        if (p.t < -1.0 || p.t > 1.0)
-            return ::testing::AssertionFailure() << "point " << i << " has tension " << p.t;
-        if (i > 0 && p.x < points[i - 1].x)
-            return ::testing::AssertionFailure() << "x decreases at point " << i;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 std::vector<Point> levels (std::initializer_list<double> ys)
 {
     std::vector<Point> points;
