@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -573,4 +574,110 @@ void Parameters::setLinksBasedOnMode (int mode)
     linksMode = mode;
     addInterLink (0, positionDelayBeats->id, 1.0f, false, LinkType::additive);
     addInterLink (1, pan0To1->id, 1.0f, true, LinkType::additive);
+}
+
+namespace
+{
+// The C library generator is fine here: randomisation runs on the message thread only.
+double randomDraw()
+{
+    return (double) std::rand() / 2147483647.0;
+}
+
+// The thresholds are single-precision constants compared against double draws.
+bool drawAtMost (float threshold)
+{
+    return randomDraw() <= (double) threshold;
+}
+
+template <size_t size>
+float pickFrom (const float (&table)[size])
+{
+    const auto index = (size_t) std::round ((double) (size - 1) * randomDraw());
+    return table[std::min (index, size - 1)];
+}
+} // namespace
+
+void Parameters::randomize()
+{
+    // Graph grids 0, 0, 0, 16, 16, 16, 16, 24, 24, 32, 32, 32, 48, 64, 64.
+    static constexpr float gridTable[] = { 0.0f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f, 0.2f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.8f, 1.0f, 1.0f };
+    // -2, -1, +1 and +2 octaves.
+    static constexpr float pitchJumps[] = { 0.0f, 0.25f, 0.75f, 1.0f };
+
+    const auto setUnlocked = [] (MPF* parameter, const std::function<double()>& value)
+    {
+        if (! parameter->isLocked)
+            parameter->setValueNotifyingHost ((float) value());
+    };
+
+    setUnlocked (rateHz, randomDraw);
+    setUnlocked (feedback, randomDraw);
+    setUnlocked (positionDelayBeatsRange, randomDraw);
+    setUnlocked (timeWarpQuantization, [] { return (double) pickFrom (gridTable); });
+
+    for (auto* macro : { macro1Amount, macro2Amount, macro3Amount, macro4Amount })
+        setUnlocked (macro, randomDraw);
+
+    // Either clearly mixed or nearly all wet, never in between.
+    setUnlocked (wetMix, []
+    {
+        const double a = randomDraw();
+        const double b = randomDraw();
+        return a > 0.5 ? 0.6 * std::sqrt (b) : 0.8 + 0.2 * b;
+    });
+
+    setUnlocked (positionDelayBeatsAmount, [] { return drawAtMost (0.85f) ? 1.0 : randomDraw(); });
+    setUnlocked (timeWarpSkewBiNorm, [] { return drawAtMost (0.85f) ? 0.5 : randomDraw(); });
+
+    setUnlocked (positionRandomMs, []
+    {
+        if (drawAtMost (0.68f))
+            return 0.0;
+        const double a = randomDraw();
+        const double b = randomDraw();
+        return a <= 0.5 ? std::sqrt (b) : b;
+    });
+
+    setUnlocked (pitch, []
+    {
+        if (drawAtMost (0.62f))
+            return 0.5;
+        return randomDraw() <= 0.5 ? (double) pickFrom (pitchJumps) : randomDraw();
+    });
+
+    // The two edges move together so that the high edge never lies below the low one; the low
+    // edge's lock holds both.
+    if (! bandsplitLowCutoff->isLocked)
+    {
+        if (drawAtMost (0.65f))
+        {
+            bandsplitLowCutoff->setValueNotifyingHost (0.0f);
+            bandsplitHighCutoff->setValueNotifyingHost (1.0f);
+        }
+        else
+        {
+            const auto low = (float) ((double) 0.8f * std::pow (randomDraw(), 1.5));
+            bandsplitLowCutoff->setValueNotifyingHost (low);
+            bandsplitHighCutoff->setValueNotifyingHost ((float) (low + (1.0 - low) * std::sqrt (randomDraw())));
+        }
+    }
+
+    if (! timeWarp.formula.isLocked)
+        timeWarp.formula.setPoints (generator.generate (currentGraphGrid()));
+}
+
+void Parameters::randomizePatternSteppy()
+{
+    timeWarp.formula.setPointsNotifyingUndoManager (generator.generateSteppy (currentGraphGrid()));
+}
+
+void Parameters::randomizePatternWiggly()
+{
+    timeWarp.formula.setPointsNotifyingUndoManager (generator.generateWiggly (currentGraphGrid()));
+}
+
+int Parameters::currentGraphGrid() const
+{
+    return (int) timeWarpQuantization->getStaticValueScaled();
 }

@@ -9,6 +9,7 @@
 #include "core/TimeInfo.h"
 #include "engine/Arpeggiator.h"
 #include "engine/DrawableLFO.h"
+#include "engine/FormulaGenerator.h"
 #include "engine/GrainSequencer.h"
 #include "engine/LFO.h"
 #include "engine/MacroModulator.h"
@@ -251,6 +252,20 @@ public:
     // itself again.
     bool wouldFormLoop (const InterModulator& source, const MPF& destination) const;
 
+    // Random curves for the time-warp graph.
+    FormulaGenerator generator;
+
+    // New random values for the 15 front-panel parameters (all basic ones but Out Gain) and,
+    // unless its lock is set, a new time-warp curve. Locked parameters keep their values; the
+    // band split's two edges move together under the low edge's lock. The host hears every
+    // change; no undo step is recorded here. Message thread only.
+    void randomize();
+    // Replace the time-warp curve with a stepped or curvy random shape on the current grid,
+    // as one undo step of the curve's listeners. The curve's lock does not apply: these are
+    // explicit requests for a new shape.
+    void randomizePatternSteppy();
+    void randomizePatternWiggly();
+
 private:
     MPF* addMPF (const juce::String& name, int id, float defaultValue,
                  std::function<float (float)> scaleFunction, float snap = 0.0f);
@@ -263,6 +278,8 @@ private:
     InterLink* makeLink (int linkId, int sourceId, int destinationId, float amount, bool isBipolar, int linkType);
     void detachAllLinks();
     void notifyModMatrixChanged();
+    // "Graph Quantization" as a cell count: 0, 16, 24, 32, 48 or 64.
+    int currentGraphGrid() const;
 
     std::vector<std::unique_ptr<InterLink>> links;
     std::vector<std::function<void()>*> modMatrixChangeCallbacks;

@@ -1,5 +1,7 @@
 #include "core/VeskUtils.h"
 
+#include <algorithm>
+
 juce::File VeskUtils::sharedDataFolder()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -49,4 +51,10 @@ juce::String VeskUtils::printFraction (float x)
             return "1/" + juce::String (d);
 
     return juce::String (x);
+}
+
+std::vector<int> VeskUtils::filter (std::vector<int> values, const std::function<bool (int)>& keep)
+{
+    values.erase (std::remove_if (values.begin(), values.end(), [&keep] (int v) { return ! keep (v); }), values.end());
+    return values;
 }

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
 // Shared helpers of the plug-in core.
 struct VeskUtils
 {
@@ -26,4 +29,7 @@ struct VeskUtils
     // Beat lengths and grid steps: "1/d" when x is within 0.001 of 1/d for d in 64, 48, 32, 24,
     // 16, 8, 4, 2 (first match wins); otherwise the plain number ("1", "16").
     static juce::String printFraction (float x);
+
+    // The values that pass, in their order.
+    static std::vector<int> filter (std::vector<int> values, const std::function<bool (int)>& keep);
 };

@@ -9,6 +9,7 @@
 namespace
 {
 constexpr float inverseE = 0.36787945f;
+constexpr size_t noIndex = static_cast<size_t> (-1);
 constexpr float shapeThreshold = 0.00001f;
 
 // The normalised exponential (e^(k u) - 1) / (e^k - 1), written so that it matches the curves
@@ -64,6 +65,23 @@ std::optional<std::vector<Point>> repairedPoints (const juce::var& state)
     repaired.front().x = 0.0;
     repaired.back().x = 1.0;
     return repaired;
+}
+// c = round(g c) / g: the product in float, the division in double. No snapping without a grid.
+float snapToGrid (float c, int g) noexcept
+{
+    if (g <= 0)
+        return c;
+    return (float) ((double) std::round ((float) g * c) / (double) g);
+}
+
+float clampTo (float v, float lo, float hi) noexcept
+{
+    return std::max (lo, std::min (v, hi));
+}
+
+bool finite (float x, float y) noexcept
+{
+    return std::isfinite (x) && std::isfinite (y);
 }
 } // namespace
 
@@ -157,13 +175,9 @@ bool Formula::setPointsNotifyingUndoManager (std::vector<Point> newPoints)
     if (newPoints.size() < 2)
         return false;
 
-    for (auto* listener : interactionListeners)
-        listener->gestureStart();
-
+    notifyGestureStart();
     setPoints (std::move (newPoints));
-
-    for (auto* listener : interactionListeners)
-        listener->gestureEnd();
+    notifyGestureEnd();
 
     return true;
 }
@@ -286,4 +300,334 @@ std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) con
     }
 
     return polyline;
+}
+
+int Formula::gridCount() const
+{
+    if (gridMPF == nullptr)
+        return 0;
+    return std::max (0, (int) std::round (gridMPF->getStaticValueScaled()));
+}
+
+void Formula::notifyGestureStart()
+{
+    for (size_t i = 0; i < interactionListeners.size(); ++i)
+        interactionListeners[i]->gestureStart();
+}
+
+void Formula::notifyGestureEnd()
+{
+    for (size_t i = 0; i < interactionListeners.size(); ++i)
+        interactionListeners[i]->gestureEnd();
+}
+
+void Formula::getClosestPoint (float x, float y, int& index, float& distance, bool& isTension) const
+{
+    distance = 1000.0f;
+    index = 0;
+    isTension = false;
+
+    const auto distanceTo = [x, y] (const Point& p)
+    {
+        const double dx = (double) x - p.x, dy = (double) y - p.y;
+        return (float) std::sqrt (dx * dx + dy * dy);
+    };
+
+    // Strictly nearer only: ties go to the earlier candidate, and points come before handles.
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const float d = distanceTo (points[i]);
+        if (d < distance)
+        {
+            distance = d;
+            index = (int) i;
+        }
+    }
+
+    const auto handles = getTensionPoints();
+    for (size_t k = 0; k < handles.size(); ++k)
+    {
+        const float d = distanceTo (handles[k]);
+        if (d < distance)
+        {
+            distance = d;
+            index = (int) k + 1;
+            isTension = true;
+        }
+    }
+}
+
+void Formula::click (float x, float y, bool step)
+{
+    notifyGestureStart();
+
+    if (step)
+    {
+        stepEditHelper (x, y);
+        return;
+    }
+
+    int index;
+    float distance;
+    bool isTension;
+    getClosestPoint (x, y, index, distance, isTension);
+
+    // A position that is not a number measures no distance and hits nothing.
+    dragging = distance <= pickRadius;
+    if (! dragging)
+        return;
+
+    pressY = y;
+    draggingTension = isTension;
+    draggedIndex = index;
+    tensionAtPress = (float) points[(size_t) index].t;
+}
+
+void Formula::drag (float x, float y, bool step)
+{
+    if (step)
+    {
+        stepEditHelper (x, y);
+        return;
+    }
+
+    // The list may have been replaced since the press (a state load, an undo): a stale index
+    // must not reach into it.
+    if (! dragging || ! finite (x, y) || draggedIndex < 0 || (size_t) draggedIndex >= points.size())
+        return;
+
+    const auto i = (size_t) draggedIndex;
+
+    if (draggingTension)
+    {
+        if (i == 0)
+            return;
+
+        // Measured from the press, so that dragging up bends the segment's middle upwards.
+        const float sign = points[i].y > points[i - 1].y ? -1.0f : 1.0f;
+        points[i].t = (double) clampTo (sign * (y - pressY) * 1.3f + tensionAtPress, -1.0f, 1.0f);
+    }
+    else
+    {
+        x = snapToGrid (x, gridCount());
+        y = snapToGrid (y, gridCount());
+
+        // The ends stay at 0 and 1; inner points never pass their neighbours (compared at the
+        // neighbours' own precision, so a generated position is not overshot by rounding).
+        if (i > 0 && i + 1 < points.size())
+            points[i].x = std::max (points[i - 1].x, std::min ((double) x, points[i + 1].x));
+
+        points[i].y = (double) clampTo (y, 0.0f, 1.0f);
+    }
+
+    publish();
+}
+
+void Formula::unclicked (float x, float y)
+{
+    stepLastX = -1.0f;
+
+    if (dragging)
+    {
+        dragging = false;
+        focusAreaMoved (x, y);
+    }
+
+    notifyGestureEnd();
+}
+
+void Formula::doubleClick (float x, float y, bool step)
+{
+    if (step)
+        return;
+
+    int index;
+    float distance;
+    bool isTension;
+    getClosestPoint (x, y, index, distance, isTension);
+
+    if (distance > pickRadius)
+    {
+        if (finite (x, y))
+        {
+            x = snapToGrid (x, gridCount());
+            // Kept within the graph: a level outside 0..1 would not survive a save and reload.
+            y = clampTo (snapToGrid (y, gridCount()), 0.0f, 1.0f);
+
+            for (size_t i = 1; i < points.size(); ++i)
+            {
+                if (points[i - 1].x < (double) x && (double) x <= points[i].x)
+                {
+                    points.insert (points.begin() + (std::ptrdiff_t) i, Point { (double) x, (double) y, 0.0 });
+                    publish();
+                    break;
+                }
+            }
+        }
+    }
+    else if (isTension)
+    {
+        points[(size_t) index].t = 0.0;
+        publish();
+    }
+    else
+    {
+        // The ends hold the curve's range; double clicking them does nothing at all.
+        if (index == 0 || (size_t) index + 1 == points.size())
+            return;
+
+        points.erase (points.begin() + index);
+        publish();
+    }
+
+    notifyGestureEnd();
+}
+
+void Formula::focusAreaMoved (float x, float y)
+{
+    int index;
+    float distance;
+    bool isTension;
+    getClosestPoint (x, y, index, distance, isTension);
+
+    highlighted = distance <= pickRadius;
+    if (highlighted)
+    {
+        highlightIsTension = isTension;
+        highlightIndex = index;
+    }
+}
+
+void Formula::getHighlightedPointInfo (bool& isHighlighted, int& index, bool& isTension) const noexcept
+{
+    isHighlighted = highlighted;
+    index = highlightIndex;
+    isTension = highlightIsTension;
+}
+
+void Formula::stepEditHelper (float x, float y)
+{
+    ScopedTimer timer ("step edit helper");
+
+    if (! finite (x, y) || points.size() < 2)
+        return;
+
+    const float previousX = stepLastX == -1.0f ? x : stepLastX;
+    stepLastX = x;
+
+    const float v = snapToGrid (clampTo (y, 0.0f, 1.0f), gridCount());
+
+    // At least 16 cells, also when snapping is off.
+    const float cells = gridMPF != nullptr ? std::max (gridMPF->getStaticValueScaled(), 16.0f) : 16.0f;
+
+    const float lo = clampTo (std::min (previousX, x), 0.0f, 0.9999f);
+    const float hi = clampTo (std::max (previousX, x), 0.0f, 0.9999f);
+    const float firstCell = std::floor (lo * cells);
+    const float start = firstCell / cells;
+    float end = std::ceil (hi * cells) / cells;
+    // On a cell edge: the cell to its right.
+    if (end == start)
+        end = std::min (1.0f, (firstCell + 1.0f) / cells);
+
+    // Positions compare in single precision, the precision they were drawn and saved in.
+    const auto xAt = [this] (size_t i) { return (float) points[i].x; };
+
+    // The points at edge among the leading points up to it: with none, a point carrying the
+    // curve's value there goes in; of several, one stays (the first or the last).
+    const auto settleEdge = [&] (float edge, bool keepLast)
+    {
+        std::vector<size_t> atEdge;
+        size_t after = 0;
+        while (after < points.size() && xAt (after) <= edge)
+        {
+            if (xAt (after) == edge)
+                atEdge.push_back (after);
+            ++after;
+        }
+
+        if (atEdge.empty())
+        {
+            // The curve as published before this call, without skew or amount.
+            const Point inserted { (double) edge, (double) calculatePoint (edge, nullptr), 0.0 };
+            points.insert (points.begin() + (std::ptrdiff_t) after, inserted);
+            return;
+        }
+
+        const size_t kept = keepLast ? atEdge.back() : atEdge.front();
+        for (auto it = atEdge.rbegin(); it != atEdge.rend(); ++it)
+            if (*it != kept)
+                points.erase (points.begin() + (std::ptrdiff_t) *it);
+    };
+
+    settleEdge (start, false);
+    settleEdge (end, true);
+
+    points.erase (std::remove_if (points.begin(), points.end(), [start, end] (const Point& p)
+                                  {
+                                      const auto px = (float) p.x;
+                                      return px > start && px < end;
+                                  }),
+                  points.end());
+
+    size_t startIndex = 0;
+    while (startIndex < points.size() && xAt (startIndex) != start)
+        ++startIndex;
+    if (startIndex + 1 >= points.size())
+        return; // unreachable while the edges above hold
+
+    // The new level takes the edges' exact positions, so x never decreases.
+    const Point levelStart { points[startIndex].x, (double) v, 0.0 };
+    const Point levelEnd { points[startIndex + 1].x, (double) v, 0.0 };
+    points.insert (points.begin() + (std::ptrdiff_t) startIndex + 1, { levelStart, levelEnd });
+    size_t levelIndex = startIndex + 1;
+
+    // The old value at an end of the curve gives way to the new level.
+    if (start == 0.0f)
+    {
+        points.erase (points.begin());
+        --levelIndex;
+    }
+    else if (end == 1.0f)
+    {
+        points.pop_back();
+    }
+
+    mergeLevelRun (levelIndex, (double) v);
+    publish();
+}
+
+void Formula::mergeLevelRun (size_t first, double v)
+{
+    size_t runStart = first, runEnd = first + 1;
+    while (runStart > 0 && points[runStart - 1].y == v)
+        --runStart;
+    while (runEnd + 1 < points.size() && points[runEnd + 1].y == v)
+        ++runEnd;
+
+    if (runEnd - runStart >= 2)
+        points.erase (points.begin() + (std::ptrdiff_t) runStart + 1, points.begin() + (std::ptrdiff_t) runEnd);
+}
+
+void Formula::updateTimeDecays (double nowMs)
+{
+    if (! std::isfinite (nowMs))
+        return;
+
+    // A clock that steps back must not make the glow grow.
+    const double factor = std::exp (std::max (0.0, nowMs - lastGlowTimeMs) * -0.007);
+    lastGlowTimeMs = nowMs;
+
+    for (auto* glow : { &columnGlow, &rowGlow })
+        for (auto& level : *glow)
+            level = (float) ((double) level * factor);
+
+    if (! dragging || draggingTension || gridMPF == nullptr || draggedIndex < 0 || (size_t) draggedIndex >= points.size())
+        return;
+
+    const auto g = (double) (int) gridMPF->getStaticValueScaled();
+    const auto& p = points[(size_t) draggedIndex];
+    const auto line = [g] (double position) { return juce::jlimit (0, glowCellCount - 1, (int) std::round (g * position)); };
+
+    columnGlow[(size_t) line (p.x)] = 1.0f;
+    rowGlow[(size_t) line (p.y)] = 1.0f;
 }

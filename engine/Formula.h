@@ -49,6 +49,35 @@ public:
     // Polyline for drawing; with applySkew the samples are mapped into the skewed view.
     std::vector<Point> smartSampleFormula (int density, bool applySkew) const;
 
+    // Editing gestures of the graph editor, message thread only. Positions are in the curve's
+    // own units (x 0..1 left to right, y 0..1 bottom to top); step is true while step drawing
+    // is on. Every press tells the listeners gestureStart and every release gestureEnd, so a
+    // whole press-drag-release becomes one undo step; a double click that changes the curve
+    // adds one more gestureEnd.
+    void click (float x, float y, bool step);
+    void drag (float x, float y, bool step);
+    void unclicked (float x, float y);
+    void doubleClick (float x, float y, bool step);
+    // Hover: highlights the point or tension handle under the pointer.
+    void focusAreaMoved (float x, float y);
+    void clearFocus() noexcept { highlighted = false; }
+    void getHighlightedPointInfo (bool& isHighlighted, int& index, bool& isTension) const noexcept;
+    // The nearest point, or tension handle when strictly nearer (index of the point ending its
+    // segment); ties go to the earlier candidate. A hit is a distance of at most pickRadius.
+    void getClosestPoint (float x, float y, int& index, float& distance, bool& isTension) const;
+    // Sets the curve to a flat level over every grid cell swept since the previous call of the
+    // same press, with vertical edges.
+    void stepEditHelper (float x, float y);
+    // Fades the grid glow (halving in about 99 ms) and lights the lines under a dragged point.
+    void updateTimeDecays (double nowMs);
+
+    float pickRadius = 0.02f;
+    static constexpr int glowCellCount = 64;
+    // Glow of each grid line, by line index, for the view to read; only the first
+    // glowCellCount rows are ever lit.
+    std::vector<float> rowGlow = std::vector<float> (2 * glowCellCount, 0.0f);
+    std::vector<float> columnGlow = std::vector<float> (glowCellCount, 0.0f);
+
     // Where replaced point lists go until the audio thread has moved past them.
     void setRetiredSnapshots (RetiredSnapshots* retired) { publishedPoints.setRetiredSnapshots (retired); }
 
@@ -70,6 +99,25 @@ private:
     std::vector<Point> points;
     PublishedSnapshot<PointList> publishedPoints;
     std::vector<FormulaInteractionListener*> interactionListeners;
+
+    // The grid as a whole cell count, 0 without a grid parameter (no snapping).
+    int gridCount() const;
+    void notifyGestureStart();
+    void notifyGestureEnd();
+    // The flat run at v holding the points at index first and first + 1 keeps only its ends.
+    void mergeLevelRun (size_t first, double v);
+
+    // Editing state of the current gesture.
+    float pressY = 0.0f;
+    float stepLastX = -1.0f;
+    float tensionAtPress = 0.0f;
+    bool dragging = false;
+    bool draggingTension = false;
+    int draggedIndex = 0;
+    bool highlighted = false;
+    bool highlightIsTension = false;
+    int highlightIndex = 0;
+    double lastGlowTimeMs = juce::Time::getMillisecondCounterHiRes();
 
     JUCE_DECLARE_NON_COPYABLE (Formula)
 };
