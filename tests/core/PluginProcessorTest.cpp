@@ -2,7 +2,11 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/AmpProcess.h"
+#include "engine/BiquadProcess.h"
+#include "engine/FreqShiftProcess.h"
+#include "engine/MovingBiquadProcess.h"
 #include "engine/PanProcess.h"
+#include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
 #include "tests/support/TestSignals.h"
 
@@ -440,8 +444,14 @@ TEST (PluginProcessor, HistoryClearingReturnsEveryLiveGrainToItsPool)
     settleBypassed (processor);
     EXPECT_TRUE (processor.grainEngine.liveGrains.empty());
     EXPECT_EQ (processor.grainEngine.grain.pool.numFree(), 500u);
+    // Every process runs on a fresh processor, the optional effects too; each pool is whole again.
     auto& processes = processor.grainEngine.grain.audioProcesses;
+    ASSERT_EQ (processes.size(), 7u);
     EXPECT_EQ (dynamic_cast<TDReadProcess&> (*processes[0]).pool.numFree(), 500u);
     EXPECT_EQ (dynamic_cast<PanProcess&> (*processes[1]).pool.numFree(), 500u);
-    EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[2]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<SRRProcess&> (*processes[2]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<BiquadProcess&> (*processes[3]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<FreqShiftProcess&> (*processes[4]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<MovingBiquadProcess&> (*processes[5]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[6]).pool.numFree(), 500u);
 }

@@ -1,0 +1,152 @@
+#include "engine/Rendered_MovingBiquadProcess.h"
+
+#include "engine/BiquadSolver.h"
+#include "engine/Rendered_Grain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+inline float runStage (Rendered_MovingBiquadProcess::DirectFormIVariables& s, const BiquadCoefficients& c, float in) noexcept
+{
+    const double x = in;
+    const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return (float) y;
+}
+
+// Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
+// it cannot, so the logarithm is only taken near the threshold (about 0.501).
+constexpr double guardCandidate = 0.5;
+}
+
+void Rendered_MovingBiquadProcess::reset() noexcept
+{
+    stages.fill ({});
+    level = 0.0;
+    primed = false;
+    lastCentre = -1.0;
+}
+
+void Rendered_MovingBiquadProcess::updateCoefficients (float p) noexcept
+{
+    const double k = std::pow ((double) p, skewPower);
+    double c = centre + movement * (2.0 * k - 1.0);
+    c = c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0; // a NaN phase lands on the bottom of the scale
+
+    // Without movement the centre stays put for the whole grain: solving again would give the
+    // same coefficients.
+    if (c == lastCentre)
+        return;
+
+    lastCentre = c;
+    const float frequency = 20.0f * std::pow (1000.0f, (float) c);
+    const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
+    coefficients = BiquadSolver::solve (BiquadType::BandPass, sampleRate, frequency, q);
+}
+
+bool Rendered_MovingBiquadProcess::isSilent (const float* left, const float* right, int n) const noexcept
+{
+    for (const auto& s : stages)
+        if (std::abs (s.x1) > silence || std::abs (s.x2) > silence || std::abs (s.y1) > silence || std::abs (s.y2) > silence)
+            return false;
+
+    for (const float* channel : { left, right })
+        if (channel != nullptr)
+            for (int i = 0; i < n; ++i)
+                if (std::abs (channel[i]) > silence)
+                    return false;
+
+    return true;
+}
+
+void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
+{
+    const int n = window.getNumSamples();
+    if (n <= 0 || window.getNumChannels() < 1 || grain == nullptr)
+        return;
+
+    float* left = window.getWritePointer (0);
+    float* right = window.getNumChannels() > 1 ? window.getWritePointer (1) : nullptr;
+
+    // A grain that is quiet on both sides, with filters that have decayed, costs nothing. What
+    // filtering the silence would have done is kept, so the result does not depend on where the
+    // host cut its blocks: the ramp-in from a silent first sample is no ramp at all, and the level
+    // follower falls as it would have.
+    if (isSilent (left, right, n))
+    {
+        primed = true;
+        level = std::max (level * std::pow (0.99999, (double) n), 0.0001);
+        return;
+    }
+
+    const int count = std::clamp (numStages, 1, maxStages);
+    const double wetShare = std::sin (mix * 1.570796327);
+    const double dryShare = std::cos (mix * 1.570796327);
+    const double makeUp = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
+    skewPower = std::exp2 (skew);
+    const float* phases = grain->phases.data();
+
+    if (! primed)
+    {
+        // Ramp the stages up to the first sample so the grain does not start with a step.
+        updateCoefficients (phases[0]);
+        const float firstLeft = left[0];
+        const float firstRight = right != nullptr ? right[0] : 0.0f;
+        for (int i = 0; i < 50; ++i)
+        {
+            float l = (float) ((double) i / 50.0 * firstLeft);
+            float r = (float) ((double) i / 50.0 * firstRight);
+            for (int s = 0; s < count; ++s)
+            {
+                l = runStage (stages[(size_t) (2 * s)], coefficients, l);
+                r = runStage (stages[(size_t) (2 * s + 1)], coefficients, r);
+            }
+        }
+        primed = true;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        updateCoefficients (phases[i]);
+
+        const float dryLeft = left[i];
+        const float dryRight = right != nullptr ? right[i] : 0.0f;
+        float wetLeft = dryLeft, wetRight = dryRight;
+        for (int s = 0; s < count; ++s)
+        {
+            wetLeft = runStage (stages[(size_t) (2 * s)], coefficients, wetLeft);
+            wetRight = runStage (stages[(size_t) (2 * s + 1)], coefficients, wetRight);
+        }
+
+        if (! std::isfinite (wetLeft) || ! std::isfinite (wetRight))
+        {
+            // A bad sample would otherwise ring in the stages for the rest of the grain.
+            stages.fill ({});
+            wetLeft = wetRight = 0.0f;
+        }
+
+        wetLeft = (float) (wetLeft * makeUp);
+        wetRight = (float) (wetRight * makeUp);
+
+        const double peak = std::max (std::abs (wetLeft), std::abs (wetRight));
+        level = peak > level ? 0.99 * level + (1.0 - 0.99) * peak
+                             : 0.99999 * level + (1.0 - 0.99999) * peak;
+        level = std::max (level, 0.0001);
+
+        if (level > guardCandidate
+            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, level)) + 60.0) / 60.0 > 0.9)
+        {
+            wetLeft = (float) (wetLeft * (0.9 / level));
+            wetRight = (float) (wetRight * (0.9 / level));
+        }
+
+        left[i] = (float) (dryLeft * dryShare + wetLeft * wetShare);
+        if (right != nullptr)
+            right[i] = (float) (dryRight * dryShare + wetRight * wetShare);
+    }
+}
