@@ -9,6 +9,8 @@ namespace
 {
 void renderSeconds (benchmark::State& state, GrainRig& rig)
 {
+    // As in the processor, which renders with denormals flushed.
+    const juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> chunk (2, 256);
     const int rate = rig.timeInfo.sampleRate;
 
@@ -83,6 +85,7 @@ void BM_MovingBandPassOneStagePerSample (benchmark::State& state)
     mb.gain = 0.1;
     mb.grain = &grain;
 
+    const juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> block (2, 256), noise (2, 256);
     testsignals::fillNoise (noise, 3);
     double phase = 0.0;

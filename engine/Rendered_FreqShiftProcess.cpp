@@ -24,11 +24,12 @@ std::array<float, Rendered_FreqShiftProcess::taps> makeHilbert() noexcept
 
 const std::array<float, Rendered_FreqShiftProcess::taps> kHilbert = makeHilbert();
 
-// The transformer's output for the input just stored at `newest`: tap j weighs the input j
-// samples ago. Only the even taps are non-zero, and adding exact zeros changes no sum.
-inline float hilbertAt (const float* newest) noexcept
+// The transformer's output for the frame just stored at `newest`, both channels at once: tap j
+// weighs the input j samples ago, summed in tap order in each lane. Only the even taps are
+// non-zero, and adding exact zeros changes no sum.
+inline Rendered_FreqShiftProcess::FramePair hilbertAt (const Rendered_FreqShiftProcess::FramePair* newest) noexcept
 {
-    float sum = 0.0f;
+    Rendered_FreqShiftProcess::FramePair sum {};
     for (int j = 0; j < Rendered_FreqShiftProcess::taps; j += 2)
         sum += kHilbert[(size_t) j] * newest[-j];
     return sum;
@@ -44,8 +45,7 @@ void Rendered_FreqShiftProcess::reset() noexcept
 {
     phase = 0.0;
     writeIndex = 0;
-    historyLeft.fill (0.0f);
-    historyRight.fill (0.0f);
+    history.fill (FramePair {});
 }
 
 void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
@@ -55,6 +55,7 @@ void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
         return;
 
     const double increment = (double) shiftHz * twoPi / sampleRate;
+    const bool canWrapBySubtraction = std::abs (increment) < twoPi && phase >= 0.0 && phase < twoPi;
     float* left = window.getWritePointer (0);
     float* right = window.getNumChannels() > 1 ? window.getWritePointer (1) : nullptr;
 
@@ -64,21 +65,30 @@ void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
         const int w = writeIndex;
         writeIndex = w + 1 == taps ? 0 : w + 1;
 
-        phase = std::fmod (phase + increment, twoPi);
+        phase += increment;
+        if (canWrapBySubtraction)
+        {
+            // phase was in [0, 2 pi) and |increment| < 2 pi: the remainder fmod would give is this
+            // one subtraction, which is exact here (Sterbenz), so the result is the same.
+            if (phase >= twoPi)
+                phase -= twoPi;
+        }
+        else
+        {
+            phase = std::fmod (phase, twoPi);
+        }
         if (phase < 0.0)
             phase += twoPi;
         const float c = (float) std::cos (phase);
         const float s = (float) std::sin (phase);
 
-        historyLeft[(size_t) w] = historyLeft[(size_t) (w + taps)] = left[i];
-        const float* newestLeft = historyLeft.data() + w + taps;
-        left[i] = newestLeft[-centreTap] * c - hilbertAt (newestLeft) * s;
+        const FramePair frame { left[i], right != nullptr ? right[i] : 0.0f };
+        history[(size_t) w] = history[(size_t) (w + taps)] = frame;
+        const FramePair* newest = history.data() + w + taps;
+        const FramePair out = newest[-centreTap] * c - hilbertAt (newest) * s;
 
+        left[i] = out[0];
         if (right != nullptr)
-        {
-            historyRight[(size_t) w] = historyRight[(size_t) (w + taps)] = right[i];
-            const float* newestRight = historyRight.data() + w + taps;
-            right[i] = newestRight[-centreTap] * c - hilbertAt (newestRight) * s;
-        }
+            right[i] = out[1];
     }
 }

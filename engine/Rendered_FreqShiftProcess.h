@@ -25,8 +25,9 @@ public:
     double sampleRate = 44100.0;
     double phase = 0.0;
     int writeIndex = 0;
-    // Each channel's input is stored twice, taps apart, so the last 31 inputs always lie in one
-    // contiguous run whatever the write index.
-    std::array<float, 2 * taps> historyLeft {}, historyRight {};
+    // Left and right inputs side by side, each frame stored twice, taps apart, so the last 31
+    // frames always lie in one contiguous run whatever the write index.
+    using FramePair = float __attribute__ ((vector_size (8)));
+    std::array<FramePair, 2 * taps> history {};
     Rendered_Grain* grain = nullptr;
 };

@@ -19,6 +19,25 @@ inline float runStage (Rendered_MovingBiquadProcess::DirectFormIVariables& s, co
     return (float) y;
 }
 
+using Pair = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+struct StagePair
+{
+    Pair x1, x2, y1, y2;
+};
+
+// One stage on a left/right pair; the output is rounded to float before the next stage.
+inline Pair runStagePair (StagePair& s, const BiquadCoefficients& c, Pair x) noexcept
+{
+    const Pair y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
+}
+
 // Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
 // it cannot, so the logarithm is only taken near the threshold (about 0.501).
 constexpr double guardCandidate = 0.5;
@@ -34,7 +53,8 @@ void Rendered_MovingBiquadProcess::reset() noexcept
 
 void Rendered_MovingBiquadProcess::updateCoefficients (float p) noexcept
 {
-    const double k = std::pow ((double) p, skewPower);
+    // Without skew the power is 1, and pow (p, 1) is p exactly.
+    const double k = skewPower == 1.0 ? (double) p : std::pow ((double) p, skewPower);
     double c = centre + movement * (2.0 * k - 1.0);
     c = c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0; // a NaN phase lands on the bottom of the scale
 
@@ -110,30 +130,93 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
         primed = true;
     }
 
+    // The grain's windows are at most one chunk long; anything longer is taken a chunk at a time.
+    for (int done = 0; done < n; done += Rendered_Grain::maxChunk)
+    {
+        const int m = std::min (n - done, Rendered_Grain::maxChunk);
+        processChunk (left + done, right != nullptr ? right + done : nullptr, phases + done, m, count,
+                      wetShare, dryShare, makeUp);
+    }
+}
+
+namespace
+{
+StagePair loadPair (const Rendered_MovingBiquadProcess::DirectFormIVariables& l,
+                    const Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
+{
+    return { Pair { l.x1, r.x1 }, Pair { l.x2, r.x2 }, Pair { l.y1, r.y1 }, Pair { l.y2, r.y2 } };
+}
+
+void storePair (const StagePair& p, Rendered_MovingBiquadProcess::DirectFormIVariables& l,
+                Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
+{
+    l = { p.x1[0], p.x2[0], p.y1[0], p.y2[0] };
+    r = { p.x1[1], p.x2[1], p.y1[1], p.y2[1] };
+}
+}
+
+void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, const float* phases, int n, int count,
+                                                 double wetShare, double dryShare, double makeUp) noexcept
+{
+    // The coefficients of every sample first, then each stage over the whole chunk: every
+    // sample still passes the stages in order with that sample's coefficients, but each stage's
+    // state stays in registers for the run instead of going through memory for every sample.
+    BiquadCoefficients perSample[Rendered_Grain::maxChunk];
     for (int i = 0; i < n; ++i)
     {
         updateCoefficients (phases[i]);
+        perSample[i] = coefficients;
+    }
 
+    // Left and right run side by side in the two lanes of one vector; each lane does exactly the
+    // arithmetic of its channel alone.
+    Pair wet[Rendered_Grain::maxChunk];
+    for (int i = 0; i < n; ++i)
+        wet[i] = Pair { (double) left[i], right != nullptr ? (double) right[i] : 0.0 };
+
+    // Two stages per pass: the second stage's work on one sample overlaps the first stage's on
+    // the next.
+    int s = 0;
+    for (; s + 1 < count; s += 2)
+    {
+        auto first = loadPair (stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]), second = loadPair (stages[(size_t) (2 * s + 2)], stages[(size_t) (2 * s + 3)]);
+        for (int i = 0; i < n; ++i)
+            wet[i] = runStagePair (second, perSample[i], runStagePair (first, perSample[i], wet[i]));
+        storePair (first, stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
+        storePair (second, stages[(size_t) (2 * s + 2)], stages[(size_t) (2 * s + 3)]);
+    }
+    for (; s < count; ++s)
+    {
+        auto only = loadPair (stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
+        for (int i = 0; i < n; ++i)
+            wet[i] = runStagePair (only, perSample[i], wet[i]);
+        storePair (only, stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
+    }
+
+    float wetLeft[Rendered_Grain::maxChunk], wetRight[Rendered_Grain::maxChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        wetLeft[i] = (float) wet[i][0];
+        wetRight[i] = (float) wet[i][1];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
         const float dryLeft = left[i];
         const float dryRight = right != nullptr ? right[i] : 0.0f;
-        float wetLeft = dryLeft, wetRight = dryRight;
-        for (int s = 0; s < count; ++s)
-        {
-            wetLeft = runStage (stages[(size_t) (2 * s)], coefficients, wetLeft);
-            wetRight = runStage (stages[(size_t) (2 * s + 1)], coefficients, wetRight);
-        }
+        float wl = wetLeft[i], wr = wetRight[i];
 
-        if (! std::isfinite (wetLeft) || ! std::isfinite (wetRight))
+        if (! std::isfinite (wl) || ! std::isfinite (wr))
         {
             // A bad sample would otherwise ring in the stages for the rest of the grain.
             stages.fill ({});
-            wetLeft = wetRight = 0.0f;
+            wl = wr = 0.0f;
         }
 
-        wetLeft = (float) (wetLeft * makeUp);
-        wetRight = (float) (wetRight * makeUp);
+        wl = (float) (wl * makeUp);
+        wr = (float) (wr * makeUp);
 
-        const double peak = std::max (std::abs (wetLeft), std::abs (wetRight));
+        const double peak = std::max (std::abs (wl), std::abs (wr));
         level = peak > level ? 0.99 * level + (1.0 - 0.99) * peak
                              : 0.99999 * level + (1.0 - 0.99999) * peak;
         level = std::max (level, 0.0001);
@@ -141,12 +224,12 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
         if (level > guardCandidate
             && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, level)) + 60.0) / 60.0 > 0.9)
         {
-            wetLeft = (float) (wetLeft * (0.9 / level));
-            wetRight = (float) (wetRight * (0.9 / level));
+            wl = (float) (wl * (0.9 / level));
+            wr = (float) (wr * (0.9 / level));
         }
 
-        left[i] = (float) (dryLeft * dryShare + wetLeft * wetShare);
+        left[i] = (float) (dryLeft * dryShare + wl * wetShare);
         if (right != nullptr)
-            right[i] = (float) (dryRight * dryShare + wetRight * wetShare);
+            right[i] = (float) (dryRight * dryShare + wr * wetShare);
     }
 }

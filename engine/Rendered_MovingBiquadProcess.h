@@ -42,6 +42,8 @@ public:
 
 private:
     void updateCoefficients (float p) noexcept;
+    void processChunk (float* left, float* right, const float* phases, int n, int count, double wetShare,
+                       double dryShare, double makeUp) noexcept;
     bool isSilent (const float* left, const float* right, int n) const noexcept;
 
     double lastCentre = -1.0;

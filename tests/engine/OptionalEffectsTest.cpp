@@ -428,3 +428,163 @@ TEST (MovingBiquadProcess, FreezeReadsTheStagesAndRangesOfItsOnset)
     EXPECT_FALSE (mb.primed);
     EXPECT_EQ (mb.grain, &grain);
 }
+
+// --- Against a plain reference ------------------------------------------------------------
+
+namespace
+{
+// The shifter written out channel by channel, one sample at a time, with fmod on the phase.
+juce::AudioBuffer<float> referenceShift (const juce::AudioBuffer<float>& input, double shift, double sampleRate)
+{
+    juce::AudioBuffer<float> out;
+    out.makeCopyOf (input);
+    const auto& h = Rendered_FreqShiftProcess::hilbertTaps();
+    float history[2][31] {};
+    int write = 0;
+    double phase = 0.0;
+    const double inc = shift * 6.283185307179586 / sampleRate;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const int stored = write;
+        write = (write + 1) % 31;
+        phase = std::fmod (phase + inc, 6.283185307179586);
+        if (phase < 0.0)
+            phase += 6.283185307179586;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            history[ch][stored] = input.getSample (ch, i);
+            float filtered = 0.0f;
+            for (int j = 0; j < 31; ++j)
+                filtered += h[(size_t) j] * history[ch][(stored - j + 31) % 31];
+            const float delayed = history[ch][(stored - 15 + 31) % 31];
+            out.setSample (ch, i, delayed * (float) std::cos (phase) - filtered * (float) std::sin (phase));
+        }
+    }
+    return out;
+}
+
+// The moving band-pass written out one sample at a time, each channel through its stages.
+juce::AudioBuffer<float> referenceBandPass (const juce::AudioBuffer<float>& input, const std::vector<float>& phases,
+                                            double centre, double q, double movement, double skew, int stages,
+                                            double mix, double gain, double sampleRate)
+{
+    juce::AudioBuffer<float> out;
+    out.makeCopyOf (input);
+    double st[16][4] {};
+    auto coefficientsAt = [&] (float p)
+    {
+        const double k = std::pow ((double) p, std::exp2 (skew));
+        const double c = std::clamp (centre + movement * (2.0 * k - 1.0), 0.0, 1.0);
+        return BiquadSolver::solve (BiquadType::BandPass, sampleRate, 20.0f * std::pow (1000.0f, (float) c), q);
+    };
+    auto run = [&] (double* s, const BiquadCoefficients& c, float x) -> float
+    {
+        const double y = c.b0 * x + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
+        s[1] = s[0];
+        s[0] = x;
+        s[3] = s[2];
+        s[2] = y;
+        return (float) y;
+    };
+
+    const auto first = coefficientsAt (phases[0]);
+    for (int i = 0; i < 50; ++i)
+    {
+        float l = (float) ((double) i / 50.0 * input.getSample (0, 0));
+        float r = (float) ((double) i / 50.0 * input.getSample (1, 0));
+        for (int s = 0; s < stages; ++s)
+        {
+            l = run (st[2 * s], first, l);
+            r = run (st[2 * s + 1], first, r);
+        }
+    }
+
+    double level = 0.0;
+    const double g = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto c = coefficientsAt (phases[(size_t) i]);
+        float l = input.getSample (0, i), r = input.getSample (1, i);
+        for (int s = 0; s < stages; ++s)
+        {
+            l = run (st[2 * s], c, l);
+            r = run (st[2 * s + 1], c, r);
+        }
+        l = (float) (l * g);
+        r = (float) (r * g);
+        const double peak = std::max (std::abs (l), std::abs (r));
+        level = peak > level ? 0.99 * level + 0.01 * peak : 0.99999 * level + (1.0 - 0.99999) * peak;
+        level = std::max (level, 0.0001);
+        if (std::max (0.0, 20.0 * std::log10 (std::max (1e-12, level)) + 60.0) / 60.0 > 0.9)
+        {
+            l = (float) (l * (0.9 / level));
+            r = (float) (r * (0.9 / level));
+        }
+        out.setSample (0, i, (float) (input.getSample (0, i) * std::cos (mix * 1.570796327) + l * std::sin (mix * 1.570796327)));
+        out.setSample (1, i, (float) (input.getSample (1, i) * std::cos (mix * 1.570796327) + r * std::sin (mix * 1.570796327)));
+    }
+    return out;
+}
+
+void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+}
+}
+
+TEST (FreqShiftProcess, GivesExactlyTheChannelByChannelResult)
+{
+    for (const double shift : { 100.0, -100.0, 999.0, -0.5 })
+        for (const int block : { 1, 100, 256 })
+        {
+            SCOPED_TRACE (testing::Message() << shift << " Hz in blocks of " << block);
+            juce::AudioBuffer<float> b (2, 3000);
+            testsignals::fillNoise (b, 21);
+            const auto expected = referenceShift (b, shift, rate);
+            Rendered_FreqShiftProcess shifter;
+            shifter.shiftHz = (float) shift;
+            shifter.sampleRate = rate;
+            processInBlocks (shifter, b, block);
+            expectIdentical (b, expected);
+        }
+}
+
+TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
+{
+    struct Setting { double centre, q, movement, skew; int stages; double mix, gain; };
+    for (const auto& c : { Setting { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.0 }, Setting { 0.3, 0.7, 0.6, 1.3, 8, 0.7, 0.2 },
+                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement);
+        TimeInfo info;
+        info.sampleRate = 48000;
+        const int n = 256 * 6;
+        std::vector<float> phases ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            phases[(size_t) i] = (float) (i / (double) n);
+
+        juce::AudioBuffer<float> b (2, n);
+        testsignals::fillNoise (b, 31, 0.8f);
+        const auto expected = referenceBandPass (b, phases, c.centre, c.q, c.movement, c.skew, c.stages, c.mix, c.gain, 48000.0);
+
+        Rendered_Grain grain;
+        Rendered_MovingBiquadProcess mb (&info);
+        mb.centre = c.centre;
+        mb.q = c.q;
+        mb.movement = c.movement;
+        mb.skew = c.skew;
+        mb.numStages = c.stages;
+        mb.mix = c.mix;
+        mb.gain = c.gain;
+        mb.grain = &grain;
+        for (int block = 0; block < n / 256; ++block)
+        {
+            std::copy (phases.begin() + block * 256, phases.begin() + (block + 1) * 256, grain.phases.begin());
+            juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), 2, block * 256, 256);
+            mb.process (w);
+        }
+        expectIdentical (b, expected);
+    }
+}
