@@ -280,6 +280,33 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
     EXPECT_EQ (processor.getBypassRamp().getTargetValue(), 1.0f);
 }
 
+TEST (PluginProcessor, TheNonGranularWarpRunsInTheWetPathAndTheHistoryClearingEmptiesIt)
+{
+    GranularEffectAudioProcessor processor;
+    processor.parameters.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processor.parameters.timeWarp.formula.setPoints ({ { 0.0, 0.0, 0.0 }, { 1.0, 0.0, 0.0 } }));
+    processor.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (processor.ngTimeWarp.getLength(), 480000); // five seconds at the running rate
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        testsignals::fillNoise (block, (uint32_t) i + 1);
+        processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (processor.ngTimeWarp.getWriteIndex(), 20 * 512);
+
+    settleBypassed (processor);
+    EXPECT_EQ (processor.ngTimeWarp.getWriteIndex(), 0);
+
+    // Reading a whole pattern back finds only silence.
+    juce::AudioBuffer<float> chunk (2, 256);
+    testsignals::fillNoise (chunk, 99);
+    processor.ngTimeWarp.render (chunk);
+    EXPECT_EQ (chunk.getMagnitude (0, 256), 0.0f);
+}
+
 TEST (PluginProcessor, PrepareStartsInTheStateTheSwitchesAskForWithoutAFade)
 {
     GranularEffectAudioProcessor processor;
