@@ -8,17 +8,6 @@
 
 namespace
 {
-inline float runStage (Rendered_MovingBiquadProcess::DirectFormIVariables& s, const BiquadCoefficients& c, float in) noexcept
-{
-    const double x = in;
-    const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return (float) y;
-}
-
 using Pair = double __attribute__ ((vector_size (16)));
 using FloatPair = float __attribute__ ((vector_size (8)));
 
@@ -36,6 +25,19 @@ inline Pair runStagePair (StagePair& s, const BiquadCoefficients& c, Pair x) noe
     s.y2 = s.y1;
     s.y1 = y;
     return __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
+}
+
+StagePair loadPair (const Rendered_MovingBiquadProcess::DirectFormIVariables& l,
+                    const Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
+{
+    return { Pair { l.x1, r.x1 }, Pair { l.x2, r.x2 }, Pair { l.y1, r.y1 }, Pair { l.y2, r.y2 } };
+}
+
+void storePair (const StagePair& p, Rendered_MovingBiquadProcess::DirectFormIVariables& l,
+                Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
+{
+    l = { p.x1[0], p.x2[0], p.y1[0], p.y2[0] };
+    r = { p.x1[1], p.x2[1], p.y1[1], p.y2[1] };
 }
 
 // Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
@@ -115,18 +117,18 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     {
         // Ramp the stages up to the first sample so the grain does not start with a step.
         updateCoefficients (phases[0]);
-        const float firstLeft = left[0];
-        const float firstRight = right != nullptr ? right[0] : 0.0f;
+        const Pair first { (double) left[0], right != nullptr ? (double) right[0] : 0.0 };
+        StagePair chain[maxStages];
+        for (int st = 0; st < count; ++st)
+            chain[st] = loadPair (stages[(size_t) (2 * st)], stages[(size_t) (2 * st + 1)]);
         for (int i = 0; i < 50; ++i)
         {
-            float l = (float) ((double) i / 50.0 * firstLeft);
-            float r = (float) ((double) i / 50.0 * firstRight);
-            for (int s = 0; s < count; ++s)
-            {
-                l = runStage (stages[(size_t) (2 * s)], coefficients, l);
-                r = runStage (stages[(size_t) (2 * s + 1)], coefficients, r);
-            }
+            Pair x = __builtin_convertvector (__builtin_convertvector ((double) i / 50.0 * first, FloatPair), Pair);
+            for (int st = 0; st < count; ++st)
+                x = runStagePair (chain[st], coefficients, x);
         }
+        for (int st = 0; st < count; ++st)
+            storePair (chain[st], stages[(size_t) (2 * st)], stages[(size_t) (2 * st + 1)]);
         primed = true;
     }
 
@@ -139,21 +141,6 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     }
 }
 
-namespace
-{
-StagePair loadPair (const Rendered_MovingBiquadProcess::DirectFormIVariables& l,
-                    const Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
-{
-    return { Pair { l.x1, r.x1 }, Pair { l.x2, r.x2 }, Pair { l.y1, r.y1 }, Pair { l.y2, r.y2 } };
-}
-
-void storePair (const StagePair& p, Rendered_MovingBiquadProcess::DirectFormIVariables& l,
-                Rendered_MovingBiquadProcess::DirectFormIVariables& r) noexcept
-{
-    l = { p.x1[0], p.x2[0], p.y1[0], p.y2[0] };
-    r = { p.x1[1], p.x2[1], p.y1[1], p.y2[1] };
-}
-}
 
 void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, const float* phases, int n, int count,
                                                  double wetShare, double dryShare, double makeUp) noexcept
