@@ -1,7 +1,7 @@
 #include "core/ModeState.h"
 #include "core/Parameters.h"
 #include "core/ScopedTimer.h"
-#include "engine/OptionalAudioProcessSwitches.h"
+#include "engine/Grain.h"
 
 #include <cmath>
 
@@ -207,7 +207,7 @@ std::optional<ModeState> ModeState::fromText (const juce::String& text)
     return state;
 }
 
-ModeState ModeState::capture (const Parameters& parameters, const OptionalAudioProcessSwitches& switches)
+ModeState ModeState::capture (const Parameters& parameters, const Grain& grain)
 {
     ModeState state;
 
@@ -228,11 +228,11 @@ ModeState ModeState::capture (const Parameters& parameters, const OptionalAudioP
         state.macroIntervals.push_back ((double) macro->getQuantizationInterval());
     }
 
-    state.onOptionalAudioProcesses = switches.getOnOptionalAudioProcesses();
+    state.onOptionalAudioProcesses = grain.getOnOptionalAudioProcesses();
     return state;
 }
 
-void ModeState::applyTo (Parameters& parameters, OptionalAudioProcessSwitches& switches,
+void ModeState::applyTo (Parameters& parameters, Grain& grain,
                          const std::vector<float>& macroDefaults) const
 {
     {
@@ -266,7 +266,7 @@ void ModeState::applyTo (Parameters& parameters, OptionalAudioProcessSwitches& s
     {
         const ScopedTimer timer ("setModeState macro intervals");
         if (hasOptionalAudioProcesses)
-            switches.setOnOptionalAudioProcesses (onOptionalAudioProcesses);
+            grain.setOnOptionalAudioProcesses (onOptionalAudioProcesses);
     }
 }
 

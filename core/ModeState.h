@@ -7,7 +7,7 @@
 #include <vector>
 
 class Parameters;
-class OptionalAudioProcessSwitches;
+class Grain;
 
 // A profile in memory: the modulation links, the curves of the modulators whose state belongs to
 // the profile, the internal parameter values, the four macro descriptions and the optional
@@ -42,13 +42,14 @@ public:
     static std::optional<ModeState> fromText (const juce::String& text);
 
     // The profile in force in the model.
-    static ModeState capture (const Parameters& parameters, const OptionalAudioProcessSwitches& switches);
+    static ModeState capture (const Parameters& parameters, const Grain& grain);
 
     // Puts this profile into the model, step by step: links, modulator curves, parameter values,
-    // macro descriptions with their reset values `macroDefaults`, effect switches. Ids that name
+    // macro descriptions with their reset values `macroDefaults`, the grain's effect switches
+    // (left as they are when the profile lists none). Ids that name
     // nothing in the model are skipped, so a valid profile always applies whole and nothing
     // throws. The macro values themselves are left alone.
-    void applyTo (Parameters& parameters, OptionalAudioProcessSwitches& switches,
+    void applyTo (Parameters& parameters, Grain& grain,
                   const std::vector<float>& macroDefaults) const;
 
 private:

@@ -92,7 +92,7 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
 //==============================================================================
 juce::String GranularEffectAudioProcessor::getModeState() const
 {
-    return ModeState::capture (parameters, optionalAudioProcesses).toText();
+    return ModeState::capture (parameters, grainEngine.grain).toText();
 }
 
 bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String text)
@@ -108,7 +108,7 @@ bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String
     if (! state)
         return false;
 
-    state->applyTo (parameters, optionalAudioProcesses, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
+    state->applyTo (parameters, grainEngine.grain, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
 
     const ScopedTimer callbackTimer ("setModeState callback");
     notifyModeStateChanged();
@@ -466,6 +466,7 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 
     bypassDelay.reset();
     circularBuffer.prepare (timeInfo.sampleRate);
+    ngTimeWarp.prepare (timeInfo.sampleRate);
 
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
     const bool startDry = bypassParameter->get() || historyClearPos >= 0;
@@ -674,18 +675,24 @@ void GranularEffectAudioProcessor::advanceBypassHistoryClear()
 
     const int pos = historyClearPos;
     const int historyLength = circularBuffer.getLength();
+    const int warpLength = ngTimeWarp.getLength();
 
     if (pos < historyLength)
         circularBuffer.clearRange (pos, juce::jmin (historyLength - pos, historyClearSlice));
+    if (pos == 0)
+        ngTimeWarp.resetWriteIndex();
+    if (pos < warpLength)
+        ngTimeWarp.clearRange (pos, juce::jmin (warpLength - pos, historyClearSlice));
 
     // Grains still sounding from before the bypass would otherwise resume on the silent history.
     const int grainsLeft = grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock);
 
+    const int total = juce::jmax (historyLength, warpLength);
     const int next = pos + historyClearSlice;
-    if (next < historyLength)
+    if (next < total)
         historyClearPos = next;
     else
-        historyClearPos = grainsLeft > 0 ? historyLength : -1;
+        historyClearPos = grainsLeft > 0 ? total : -1;
 }
 
 //==============================================================================

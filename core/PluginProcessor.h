@@ -21,7 +21,7 @@
 #include "engine/Ducker.h"
 #include "engine/EnvelopeFollower.h"
 #include "engine/GrainEngine.h"
-#include "engine/OptionalAudioProcessSwitches.h"
+#include "engine/NGTimeWarp.h"
 #include "engine/SimpleGain.h"
 #include "engine/VisualizerFeed.h"
 
@@ -121,8 +121,6 @@ public:
     // under `from` and sets the macros to those remembered for `to`.
     void swapProfileMacros (Mode from, Mode to);
 
-    // The on flags of the optional per-grain effects, which profiles set.
-    OptionalAudioProcessSwitches optionalAudioProcesses;
     ModesInit modesInit;
 
 private:
@@ -224,12 +222,13 @@ public:
     TimeInfo timeInfo;
     CircularBuffer circularBuffer { timeInfo, *parameters.limiter1PreGainDb, *parameters.limiter1ThresholdDb };
     GrainEngine grainEngine { timeInfo, circularBuffer, parameters };
+    NGTimeWarp ngTimeWarp { timeInfo, &parameters.timeWarp.formula, *parameters.positionDelayBeatsRange, *parameters.ngTimeWarpOnOff };
 
 private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
-    DSPGroup wetChain { { &grainEngine, &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
+    DSPGroup wetChain { { &grainEngine, &ngTimeWarp, &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
     tovo::DummyProcessor dummyProcessor;

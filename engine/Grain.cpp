@@ -1,8 +1,12 @@
 #include "engine/Grain.h"
 
 #include "engine/AmpProcess.h"
+#include "engine/BiquadProcess.h"
 #include "engine/CircularBuffer.h"
+#include "engine/FreqShiftProcess.h"
+#include "engine/MovingBiquadProcess.h"
 #include "engine/PanProcess.h"
+#include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
 
 #include <algorithm>
@@ -22,6 +26,13 @@ Grain::Grain (TimeInfo& info, CircularBuffer& history, Parameters& params)
         params.alwaysReverseGrains, params.correlationQuality));
     addAudioProcess (std::make_unique<PanProcess> (GAudioProcess::panId, params.pan0To1));
     addAudioProcess (std::make_unique<AmpProcess> (GAudioProcess::ampId, *params.amp));
+    addAudioProcess (std::make_unique<SRRProcess> (GAudioProcess::srrId, info, params.sampleRateReduction,
+                                                   params.sampleRateReductionMix));
+    addAudioProcess (std::make_unique<BiquadProcess> (GAudioProcess::biquadId, info, params.biquadCutoffHz, params.biquadQ));
+    addAudioProcess (std::make_unique<FreqShiftProcess> (GAudioProcess::freqShiftId, info, params.freqShift));
+    addAudioProcess (std::make_unique<MovingBiquadProcess> (
+        GAudioProcess::movingBiquadId, info, params.movingBiquadCutoffHz, params.movingBiquadQ, params.movingBiquadAmount,
+        params.movingBiquadSkew, params.movingBiquadCascades, params.movingBiquadMix, params.movingBiquadGainComp));
 
     scratchBuffer.setSize (2, Rendered_Grain::maxChunk);
     scratchBuffer.clear();
@@ -39,6 +50,9 @@ void Grain::addAudioProcess (std::unique_ptr<GAudioProcess> process)
 {
     if (process == nullptr)
         return;
+
+    // One process per id: a second one replaces the first (the grain owns one of each).
+    std::erase_if (audioProcesses, [id = process->id] (const auto& p) { return p->id == id; });
 
     const int rank = renderRank (process->id);
     const auto place = std::find_if (audioProcesses.begin(), audioProcesses.end(),

@@ -41,7 +41,8 @@ public:
     void setOnOptionalAudioProcesses (std::vector<int> ids);
     std::vector<OptionalFX> getOptionalFXStructs() const;
 
-    // Places a process by its id in the render order; optional effects slot in here.
+    // Places a process by its id in the render order, replacing one with the same id. Before
+    // audio starts only: grains alive would still hold snapshots of a replaced process.
     void addAudioProcess (std::unique_ptr<GAudioProcess> process);
 
     TimeInfo& timeInfo;

@@ -137,7 +137,8 @@ TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocate)
 TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
 {
     // 8 voices of size 7 at 1024 grains per second with the correlation search, scatter,
-    // feedback and pitch movement: the most grains and snapshots the engine ever holds.
+    // feedback and pitch movement, every per-grain effect on with 8 moving band-pass stages, and
+    // the non-granular warp: the most grains and snapshots the engine ever holds.
     for (double rate : { 44100.0, 96000.0 })
     {
         GranularEffectAudioProcessor processor;
@@ -150,6 +151,12 @@ TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
         p.positionRandomMs->setValueNotifyingHost (0.5f);
         p.feedback->setValueNotifyingHost (0.8f);
         p.pitchMovement->setValueNotifyingHost (0.5f);
+        processor.grainEngine.grain.setOnOptionalAudioProcesses ({ 6, 3, 4, 5 });
+        p.sampleRateReduction->setValueNotifyingHost (0.3f);
+        p.freqShift->setValueNotifyingHost (0.7f);
+        p.movingBiquadCascades->setValueNotifyingHost (1.0f);
+        p.movingBiquadAmount->setValueNotifyingHost (1.0f);
+        p.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);
         EXPECT_EQ (allocationsWhileRendering (processor, rate, 1), 0) << "at " << rate << " Hz";
         EXPECT_GT (processor.grainEngine.liveGrains.size(), 40u);
     }

@@ -164,7 +164,7 @@ TEST (BuiltInProfiles, EachSetsItsLinksCurvesMacrosEffectsAndTellingValues)
             EXPECT_EQ (macros[i]->defaultValue.load(), defaults[i]);
         }
 
-        EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), profile.effectsOn);
+        EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), profile.effectsOn);
 
         for (const auto& [id, value] : profile.tellingValues)
             EXPECT_NEAR (processor.parameters.getMPFById (id)->get(), value, 1.0e-6) << "parameter " << id;
@@ -248,7 +248,7 @@ TEST (ProfileLoading, FilterVerb2AfterFauxcoderKeepsWhatItDoesNotList)
         EXPECT_EQ (processor.parameters.getMPFById (id)->get(), bandPassValues[(size_t) (id - 63)]) << id;
 
     // The moving band-pass goes off, the low-pass on; the macros reset to FLANGE WARP's values.
-    EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), std::vector<int> { 3 });
+    EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), std::vector<int> { 3 });
     const auto defaults = processor.modesInit.getDefaultValuesForMode (FLANGE_WARP);
     const auto macros = profilemacros::macrosOf (processor);
     for (size_t i = 0; i < 4; ++i)
@@ -279,7 +279,7 @@ TEST (ProfileLoading, TextsThatAreNotProfilesChangeNothing)
         EXPECT_FALSE (processor.setModeState ("CLEAN WARP", text)) << text.substring (0, 40);
         EXPECT_TRUE (ModelSnapshot (processor) == before) << text.substring (0, 40);
     }
-    EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3 }));
+    EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3 }));
     EXPECT_EQ (callbacks, 0);
 }
 
@@ -378,7 +378,7 @@ TEST (ProfileLoading, UnusableEntriesAreSkippedAndTheRestApplies)
     EXPECT_EQ (parameters.biquadCutoffHz->get(), 1.0f);
     EXPECT_EQ (parameters.biquadQ->get(), 0.0f);
     EXPECT_EQ (parameters.numVoices->get(), numbersBefore);
-    EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), std::vector<int> { 4 });
+    EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), std::vector<int> { 4 });
     EXPECT_EQ (parameters.macro1Amount->getMyName(), "filter cutoff");
     EXPECT_EQ (textOf (parameters.random1.getState()) + textOf (parameters.random2.getState())
                    + textOf (parameters.unison2.getState()),
@@ -389,16 +389,16 @@ TEST (ProfileLoading, EffectListDecidesTheSwitchesAndItsAbsenceKeepsThem)
 {
     GranularEffectAudioProcessor processor;
     ASSERT_TRUE (processor.setModeState ("LO-FIZZLY", builtInText ("LO-FIZZLY")));
-    EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4 }));
+    EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4 }));
 
     auto profile = builtInObject ("LO-FIZZLY");
     profile.getDynamicObject()->removeProperty ("onOptionalAudioProcesses");
     ASSERT_TRUE (processor.setModeState ("LO-FIZZLY", textOf (profile)));
-    EXPECT_EQ (processor.optionalAudioProcesses.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4 }));
+    EXPECT_EQ (processor.grainEngine.grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4 }));
 
     profile.getDynamicObject()->setProperty ("onOptionalAudioProcesses", juce::Array<juce::var>());
     ASSERT_TRUE (processor.setModeState ("LO-FIZZLY", textOf (profile)));
-    EXPECT_TRUE (processor.optionalAudioProcesses.getOnOptionalAudioProcesses().empty());
+    EXPECT_TRUE (processor.grainEngine.grain.getOnOptionalAudioProcesses().empty());
 }
 
 TEST (ProfileLoading, DamagedTextsNeverThrow)

@@ -2,7 +2,11 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/AmpProcess.h"
+#include "engine/BiquadProcess.h"
+#include "engine/FreqShiftProcess.h"
+#include "engine/MovingBiquadProcess.h"
 #include "engine/PanProcess.h"
+#include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
 #include "tests/support/TestSignals.h"
 
@@ -276,6 +280,33 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
     EXPECT_EQ (processor.getBypassRamp().getTargetValue(), 1.0f);
 }
 
+TEST (PluginProcessor, TheNonGranularWarpRunsInTheWetPathAndTheHistoryClearingEmptiesIt)
+{
+    GranularEffectAudioProcessor processor;
+    processor.parameters.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processor.parameters.timeWarp.formula.setPoints ({ { 0.0, 0.0, 0.0 }, { 1.0, 0.0, 0.0 } }));
+    processor.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (processor.ngTimeWarp.getLength(), 480000); // five seconds at the running rate
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        testsignals::fillNoise (block, (uint32_t) i + 1);
+        processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (processor.ngTimeWarp.getWriteIndex(), 20 * 512);
+
+    settleBypassed (processor);
+    EXPECT_EQ (processor.ngTimeWarp.getWriteIndex(), 0);
+
+    // Reading a whole pattern back finds only silence.
+    juce::AudioBuffer<float> chunk (2, 256);
+    testsignals::fillNoise (chunk, 99);
+    processor.ngTimeWarp.render (chunk);
+    EXPECT_EQ (chunk.getMagnitude (0, 256), 0.0f);
+}
+
 TEST (PluginProcessor, PrepareStartsInTheStateTheSwitchesAskForWithoutAFade)
 {
     GranularEffectAudioProcessor processor;
@@ -440,8 +471,14 @@ TEST (PluginProcessor, HistoryClearingReturnsEveryLiveGrainToItsPool)
     settleBypassed (processor);
     EXPECT_TRUE (processor.grainEngine.liveGrains.empty());
     EXPECT_EQ (processor.grainEngine.grain.pool.numFree(), 500u);
+    // Every process runs on a fresh processor, the optional effects too; each pool is whole again.
     auto& processes = processor.grainEngine.grain.audioProcesses;
+    ASSERT_EQ (processes.size(), 7u);
     EXPECT_EQ (dynamic_cast<TDReadProcess&> (*processes[0]).pool.numFree(), 500u);
     EXPECT_EQ (dynamic_cast<PanProcess&> (*processes[1]).pool.numFree(), 500u);
-    EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[2]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<SRRProcess&> (*processes[2]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<BiquadProcess&> (*processes[3]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<FreqShiftProcess&> (*processes[4]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<MovingBiquadProcess&> (*processes[5]).pool.numFree(), 500u);
+    EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[6]).pool.numFree(), 500u);
 }

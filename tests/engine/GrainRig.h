@@ -21,7 +21,11 @@ struct GrainRig
         timeInfo.sampleRate = sampleRate;
         timeInfo.bpm = bpm;
         history.prepare (sampleRate);
+        // The core grain: read, pan and amplitude. Tests of the optional effects switch them on.
+        engine.grain.setOnOptionalAudioProcesses ({});
     }
+
+    void setAllEffectsOn() { engine.grain.setOnOptionalAudioProcesses ({ 6, 3, 4, 5 }); }
 
     static void set (MPF* parameter, float normalised) { parameter->setValueNotifyingHost (normalised); }
 

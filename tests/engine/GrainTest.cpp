@@ -152,25 +152,26 @@ TEST (Grain, AnEmptyPoolSkipsTheOnsetAndTakesNothing)
 TEST (Grain, OptionalEffectsSlotInBetweenPanAndAmplitudeAndFollowTheirSwitches)
 {
     GrainRig rig;
-    auto& grain = rig.engine.grain;
+    Grain grain { rig.timeInfo, rig.history, rig.parameters }; // as built: every effect on
     std::vector<int> log;
+    // Stand-ins replace the built-in effects of the same ids.
     grain.addAudioProcess (std::make_unique<MarkerProcess> (GAudioProcess::freqShiftId, log));
     grain.addAudioProcess (std::make_unique<MarkerProcess> (GAudioProcess::srrId, log));
 
     std::vector<int> order;
     for (auto& p : grain.audioProcesses)
         order.push_back (p->id);
-    EXPECT_EQ (order, (std::vector<int> { 0, 2, 6, 4, 1 }));
+    EXPECT_EQ (order, (std::vector<int> { 0, 2, 6, 3, 4, 5, 1 }));
 
-    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 4 }));
+    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4, 5 }));
     grain.setOnOptionalAudioProcesses ({ 4, 99 });
     EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 4 }));
     EXPECT_TRUE (grain.audioProcesses.front()->isOn.load()); // core processes are never switched
 
     const auto fx = grain.getOptionalFXStructs();
-    ASSERT_EQ (fx.size(), 2u);
+    ASSERT_EQ (fx.size(), 4u);
     EXPECT_FALSE (fx[0].isOnFlag->load());
-    EXPECT_TRUE (fx[1].isOnFlag->load());
+    EXPECT_TRUE (fx[2].isOnFlag->load());
 
     auto* g = grain.freeze (0.0, 100.0, *rig.engine.phasors[0]);
     ASSERT_NE (g, nullptr);
@@ -182,4 +183,51 @@ TEST (Grain, OptionalEffectsSlotInBetweenPanAndAmplitudeAndFollowTheirSwitches)
 
     grain.setOnOptionalAudioProcesses ({});
     EXPECT_TRUE (grain.getOnOptionalAudioProcesses().empty());
+}
+
+TEST (Grain, ExactlyTheListedOptionalEffectsAreOnInEffectOrder)
+{
+    GrainRig rig;
+    Grain grain { rig.timeInfo, rig.history, rig.parameters };
+    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), (std::vector<int> { 6, 3, 4, 5 }));
+
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases {
+        { { 4 }, { 4 } },
+        { {}, {} },
+        { { 5, 4, 3, 6 }, { 6, 3, 4, 5 } },
+        { { 3, 99, 0, 1, 2, -6, 6 }, { 6, 3 } }, // ids of other processes are ignored
+        { { 3, 3 }, { 3 } },
+    };
+
+    for (const auto& [ids, on] : cases)
+    {
+        grain.setOnOptionalAudioProcesses (ids);
+        EXPECT_EQ (grain.getOnOptionalAudioProcesses(), on);
+        for (auto& process : grain.audioProcesses)
+        {
+            const bool optional = process->id >= GAudioProcess::biquadId && process->id <= GAudioProcess::srrId;
+            const bool listed = std::find (on.begin(), on.end(), process->id) != on.end();
+            EXPECT_EQ (process->isOn.load(), ! optional || listed) << process->id;
+        }
+    }
+}
+
+TEST (Grain, PanelFlagsAreTheProcessesOwnSwitches)
+{
+    GrainRig rig;
+    auto& grain = rig.engine.grain;
+    grain.setOnOptionalAudioProcesses ({});
+
+    const auto fx = grain.getOptionalFXStructs();
+    ASSERT_EQ (fx.size(), 4u);
+    fx[3].isOnFlag->store (true); // the moving band-pass
+    EXPECT_EQ (grain.getOnOptionalAudioProcesses(), std::vector<int> { 5 });
+
+    // Each panel edits the parameters of its own effect, in the effect's order.
+    EXPECT_EQ (fx[0].mpfs, (std::vector<MPF*> { rig.parameters.sampleRateReduction, rig.parameters.sampleRateReductionMix }));
+    EXPECT_EQ (fx[1].mpfs, (std::vector<MPF*> { rig.parameters.biquadCutoffHz, rig.parameters.biquadQ }));
+    EXPECT_EQ (fx[2].mpfs, (std::vector<MPF*> { rig.parameters.freqShift }));
+    EXPECT_EQ (fx[3].mpfs.size(), 7u);
+    EXPECT_EQ (fx[3].mpfs.front(), rig.parameters.movingBiquadCutoffHz);
+    EXPECT_EQ (fx[3].mpfs.back(), rig.parameters.movingBiquadGainComp);
 }

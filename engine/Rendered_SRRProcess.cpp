@@ -1,0 +1,33 @@
+#include "engine/Rendered_SRRProcess.h"
+
+namespace
+{
+void holdChannel (float* data, int n, float period, float& counter, float& held, float mix) noexcept
+{
+    const float dryShare = 1.0f - mix;
+    for (int i = 0; i < n; ++i)
+    {
+        if (counter >= period)
+        {
+            counter -= period;
+            held = data[i];
+        }
+        else
+        {
+            data[i] = mix * held + dryShare * data[i];
+        }
+        counter += 1.0f;
+    }
+}
+}
+
+void Rendered_SRRProcess::process (juce::AudioBuffer<float>& window)
+{
+    const int n = window.getNumSamples();
+    if (n <= 0 || window.getNumChannels() < 1)
+        return;
+
+    holdChannel (window.getWritePointer (0), n, periodLeft, counterLeft, heldLeft, mix);
+    if (window.getNumChannels() > 1)
+        holdChannel (window.getWritePointer (1), n, periodRight, counterRight, heldRight, mix);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/TimeInfo.h"
+#include "engine/GAudioProcess.h"
+#include "engine/Pool.h"
+#include "engine/Rendered_SRRProcess.h"
+#include "engine/SmallRandom.h"
+
+// Sample-rate reduction per grain: one channel holds at the "sample rate reduction" period, the
+// other at a randomly shortened one, so the two sides decimate differently.
+class SRRProcess : public GAudioProcess
+{
+public:
+    SRRProcess (int id, TimeInfo& timeInfo, MPF* reduction, MPF* mix);
+
+    Rendered_GAudioProcess* freeze (Rendered_Grain* grain, ModulatorsState& voiceState) override;
+    std::vector<MPF*> getAllMPFs() override { return { reduction, mix }; }
+    bool hasFreeSnapshot() const noexcept override { return pool.hasFree(); }
+
+    Pool<Rendered_SRRProcess> pool { 500 };
+
+private:
+    TimeInfo& timeInfo;
+    MPF* reduction;
+    MPF* mix;
+    SmallRandom random { 0x5eed5u };
+};
