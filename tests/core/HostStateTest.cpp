@@ -263,3 +263,25 @@ TEST_F (HostState, ShapeTextsReplaceTheGraphOnlyWhenTheyHoldPoints)
     ASSERT_EQ (points.size(), 2);
     EXPECT_DOUBLE_EQ ((double) points[1]["y"], 0.5);
 }
+
+TEST_F (HostState, SavingARestoredStateWritesTheSameTextAgain)
+{
+    const auto saveAfterRestore = [] (const juce::String& saved)
+    {
+        GranularEffectAudioProcessor second;
+        restore (second, saved);
+        return stateTextOf (second);
+    };
+
+    // The start-up graph, and a randomised one whose points are not single-precision values.
+    const auto startUp = stateTextOf (processor);
+    EXPECT_EQ (saveAfterRestore (startUp), startUp);
+
+    std::srand (7);
+    for (int draw = 0; draw < 5; ++draw)
+    {
+        processor.parameters.randomize();
+        const auto randomised = stateTextOf (processor);
+        EXPECT_EQ (saveAfterRestore (randomised), randomised) << "draw " << draw;
+    }
+}
