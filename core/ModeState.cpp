@@ -1,6 +1,7 @@
 #include "core/ModeState.h"
 #include "core/Parameters.h"
 #include "core/ScopedTimer.h"
+#include "core/VeskUtils.h"
 #include "engine/Grain.h"
 
 #include <cmath>
@@ -202,7 +203,7 @@ juce::String ModeState::toText() const
 std::optional<ModeState> ModeState::fromText (const juce::String& text)
 {
     ModeState state;
-    if (! state.setState (juce::JSON::parse (text)))
+    if (! state.setState (VeskUtils::parseJson (text)))
         return std::nullopt;
     return state;
 }

@@ -27,8 +27,8 @@ void PersistentState::deserialize()
     safetyLimiter = true;
     lightTheme = false;
 
-    juce::var parsed;
-    if (! juce::JSON::parse (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+    const auto parsed = VeskUtils::parseJson (file.loadFileAsString());
+    if (parsed.getDynamicObject() == nullptr)
         return;
 
     const auto& ratio = parsed["resizeRatio"];

@@ -252,7 +252,8 @@ void GranularEffectAudioProcessor::setStateInformationFromString (const juce::St
     juce::var state;
     {
         ScopedTimer head ("SSIFS head");
-        if (! juce::JSON::parse (text, state).wasOk() || state.getDynamicObject() == nullptr)
+        state = VeskUtils::parseJson (text);
+        if (state.getDynamicObject() == nullptr)
             return;
     }
 
@@ -308,7 +309,7 @@ void GranularEffectAudioProcessor::setStateInformation (const void* data, int si
         return;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-    const auto state = juce::JSON::parse (text);
+    const auto state = VeskUtils::parseJson (text);
     if (state.getDynamicObject() == nullptr)
         return;
 
@@ -419,7 +420,7 @@ bool GranularEffectAudioProcessor::isPresetDirty() const
 void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::String& text)
 {
     // A shape file that is not a curve leaves the graph as it is.
-    const auto shape = juce::JSON::parse (text);
+    const auto shape = VeskUtils::parseJson (text);
     if (shape.hasProperty ("points"))
         parameters.timeWarp.setState (shape);
 }

@@ -42,6 +42,45 @@ bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
     return file.replaceWithText (text, false, false, "\r\n");
 }
 
+juce::var VeskUtils::parseJson (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                if ((++p).isEmpty())
+                    break;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonDepth)
+                return {};
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return juce::JSON::parse (text);
+}
+
 juce::String VeskUtils::printFraction (float x)
 {
     static constexpr int denominators[] = { 64, 48, 32, 24, 16, 8, 4, 2 };

@@ -30,6 +30,13 @@ struct VeskUtils
     // 16, 8, 4, 2 (first match wins); otherwise the plain number ("1", "16").
     static juce::String printFraction (float x);
 
+    // Parses JSON text that came from outside (host state, preset, profile, shape, settings).
+    // The parser recurses once per nesting level, so a damaged or hostile file of a few hundred
+    // kilobytes of brackets would overflow the stack and take the host down: text nested deeper
+    // than maxJsonDepth reads as void, like any other text that is not JSON.
+    static constexpr int maxJsonDepth = 64;
+    static juce::var parseJson (const juce::String& text);
+
     // The values that pass, in their order.
     static std::vector<int> filter (std::vector<int> values, const std::function<bool (int)>& keep);
 };

@@ -4,6 +4,7 @@
 #include "core/ScopedTimer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -37,6 +38,20 @@ double readNumber (const juce::var& object, const juce::Identifier& key)
     if (dynamicObject == nullptr || ! dynamicObject->hasProperty (key))
         return 0.0;
     return (double) (float) (double) dynamicObject->getProperty (key);
+}
+
+// The value a state holds for a coordinate: the shortest decimal of its single-precision
+// value. States are read back in single precision, so writing more digits than that would make
+// every save after a reload differ from the one before it (0.8 comes back as 0.800000011920929).
+double savedValue (double v)
+{
+    const auto single = (float) v;
+    char text[48];
+    const auto written = std::to_chars (text, text + sizeof (text), single);
+    double shortest = 0.0;
+    if (written.ec != std::errc() || std::from_chars (text, written.ptr, shortest).ec != std::errc())
+        return (double) single;
+    return shortest;
 }
 
 // Ends at 0 and 1, sorted, clamped; nullopt when fewer than two finite points remain.
@@ -200,9 +215,9 @@ juce::var Formula::getState() const
     for (const auto& p : points)
     {
         auto* point = new juce::DynamicObject();
-        point->setProperty ("x", p.x);
-        point->setProperty ("y", p.y);
-        point->setProperty ("t", p.t);
+        point->setProperty ("x", savedValue (p.x));
+        point->setProperty ("y", savedValue (p.y));
+        point->setProperty ("t", savedValue (p.t));
         list.add (juce::var (point));
     }
 

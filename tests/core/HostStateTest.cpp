@@ -263,3 +263,50 @@ TEST_F (HostState, ShapeTextsReplaceTheGraphOnlyWhenTheyHoldPoints)
     ASSERT_EQ (points.size(), 2);
     EXPECT_DOUBLE_EQ ((double) points[1]["y"], 0.5);
 }
+
+TEST_F (HostState, SavingARestoredStateWritesTheSameTextAgain)
+{
+    const auto saveAfterRestore = [] (const juce::String& saved)
+    {
+        GranularEffectAudioProcessor second;
+        restore (second, saved);
+        return stateTextOf (second);
+    };
+
+    // The start-up graph, and a randomised one whose points are not single-precision values.
+    const auto startUp = stateTextOf (processor);
+    EXPECT_EQ (saveAfterRestore (startUp), startUp);
+
+    std::srand (7);
+    for (int draw = 0; draw < 5; ++draw)
+    {
+        processor.parameters.randomize();
+        const auto randomised = stateTextOf (processor);
+        EXPECT_EQ (saveAfterRestore (randomised), randomised) << "draw " << draw;
+    }
+}
+
+TEST_F (HostState, DeeplyNestedTextsAreRefusedWithoutOverflowingTheStack)
+{
+    // A damaged or hostile state, preset, profile or shape of a megabyte of brackets.
+    const auto brackets = juce::String::repeatedString ("[", 1000000);
+    const auto deep = "{\"2\": 0.9, \"timeWarp1\": " + brackets;
+
+    processor.parameters.pitch->setValueNotifyingHost (0.25f);
+    const auto before = stateTextOf (processor);
+    const auto profileBefore = processor.getModeState();
+
+    restore (processor, deep);
+    processor.setStateInformationFromString (deep);
+    processor.setTimeWarpShapeFromString ("{\"points\": " + brackets);
+    EXPECT_FALSE (processor.setModeState ("FLANGE WARP", "{\"interLinks\": " + brackets));
+
+    EXPECT_EQ (stateTextOf (processor), before);
+    EXPECT_EQ (processor.getModeState(), profileBefore);
+
+    // Brackets inside texts are no nesting: a preset name made of them restores as usual.
+    auto editor = new juce::DynamicObject();
+    editor->setProperty ("presetName", juce::String::repeatedString ("[{\\\"", 100));
+    restore (processor, withProperty (before, "editorState", juce::var (editor)));
+    EXPECT_EQ (processor.getLastPresetName(), juce::String::repeatedString ("[{\\\"", 100));
+}

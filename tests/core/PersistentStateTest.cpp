@@ -85,6 +85,16 @@ TEST (PersistentState, BadFilesFallBackToDefaultsKeyByKey)
     }
 }
 
+TEST (PersistentState, DeeplyNestedFileFallsBackToDefaultsWithoutOverflowingTheStack)
+{
+    PersistentState state;
+    state.file = freshConfigFile ("deep");
+    state.file.getParentDirectory().createDirectory();
+    state.file.replaceWithText ("{\"showTooltips\": false, \"x\": " + juce::String::repeatedString ("{\"a\": ", 1000000));
+    state.load();
+    EXPECT_TRUE (state.showTooltips);
+}
+
 TEST (PersistentState, SettingsLiveUnderTheUsersDataFolder)
 {
     const auto root = VeskUtils::miscRootFolder().getFullPathName();

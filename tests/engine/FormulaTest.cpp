@@ -191,6 +191,29 @@ TEST (FormulaState, JsonRoundTripKeepsTheCurveToFloatPrecisionAndTellsNoListener
     EXPECT_EQ (listener.ends, 1);
 }
 
+TEST (FormulaState, StateOfAReloadedCurveIsTheStateThatWasSaved)
+{
+    const auto text = [] (const Formula& f) { return juce::JSON::toString (f.getState(), true); };
+
+    const std::vector<std::vector<Point>> curves {
+        { { 0.0, 1.0 / 3.0, 0.0 }, { 0.1, 0.7, 0.123456789 }, { 1.0 / 24.0 + 0.5, 2.0 / 3.0, -0.3 }, { 1.0, 0.2, 0.987654321 } },
+        { { 0.0, 1.0e-9, -1.0e-7 }, { 1.0, 0.999999999, 0.0 } },
+    };
+
+    for (const auto& points : curves)
+    {
+        Formula source;
+        ASSERT_TRUE (source.setPoints (points));
+        const auto saved = text (source);
+
+        Formula reloaded;
+        ASSERT_TRUE (reloaded.setState (juce::JSON::parse (saved)));
+        EXPECT_EQ (text (reloaded), saved);
+        for (float x = 0.0f; x <= 1.0f; x += 0.01f)
+            EXPECT_NEAR (reloaded.calculatePoint (x, nullptr), source.calculatePoint (x, nullptr), 1e-6f);
+    }
+}
+
 TEST (FormulaState, StatesFromFilesAreRepaired)
 {
     struct Repair
