@@ -253,17 +253,9 @@ TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
     for (const auto& [index, value] : edits)
         EXPECT_NEAR (second->getParameters()[index]->getValue(), value, 1e-6f) << "parameter " << index;
 
-    // Curves are kept to single precision, so the first restore may round the graph's
-    // defaults; from then on a saved state comes back byte for byte.
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
-
-    auto third = loadPlugin (GetParam(), 48000.0, 512);
-    ASSERT_NE (third, nullptr);
-    third->setStateInformation (restored.getData(), (int) restored.getSize());
-    juce::MemoryBlock again;
-    third->getStateInformation (again);
-    EXPECT_EQ (restored, again);
+    EXPECT_EQ (saved, restored);
 }
 
 TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
