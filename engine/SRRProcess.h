@@ -6,6 +6,8 @@
 #include "engine/Rendered_SRRProcess.h"
 #include "engine/SmallRandom.h"
 
+#include <array>
+
 // Sample-rate reduction per grain: one channel holds at the "sample rate reduction" period, the
 // other at a randomly shortened one, so the two sides decimate differently.
 class SRRProcess : public GAudioProcess
@@ -23,5 +25,9 @@ private:
     TimeInfo& timeInfo;
     MPF* reduction;
     MPF* mix;
-    SmallRandom random { 0x5eed5u };
+    // One generator per voice, so a voice's draws do not depend on how its onsets interleave
+    // with other voices' (which changes with the host's block size).
+    std::array<SmallRandom, 8> voiceRandom { SmallRandom (0x5eed5u), SmallRandom (0x5eed6u), SmallRandom (0x5eed7u),
+                                             SmallRandom (0x5eed8u), SmallRandom (0x5eed9u), SmallRandom (0x5eedau),
+                                             SmallRandom (0x5eedbu), SmallRandom (0x5eedcu) };
 };
