@@ -25,9 +25,6 @@ private:
     TimeInfo& timeInfo;
     MPF* reduction;
     MPF* mix;
-    // One generator per voice, so a voice's draws do not depend on how its onsets interleave
-    // with other voices' (which changes with the host's block size).
-    std::array<SmallRandom, 8> voiceRandom { SmallRandom (0x5eed5u), SmallRandom (0x5eed6u), SmallRandom (0x5eed7u),
-                                             SmallRandom (0x5eed8u), SmallRandom (0x5eed9u), SmallRandom (0x5eedau),
-                                             SmallRandom (0x5eedbu), SmallRandom (0x5eedcu) };
+    // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
+    std::array<SmallRandom, 8> voiceRandom = SmallRandom::perVoice (0x5eed5u);
 };
