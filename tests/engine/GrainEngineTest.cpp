@@ -329,27 +329,15 @@ class GrainEngineRandomSource : public ::testing::TestWithParam<int> {};
 TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostCutsItsBlocks)
 {
     constexpr int pitchId = 2, alwaysReverseId = 32;
-    juce::AudioBuffer<float> input (2, 22050);
-    testsignals::fillNoise (input, 23);
-
-    juce::AudioBuffer<float> outputs[3];
-    const int chunks[3] { 256, 100, 1 };
-    for (int k = 0; k < 3; ++k)
+    const auto setUp = [] (GrainRig& rig)
     {
-        GrainRig rig;
         rig.setVoices (3);
         rig.set (rig.parameters.randomBias1Bias, 0.5f);
         rig.set (rig.parameters.randomBias1Amount, 1.0f);
         ASSERT_GE (rig.parameters.addInterLink (GetParam(), pitchId, 0.3f, true, LinkType::additive), 0);
         ASSERT_GE (rig.parameters.addInterLink (GetParam(), alwaysReverseId, 1.0f, false, LinkType::additive), 0);
-        outputs[k] = rig.render (input, chunks[k]);
-    }
-
-    for (int k = 1; k < 3; ++k)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1e-5f)
-                    << "chunks of " << chunks[k] << ", channel " << ch << ", sample " << i;
+    };
+    EXPECT_LT (largestChunkingDifference (setUp, 23), 1e-5f);
 }
 
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.

@@ -597,27 +597,15 @@ class OptionalEffectChunking : public ::testing::TestWithParam<int> {};
 // the host cuts its blocks, and a grain's effect must not.
 TEST_P (OptionalEffectChunking, GivesTheSameOutputWhereverTheHostCutsItsBlocks)
 {
-    juce::AudioBuffer<float> input (2, 22050);
-    testsignals::fillNoise (input, 17);
-
-    juce::AudioBuffer<float> outputs[3];
-    const int chunks[3] { 256, 100, 1 };
-    for (int k = 0; k < 3; ++k)
+    const auto setUp = [] (GrainRig& rig)
     {
-        GrainRig rig;
         rig.engine.grain.setOnOptionalAudioProcesses ({ GetParam() });
         rig.setVoices (3);
         rig.set (rig.parameters.sampleRateReduction, 0.3f);
         rig.set (rig.parameters.freqShift, 0.7f);
         rig.set (rig.parameters.movingBiquadAmount, 1.0f);
-        outputs[k] = rig.render (input, chunks[k]);
-    }
-
-    for (int k = 1; k < 3; ++k)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_NEAR (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i), 1e-5f)
-                    << "chunks of " << chunks[k] << ", channel " << ch << ", sample " << i;
+    };
+    EXPECT_LT (largestChunkingDifference (setUp, 17), 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, OptionalEffectChunking,
