@@ -8,6 +8,7 @@
 #include "core/VeskUtils.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 GranularEffectAudioProcessor::GranularEffectAudioProcessor()
@@ -452,7 +453,8 @@ std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleF
 //==============================================================================
 void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    if (! std::isfinite (sampleRate) || sampleRate < 1.0)
+    // A rate that does not fit the integer every block counts in is no rate a device runs at.
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > (double) std::numeric_limits<int>::max())
         sampleRate = 44100.0;
 
     timeInfo.sampleRate = (int) std::nearbyint (sampleRate);

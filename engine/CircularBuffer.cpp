@@ -561,6 +561,9 @@ double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double p
     for (int j = 0; j < lags; ++j)
     {
         correlations[j] = candidateEnergy;
+        // The last lag's window starts at the copy's first sample: nothing comes in before it.
+        if (j + 1 == lags)
+            break;
         const float* candidate = candidates + (lags - 1 - j);
         const double entering = candidate[-1], leaving = candidate[window - 1];
         candidateEnergy = std::max (0.0, candidateEnergy + entering * entering - leaving * leaving);

@@ -5,7 +5,7 @@ RandomBias::RandomBias (int modulatorId, juce::String modulatorName, MPF& biasPa
     : InterModulator (modulatorId, std::move (modulatorName)),
       bias (biasParameter),
       amount (amountParameter),
-      random ((uint32_t) modulatorId * 7919u + 29u)
+      random (SmallRandom::perVoice ((uint32_t) modulatorId * 7919u + 29u))
 {
     addModulatedInput (&bias);
     addModulatedInput (&amount);
@@ -21,7 +21,7 @@ float RandomBias::solve (ModulatorsState& state, bool)
 
     const float b = bias.getInterModulatedValueScaled (state);
     const float a = amount.getInterModulatedValueScaled (state);
-    const float r = random.nextUnit();
+    const float r = random[(size_t) state.voiceSlot()].nextUnit();
 
     lastValue = b >= r ? a : 0.0f;
     return lastValue;

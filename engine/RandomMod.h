@@ -19,7 +19,8 @@ public:
 
 private:
     MPF& amount;
-    SmallRandom random;
+    // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
+    std::array<SmallRandom, 8> random;
     int lastVoiceIndex = 0;
     double lastSampleTime = -1.0;
     float lastValue = 0.0f;

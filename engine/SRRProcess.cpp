@@ -16,6 +16,7 @@ Rendered_GAudioProcess* SRRProcess::freeze (Rendered_Grain*, ModulatorsState& vo
     // The scaled range is 1 .. 4096; a period below one sample would hold nothing.
     const float period = std::clamp (reduction->getInterModulatedValueScaled (voiceState), 1.0f, 4096.0f);
     // Both draws always happen, so which side gets the shortened period stays independent of it.
+    auto& random = voiceRandom[(std::size_t) voiceState.voiceSlot()];
     const float side = random.nextUnit();
     const float shorten = random.nextUnit();
     const float reduced = std::max (1.0f, period * (1.0f - 0.4f * shorten));

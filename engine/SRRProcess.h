@@ -6,6 +6,8 @@
 #include "engine/Rendered_SRRProcess.h"
 #include "engine/SmallRandom.h"
 
+#include <array>
+
 // Sample-rate reduction per grain: one channel holds at the "sample rate reduction" period, the
 // other at a randomly shortened one, so the two sides decimate differently.
 class SRRProcess : public GAudioProcess
@@ -23,5 +25,6 @@ private:
     TimeInfo& timeInfo;
     MPF* reduction;
     MPF* mix;
-    SmallRandom random { 0x5eed5u };
+    // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
+    std::array<SmallRandom, 8> voiceRandom = SmallRandom::perVoice (0x5eed5u);
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // A per-object generator for the audio thread, where rand() would take glibc's lock.
 class SmallRandom
@@ -17,10 +20,24 @@ public:
             state = 0x6d2b79f5u;
     }
 
+    // One generator for each of the eight voices, voice 0 starting from seed itself. A voice that
+    // draws from its own generator gets the same numbers however its onsets interleave with other
+    // voices' onsets, which changes with where the host cuts its blocks.
+    static std::array<SmallRandom, 8> perVoice (uint32_t seed) noexcept
+    {
+        return perVoice (seed, std::make_index_sequence<8>());
+    }
+
     // Uniform on 0..1, both ends included.
     float nextUnit() noexcept { return (float) ((double) (next() >> 8) / 16777215.0); }
 
 private:
+    template <std::size_t... Voice>
+    static std::array<SmallRandom, sizeof... (Voice)> perVoice (uint32_t seed, std::index_sequence<Voice...>) noexcept
+    {
+        return { SmallRandom (seed + (uint32_t) Voice * 0x9e3779b9u)... };
+    }
+
     uint32_t next() noexcept
     {
         state ^= state << 13;

@@ -152,6 +152,18 @@ TEST (PluginProcessor, IgnoresTempoAndPositionsAHostGetsWrong)
     }
 }
 
+TEST (PluginProcessor, TakesASampleRateNoAudioDeviceRunsAtAsTheDefault)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double rate : { nan, 0.0, -48000.0, 1.0e12, 3.0e9 })
+    {
+        GranularEffectAudioProcessor processor;
+        processor.prepareToPlay (rate, 64);
+        EXPECT_EQ (processor.timeInfo.sampleRate, 44100) << rate;
+        EXPECT_EQ (processor.getBypassRamp().getStepsToTarget(), 2205) << rate;
+    }
+}
+
 TEST (PluginProcessor, BypassedOutputIsTheInputFiveSamplesLate)
 {
     for (const auto& [inputs, outputs] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })

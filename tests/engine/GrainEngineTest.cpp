@@ -321,3 +321,24 @@ TEST (GrainEngine, MoreOnsetsThanThePoolHoldsAreSkippedAndTheVoicesRunOn)
     EXPECT_LT (rig.engine.liveGrains.size(), 10u);
     EXPECT_EQ (rig.engine.grain.pool.numFree() + rig.engine.liveGrains.size(), 500u);
 }
+
+class GrainEngineRandomSource : public ::testing::TestWithParam<int> {};
+
+// Several voices start grains in the same chunks, in an order that depends on where the host
+// cuts its blocks; a random source's draws for a voice's grains must not.
+TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostCutsItsBlocks)
+{
+    constexpr int pitchId = 2, alwaysReverseId = 32;
+    const auto setUp = [] (GrainRig& rig)
+    {
+        rig.setVoices (3);
+        rig.set (rig.parameters.randomBias1Bias, 0.5f);
+        rig.set (rig.parameters.randomBias1Amount, 1.0f);
+        ASSERT_GE (rig.parameters.addInterLink (GetParam(), pitchId, 0.3f, true, LinkType::additive), 0);
+        ASSERT_GE (rig.parameters.addInterLink (GetParam(), alwaysReverseId, 1.0f, false, LinkType::additive), 0);
+    };
+    EXPECT_LT (largestChunkingDifference (setUp, 23), 1e-5f);
+}
+
+// "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
+INSTANTIATE_TEST_SUITE_P (Sources, GrainEngineRandomSource, ::testing::Values (3, 10, 14));

@@ -5,7 +5,9 @@
 #include "engine/GrainEngine.h"
 #include "tests/engine/BlockResponse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 // The grain engine alone, driven the way the processor drives it: each chunk is fed into the
 // history, then rendered by the engine, then the clock advances.
@@ -74,3 +76,27 @@ struct GrainRig
         return blockresponse::renderInChunks ([this] (auto& part) { renderChunk (part); }, input, chunk);
     }
 };
+
+// Renders the same stereo noise in chunks of 256, 100 and 1 samples, each on a fresh rig that
+// setUp prepares, and returns the largest difference of the shorter chunks from 256.
+inline float largestChunkingDifference (const std::function<void (GrainRig&)>& setUp, uint32_t noiseSeed)
+{
+    juce::AudioBuffer<float> input (2, 22050);
+    testsignals::fillNoise (input, noiseSeed);
+
+    juce::AudioBuffer<float> outputs[3];
+    const int chunks[3] { 256, 100, 1 };
+    for (int k = 0; k < 3; ++k)
+    {
+        GrainRig rig;
+        setUp (rig);
+        outputs[k] = rig.render (input, chunks[k]);
+    }
+
+    float largest = 0.0f;
+    for (int k = 1; k < 3; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (outputs[k].getSample (ch, i) - outputs[0].getSample (ch, i)));
+    return largest;
+}

@@ -588,3 +588,26 @@ TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
         expectIdentical (b, expected);
     }
 }
+
+// --- All effects --------------------------------------------------------------------------
+
+class OptionalEffectChunking : public ::testing::TestWithParam<int> {};
+
+// Several voices start grains in the same chunks; how their onsets interleave depends on where
+// the host cuts its blocks, and a grain's effect must not.
+TEST_P (OptionalEffectChunking, GivesTheSameOutputWhereverTheHostCutsItsBlocks)
+{
+    const auto setUp = [] (GrainRig& rig)
+    {
+        rig.engine.grain.setOnOptionalAudioProcesses ({ GetParam() });
+        rig.setVoices (3);
+        rig.set (rig.parameters.sampleRateReduction, 0.3f);
+        rig.set (rig.parameters.freqShift, 0.7f);
+        rig.set (rig.parameters.movingBiquadAmount, 1.0f);
+    };
+    EXPECT_LT (largestChunkingDifference (setUp, 17), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Effects, OptionalEffectChunking,
+                          ::testing::Values (GAudioProcess::srrId, GAudioProcess::biquadId,
+                                             GAudioProcess::freqShiftId, GAudioProcess::movingBiquadId));
