@@ -25,7 +25,7 @@ void BM_CurveEvaluation (benchmark::State& state)
             x -= 1.0f;
     }
 }
-BENCHMARK (BM_CurveEvaluation)->Arg (2)->Arg (16)->Arg (64);
+BENCHMARK (BM_CurveEvaluation)->Arg (2)->Arg (16)->Arg (64)->Arg (10000);
 
 // Every parameter read for one grain of each of 8 voices, with the two fixed links and one
 // link from every source.

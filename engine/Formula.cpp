@@ -146,9 +146,11 @@ float Formula::calculatePoint (float x, ModulatorsState* state) const
     const auto count = pts.size();
 
     // First point at or after w; before the first point or past the last, the end value holds.
-    size_t e = 0;
-    while (e < count && pts[e].x < (double) w)
-        ++e;
+    // The list is sorted by x, so a binary search finds the same point as a scan from the start
+    // and a curve of many points (a file, a fine step drawing) cannot stall the audio thread.
+    const auto found = std::lower_bound (pts.begin(), pts.end(), (double) w,
+                                         [] (const Point& p, double target) { return p.x < target; });
+    const auto e = (size_t) (found - pts.begin());
 
     float m;
     if (e == 0)

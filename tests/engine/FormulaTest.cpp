@@ -99,6 +99,28 @@ TEST (FormulaEvaluation, VerticalJumpTakesTheLeftSideAtItsXAndTheRightSideAfter)
     EXPECT_FLOAT_EQ (formula.calculatePoint (0.5001f, nullptr), 0.9f);
 }
 
+TEST (FormulaEvaluation, CurveOfManyPointsFindsItsSegmentIncludingJumps)
+{
+    // A staircase of 1000 steps: each step a flat run followed by a vertical jump.
+    std::vector<Point> stairs;
+    constexpr int steps = 1000;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double x0 = (double) i / steps, x1 = (double) (i + 1) / steps, y = (double) i / steps;
+        stairs.push_back ({ x0, y, 0.0 });
+        stairs.push_back ({ x1, y, 0.0 });
+    }
+    stairs.push_back ({ 1.0, 1.0, 0.0 });
+
+    Formula formula;
+    ASSERT_TRUE (formula.setPoints (stairs));
+    for (int i : { 0, 1, 499, 500, 998, 999 })
+    {
+        const float inside = (float) ((i + 0.5) / steps);
+        EXPECT_NEAR (formula.calculatePoint (inside, nullptr), (double) i / steps, 1e-6) << i;
+    }
+}
+
 TEST (FormulaEvaluation, TinyTensionIsAStraightLine)
 {
     Formula formula;
