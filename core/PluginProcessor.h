@@ -147,8 +147,8 @@ private:
     SimpleGain outputGain { *parameters.outGainDb, timeInfo };
 
 public:
-    // The state each catalogue load is about to replace, kept by the undo history. The profile
-    // and graph texts stay empty until the processor holds a profile state and a time-warp curve.
+    // The full host-state text, the profile text and the time-warp graph text: what each
+    // catalogue load is about to replace.
     std::function<juce::String()> getPresetStateAsString { [this] { return createStateText(); } };
     std::function<juce::String()> getModeStateAsString { [this] { return getModeState(); } };
     std::function<juce::String()> getGraphStateAsString { [this] { return juce::JSON::toString (parameters.timeWarp.getState(), false, 15); } };

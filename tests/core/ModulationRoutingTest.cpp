@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/LinkJson.h"
+
 #include "core/Parameters.h"
 
 #include <set>
@@ -13,13 +15,7 @@ struct ModulationRouting : ::testing::Test
 
     static juce::var link (int source, int destination, double amount, bool bipolar, int type)
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("sourceID", source);
-        object->setProperty ("destinationID", destination);
-        object->setProperty ("amount", amount);
-        object->setProperty ("isBipolar", bipolar);
-        object->setProperty ("linkType", type);
-        return juce::var (object);
+        return linkJson (source, destination, amount, bipolar, type);
     }
 
     std::vector<int> linkIds() const

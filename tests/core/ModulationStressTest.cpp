@@ -3,6 +3,8 @@
 // ThreadSanitizer (scripts/test.sh), where any data race fails the run.
 #include <gtest/gtest.h>
 
+#include "tests/support/LinkJson.h"
+
 #include "core/Parameters.h"
 #include "core/ScopedAudioBlock.h"
 
@@ -12,16 +14,6 @@
 
 namespace
 {
-juce::var linkElement (int source, int destination, double amount, bool bipolar, int type)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("sourceID", source);
-    object->setProperty ("destinationID", destination);
-    object->setProperty ("amount", amount);
-    object->setProperty ("isBipolar", bipolar);
-    object->setProperty ("linkType", type);
-    return juce::var (object);
-}
 
 juce::var curveState (juce::Random& random)
 {
@@ -109,7 +101,7 @@ TEST (ModulationStress, RepublishingLinksAndCurvesWhileRenderingIsSafe)
         // A profile load: every link replaced by a new batch, loops and bad ids included.
         std::vector<juce::var> batch;
         for (int i = 0; i < 24; ++i)
-            batch.push_back (linkElement (random.nextInt (28) - 1, allIds[(size_t) random.nextInt ((int) allIds.size())],
+            batch.push_back (linkJson (random.nextInt (28) - 1, allIds[(size_t) random.nextInt ((int) allIds.size())],
                                           random.nextDouble() * 2.0 - 1.0, random.nextBool(), random.nextInt (2)));
         parameters.clearInterLinks();
         parameters.addInterLinkBatch (batch);
