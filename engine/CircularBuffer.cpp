@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -215,8 +216,31 @@ int CircularBuffer::ringIndex (int64_t index) const noexcept
 
 double CircularBuffer::wrapPosition (double position) const noexcept
 {
+    return wrapInto (position, (double) length);
+}
+
+double CircularBuffer::wrapInto (double position, double ringLength) noexcept
+{
+    // fmod is exact; only a negative remainder needs the length added, and that sum may round
+    // up to the length itself.
+    double wrapped = std::fmod (position, ringLength);
+    if (wrapped < 0.0)
+        wrapped += ringLength;
+    return wrapped < ringLength ? wrapped : 0.0;
+}
+
+void CircularBuffer::noteFurthestTap (double furthestTap) noexcept
+{
+    if (length <= 0 || ! usablePosition (furthestTap))
+        return;
+
+    // How far the tap lies past the last written sample, measured the short way round.
     const double l = length;
-    return std::fmod (std::fmod (position, l) + l, l);
+    double ahead = wrapInto (furthestTap - (writeIndex - 1), l);
+    if (ahead > l / 2)
+        ahead -= l;
+    if (ahead > 0.0)
+        ++readsAheadOfInput;
 }
 
 void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
@@ -425,10 +449,12 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
             if (outRight != nullptr)
                 filterForward (right + base, weights, norm, n, outRight);
 
+            noteFurthestTap (k0 + (n - 1) + taps);
             return position + n;
         }
     }
 
+    double furthest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < n; ++i)
     {
         const double move = motion.move (i);
@@ -436,6 +462,7 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         const double scale = speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
 
         const double k0 = std::floor (position);
+        furthest = std::max (furthest, k0);
         const double dl = position - k0;
 
         if (dl != weightsDl || scale != weightsScale)
@@ -484,6 +511,7 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         position += move;
     }
 
+    noteFurthestTap (furthest + taps);
     return position;
 }
 

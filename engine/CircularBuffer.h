@@ -78,8 +78,15 @@ public:
     double correlatedPositionSolve (ModulatorsState& state, double position, double pitch, double time,
                                     double grainLength, double quality, bool useBest);
 
-    // Position wrapped into [0, length).
+    // Position wrapped into [0, length). A position already inside comes back unchanged, to
+    // the last bit: adding the length first and taking it off again would round it, and a read
+    // that should sit exactly on the input's write position would land a step past it.
     double wrapPosition (double position) const noexcept;
+    static double wrapInto (double position, double ringLength) noexcept;
+
+    // Reads whose taps reached samples the input has not written yet (at or after the write
+    // position): none in sound operation. Audio thread.
+    int64_t getReadsAheadOfInput() const noexcept { return readsAheadOfInput; }
 
     // The longest delay behind the input at which a chunk's read, taps included, cannot reach
     // samples that the input overwrites meanwhile.
@@ -103,6 +110,7 @@ private:
     bool isSilentRange (int64_t first, int64_t count) const noexcept;
     static int maxLagsFor (int sampleRate) noexcept;
     void copyRing (const float* ring, int64_t first, int count, float* destination) const noexcept;
+    void noteFurthestTap (double furthestTap) noexcept;
 
     TimeInfo* timeInfo;
     std::array<CorrelationCache, numVoices> correlationCaches {};
@@ -115,6 +123,7 @@ private:
     int length = 0;
     int writeIndex = 0;
     int liveBufferStartIndex = 0;
+    int64_t readsAheadOfInput = 0;
 
     // Contiguous copies of the correlation windows, sized by prepare().
     std::vector<float> referenceScratch, candidateScratch, productScratch;

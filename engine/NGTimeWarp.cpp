@@ -1,5 +1,6 @@
 #include "engine/NGTimeWarp.h"
 
+#include "engine/CircularBuffer.h"
 #include "engine/Formula.h"
 #include "engine/Shapes.h"
 
@@ -113,9 +114,7 @@ void NGTimeWarp::render (juce::AudioBuffer<float>& chunk)
             delay = std::isfinite (delay) ? std::clamp (delay, 0.0, maxDelay) : 0.0;
         }
 
-        double position = std::fmod (std::fmod ((double) writeIndex - minimumDelay - delay, ringLength) + ringLength, ringLength);
-        if (position >= ringLength)
-            position = 0.0;
+        const double position = CircularBuffer::wrapInto ((double) writeIndex - minimumDelay - delay, ringLength);
 
         left[i] = readChannel (historyLeft, position);
         if (right != left)

@@ -105,9 +105,10 @@ Rendered_GAudioProcess* TDReadProcess::freeze (Rendered_Grain* grain, Modulators
 
     if (movesBack)
     {
-        // Far enough back that the grain ends where it would have started.
-        const double distance = circularBuffer.wrapPosition (now - r->readPosition);
-        const double overshoot = (speed - 1.0) * grain->length - distance;
+        // Far enough back that the grain ends where it would have started. The distance behind
+        // the input is the delay itself: measured again from the wrapped position, a rounding
+        // step past "now" would read as nearly the whole ring, and the grain would not move.
+        const double overshoot = (speed - 1.0) * grain->length - delay;
         if (overshoot > 0.0)
             r->readPosition -= overshoot;
     }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <memory>
 
@@ -163,6 +164,52 @@ TEST (CircularBufferRead, PositionsOutsideTheRingReadTheWrappedPosition)
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ (out.getSample (1, i), reference.getSample (1, i)) << laps << " " << i;
     }
+}
+
+TEST (CircularBufferRead, WrappingKeepsAPositionInsideTheRingToTheLastBit)
+{
+    // A position inside the ring must come back exactly: one rounding step past the write
+    // position is a read of audio not yet written.
+    const double length = 960000.0;
+    const double justBelowEnd = std::nextafter (length, 0.0);
+    struct Case { double position, wrapped; };
+    const Case cases[] = {
+        { 0.0, 0.0 },
+        { 123456.789, 123456.789 },
+        { 959994.0000000001, 959994.0000000001 },
+        { justBelowEnd, justBelowEnd },
+        { length, 0.0 },
+        { length + 2.5, 2.5 },
+        { -2.5, length - 2.5 },
+        { -1.0e-300, 0.0 }, // rounds to the length itself, which is the start again
+        { -3.0 * length + 7.0, 7.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CircularBuffer::wrapInto (c.position, length), c.wrapped) << std::setprecision (17) << c.position;
+}
+
+TEST (CircularBufferRead, CountsReadsThatReachPastTheWritePosition)
+{
+    History h;
+    h.feed (noise (4096, 5));
+    const double write = h.buffer.getWriteIndex();
+
+    // The right-hand taps reach four samples past the read position; a read of 64 samples at
+    // the input's speed ending readOffset behind the write position touches the last written
+    // sample and no further.
+    const double behind = CircularBuffer::readOffset;
+    h.read (write - behind - 63.0, 64);
+    EXPECT_EQ (h.buffer.getReadsAheadOfInput(), 0);
+
+    h.read (write - behind - 62.0, 64);
+    EXPECT_EQ (h.buffer.getReadsAheadOfInput(), 1);
+
+    h.read (write - 200.0, 64, 4.0); // a fast read that overtakes the input
+    EXPECT_EQ (h.buffer.getReadsAheadOfInput(), 2);
+
+    h.read (write - 100.0, 64, 4.0, 0.0, 0.0, true); // backwards: it moves away from the input
+    EXPECT_EQ (h.buffer.getReadsAheadOfInput(), 2);
 }
 
 TEST (CircularBufferRead, ReverseAndNegativeRatesReadBackwards)
