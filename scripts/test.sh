@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (the three formats, tests, benchmarks) and runs
 # every test, the headless host included; then builds the modulation stress test alone with
-# ThreadSanitizer in build-tsan and runs it (any race report fails).
+# ThreadSanitizer in build-tsan and runs it (any race report fails); then builds the fuzz targets
+# with clang in build-fuzz and gives each a short fixed run (any sanitizer report fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTELLE_TSAN=ON
 cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTELLE_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build-fuzz -j"$jobs"
+ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
