@@ -1,6 +1,7 @@
 #include "tests/ui/harness/HarnessDataFolder.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 HarnessDataFolder::HarnessDataFolder (const juce::File& given)
 {
@@ -41,7 +42,11 @@ int HarnessDataFolder::seed (const juce::StringArray& sourceFolders, const juce:
             if (destination.exists())
                 continue;
             destination.getParentDirectory().createDirectory();
-            if (file.copyFileTo (destination))
+            // The art runs to thousands of pictures: a hard link costs nothing where the build and
+            // the data folder share a file system. Files are replaced by rename when written, so
+            // a link never lets the harness change the build's copy.
+            if (::link (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0
+                || file.copyFileTo (destination))
                 ++copied;
         }
     }

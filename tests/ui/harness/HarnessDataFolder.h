@@ -4,8 +4,8 @@
 
 // The data folder of one harness run: XDG_DATA_HOME points at it before the processor exists,
 // and it is seeded with the generated art (into the settings root) and the factory content
-// (into the presets root), copying only files that are not there yet. A temporary folder is
-// deleted again at the end; a folder given on the command line is kept.
+// (into the presets root), copying or hard-linking only files that are not there yet. A
+// temporary folder is deleted again at the end; a folder given on the command line is kept.
 class HarnessDataFolder
 {
 public:
