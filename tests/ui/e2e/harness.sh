@@ -4,9 +4,12 @@
 # followed by `xdotool windowfocus --sync`, so keys go to the harness window.
 #
 #   harness_start BINARY [HARNESS ARGS...]   starts the harness and waits for its window
+#   harness_start_as NAME BINARY [ARGS...]   the same for a further harness (use --position
+#                                            to keep the windows apart); harness_use NAME
+#                                            makes it the one the other helpers talk to
 #   harness_cmd COMMAND...                   sends one command; prints the payload of "ok",
 #                                            fails with the message of "err"
-#   harness_stop                             "quit", then waits (also run at exit)
+#   harness_stop [NAME]                      "quit", then waits (every harness: at exit)
 #   ui_point X Y                             window pixel of design point (X, Y)
 #   ui_move X Y | ui_click X Y [BUTTON] | ui_double_click X Y
 #   ui_drag X1 Y1 X2 Y2 [STEPS] [MODIFIER]   press, move in steps, release (MODIFIER e.g. shift)
@@ -22,15 +25,18 @@
 #   ui_expect_near ACTUAL EXPECTED TOLERANCE MESSAGE
 #   ui_fail MESSAGE                          screenshot into the artifacts folder, log, exit 1
 #
-# After harness_start: HARNESS_WID (X window id), HARNESS_X/Y/W/H (client area on the screen)
-# and HARNESS_SCALE (pixels per design unit). Screenshots and logs go to $UI_ARTIFACTS
-# ($VORTELLE_UI_ARTIFACTS when set, as CTest does, else a temporary folder).
+# After harness_start or harness_use: HARNESS_WID (X window id), HARNESS_X/Y/W/H (client area
+# on the screen) and HARNESS_SCALE (pixels per design unit) of the current harness. Screenshots
+# and logs (harness.log, harness-NAME.log) go to $UI_ARTIFACTS ($VORTELLE_UI_ARTIFACTS when set,
+# as CTest does, else a temporary folder).
 
 UI_ARTIFACTS="${VORTELLE_UI_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui.XXXXXX")}"
 mkdir -p "$UI_ARTIFACTS"
-HARNESS_PID=""
-HARNESS_IN=""
-HARNESS_OUT=""
+
+# Every running harness by name: "pid in-fd out-fd window x y w h scale log".
+declare -A _HARNESSES=()
+HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG=""
+HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
 ui_fail()
 {
@@ -39,33 +45,56 @@ ui_fail()
         import -window "$HARNESS_WID" "$UI_ARTIFACTS/failure.png" 2>/dev/null \
             && echo "screenshot: $UI_ARTIFACTS/failure.png" >&2
     fi
-    if [ -s "$UI_ARTIFACTS/harness.log" ]; then
+    if [ -s "${HARNESS_LOG:-}" ]; then
         echo "--- harness stderr (last lines)" >&2
-        tail -n 20 "$UI_ARTIFACTS/harness.log" >&2
+        tail -n 20 "$HARNESS_LOG" >&2
     fi
     exit 1
 }
 
 harness_start()
 {
-    local binary=$1
-    shift
-    [ -x "$binary" ] || ui_fail "no harness binary at $binary"
+    harness_start_as main "$@"
+}
 
-    coproc HARNESS_PROC { exec "$binary" "$@" 2>"$UI_ARTIFACTS/harness.log"; }
-    HARNESS_PID=$HARNESS_PROC_PID
-    # Copies of the coprocess's pipes: bash forgets its own once the process has exited.
-    exec {HARNESS_OUT}<&"${HARNESS_PROC[0]}" {HARNESS_IN}>&"${HARNESS_PROC[1]}"
-    trap harness_stop EXIT
+harness_start_as()
+{
+    local name=$1 binary=$2
+    shift 2
+    [ -x "$binary" ] || ui_fail "no harness binary at $binary"
+    [ -z "${_HARNESSES[$name]:-}" ] || ui_fail "a harness named $name is already running"
+
+    local pipes
+    pipes=$(mktemp -d "${TMPDIR:-/tmp}/vortelle-harness.XXXXXX")
+    mkfifo "$pipes/in" "$pipes/out"
+    local log="$UI_ARTIFACTS/harness.log"
+    [ "$name" = main ] || log="$UI_ARTIFACTS/harness-$name.log"
+    "$binary" "$@" <"$pipes/in" >"$pipes/out" 2>"$log" &
+    local pid=$! in out
+    exec {in}>"$pipes/in" {out}<"$pipes/out"
+    rm -rf "$pipes"
+    trap _harness_stop_all EXIT
+
+    _HARNESSES[$name]="$pid $in $out 0 0 0 0 0 1 $log"
+    harness_use "$name"
 
     local line=""
     IFS= read -r -t 30 line <&"$HARNESS_OUT" || ui_fail "the harness window did not appear within 30 s"
     set -- $line
     [ "${1:-}" = ready ] || ui_fail "unexpected first line from the harness: $line"
-    HARNESS_WID=$2 HARNESS_X=$3 HARNESS_Y=$4 HARNESS_W=$5 HARNESS_H=$6 HARNESS_SCALE=$7
+    _HARNESSES[$name]="$pid $in $out $2 $3 $4 $5 $6 $7 $log"
+    harness_use "$name"
 
     # The window is mapped when it has been painted; make sure X agrees before input is sent.
     ui_wait_for 10 _ui_window_viewable || ui_fail "window $HARNESS_WID never became viewable"
+}
+
+harness_use()
+{
+    local entry=${_HARNESSES[$1]:-}
+    [ -n "$entry" ] || ui_fail "no harness named $1"
+    HARNESS_NAME=$1
+    read -r HARNESS_PID HARNESS_IN HARNESS_OUT HARNESS_WID HARNESS_X HARNESS_Y HARNESS_W HARNESS_H HARNESS_SCALE HARNESS_LOG <<<"$entry"
 }
 
 _ui_window_viewable()
@@ -88,23 +117,37 @@ harness_cmd()
 
 harness_stop()
 {
-    [ -n "$HARNESS_PID" ] || return 0
-    local pid=$HARNESS_PID
-    HARNESS_PID=""
-    if [ -n "$HARNESS_IN" ]; then
-        printf 'quit\n' >&"$HARNESS_IN" 2>/dev/null || true
-        exec {HARNESS_IN}>&-
-        HARNESS_IN=""
-    fi
+    local name=${1:-$HARNESS_NAME}
+    local entry=${_HARNESSES[$name]:-}
+    [ -n "$entry" ] || return 0
+    unset "_HARNESSES[$name]"
+    local pid in out rest
+    read -r pid in out rest <<<"$entry"
+
+    printf 'quit\n' >&"$in" 2>/dev/null || true
+    exec {in}>&-
+    local _
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "harness did not quit within 5 s; killing it" >&2
+        echo "harness $name did not quit within 5 s; killing it" >&2
         kill "$pid" 2>/dev/null || true
     fi
     wait "$pid" 2>/dev/null || true
+    exec {out}<&-
+    if [ "$name" = "$HARNESS_NAME" ]; then
+        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID=""
+    fi
+}
+
+_harness_stop_all()
+{
+    local name
+    for name in "${!_HARNESSES[@]}"; do
+        harness_stop "$name"
+    done
 }
 
 ui_point()
