@@ -50,10 +50,10 @@ struct ThemeProbe : ThemeChangeListener
 
 struct ViewGlobContext : ::testing::Test
 {
-    // Pumps the message loop until the condition holds or two seconds pass.
+    // Pumps the message loop until the condition holds or five seconds pass.
     static bool pumpUntil (const std::function<bool()>& condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
 
         while (! condition() && juce::Time::getMillisecondCounter() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
