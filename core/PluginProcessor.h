@@ -32,7 +32,7 @@ class GranularEffectAudioProcessor : public juce::AudioProcessor,
                                      public juce::ChangeBroadcaster
 {
 public:
-    static constexpr int maxSubBlock = 256;
+    static constexpr int maxSubBlock = DSPProcess::maxBlockSize;
     static constexpr int latencySamples = 5;
     static constexpr int historyClearSlice = 16384;
     static constexpr int maxGrainsReleasedPerBlock = 32;
@@ -67,9 +67,10 @@ public:
     void setEditorSize (int width, int height);
 
     // Host state: one JSON text with the sound, the switches, the graph, the profile and the
-    // editor's record. Applying a text is done in one place, setStateInformationFromString,
-    // which takes no lock itself.
+    // editor's record. Applying a parsed state is done in one place, applyState, which takes no
+    // lock itself; a text is parsed once on its way there.
     void setStateInformationFromString (const juce::String& text);
+    void applyState (const juce::var& state);
     // The preset library's view of the state (no editor record), and its apply step, which
     // refuses states of another plug-in or without a time-warp graph.
     juce::var createPresetState();
