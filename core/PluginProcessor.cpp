@@ -467,6 +467,11 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     dryPhaseBuffer.reserve (maxSubBlock);
     wetPhaseBuffer.reserve (maxSubBlock);
 
+    // Every work buffer of the graph is sized for a full sub-block here, so that no sequence of
+    // sub-block lengths makes the audio thread reallocate.
+    mainChain.prepare (maxSubBlock);
+    envelopeFollower.prepare (maxSubBlock);
+
     bypassDelay.reset();
     circularBuffer.prepare (timeInfo.sampleRate);
     ngTimeWarp.prepare (timeInfo.sampleRate);

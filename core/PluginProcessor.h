@@ -32,7 +32,7 @@ class GranularEffectAudioProcessor : public juce::AudioProcessor,
                                      public juce::ChangeBroadcaster
 {
 public:
-    static constexpr int maxSubBlock = 256;
+    static constexpr int maxSubBlock = DSPProcess::maxBlockSize;
     static constexpr int latencySamples = 5;
     static constexpr int historyClearSlice = 16384;
     static constexpr int maxGrainsReleasedPerBlock = 32;
