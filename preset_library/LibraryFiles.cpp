@@ -181,31 +181,22 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t num
 
 juce::String withCrLfLineEnds (const juce::String& text)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
+    // Built in a stream: appending to a juce::String copies the whole text every time.
+    juce::MemoryOutputStream out (text.getNumBytesAsUTF8() + 256);
+    const char* start = text.toRawUTF8();
+    const char* run = start;
 
-    auto p = text.getCharPointer();
-    auto runStart = p;
-    while (! p.isEmpty())
+    for (const char* p = start; *p != 0; ++p)
     {
-        const auto c = *p;
-        if (c == '\r' && *(p + 1) == '\n')
+        if (*p == '\n' && (p == start || p[-1] != '\r'))
         {
-            p += 2;
-            continue;
+            out.write (run, (size_t) (p - run));
+            out.write ("\r\n", 2);
+            run = p + 1;
         }
-        if (c == '\n')
-        {
-            result.appendCharPointer (runStart, p);
-            result << "\r\n";
-            ++p;
-            runStart = p;
-            continue;
-        }
-        ++p;
     }
-    result.appendCharPointer (runStart, p);
-    return result;
+    out.write (run, std::strlen (run));
+    return out.toUTF8();
 }
 
 juce::var parseJsonWithNestingLimit (const juce::String& text)

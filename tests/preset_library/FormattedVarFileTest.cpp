@@ -129,9 +129,7 @@ TEST_F (FormattedVarFile, NestingDeepEnoughToExhaustTheStackReadsAsVoid)
 {
     const int deep = 100000;
     const juce::String brackets = juce::String::repeatedString ("[", deep) + juce::String::repeatedString ("]", deep);
-    juce::String elements;
-    for (int i = 0; i < deep; ++i)
-        elements << "<item type=\"array\">";
+    const auto elements = juce::String::repeatedString ("<item type=\"array\">", deep);
 
     struct Case { int format; juce::String text; };
     const Case cases[] = {

@@ -181,3 +181,13 @@ TEST_F (LibraryFiles, AWriteThatCannotBeginLeavesTheTargetAlone)
     EXPECT_FALSE (writeFileAtomically (juce::File(), "x", 1));
     EXPECT_FALSE (root.getChildFile ("missing folder").exists());
 }
+
+TEST (PresetLibraryText, LineEndsBecomeCrLfOnce)
+{
+    struct Case { const char* text; const char* expected; };
+    const Case cases[] = {
+        { "a\nb", "a\r\nb" }, { "a\r\nb", "a\r\nb" }, { "a\rb", "a\rb" }, { "\n\n", "\r\n\r\n" }, { "", "" }, { "x\n", "x\r\n" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (withCrLfLineEnds (c.text), juce::String (c.expected)) << c.text;
+}
