@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/ModesConfig.h"
 #include "core/PresetHolderFile.h"
@@ -258,6 +259,11 @@ void GranularEffectAudioProcessor::setStateInformationFromString (const juce::St
             return;
     }
 
+    applyState (state);
+}
+
+void GranularEffectAudioProcessor::applyState (const juce::var& state)
+{
     {
         ScopedTimer mpfs ("SSIFS mpfs");
         for (auto* parameter : parameters.getAllMPFs())
@@ -309,13 +315,14 @@ void GranularEffectAudioProcessor::setStateInformation (const void* data, int si
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-    const auto state = VeskUtils::parseJson (text);
+    // The host's bytes are read as they are, never first taken for a string: they need not be
+    // UTF-8, and they are parsed once.
+    const auto state = JsonReader::parse (static_cast<const char*> (data), (size_t) sizeInBytes);
     if (state.getDynamicObject() == nullptr)
         return;
 
     const juce::ScopedLock outer (stateLock);
-    setStateInformationFromString (text);
+    applyState (state);
 
     {
         const juce::ScopedLock inner (stateLock);
@@ -367,7 +374,7 @@ bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
     const juce::ScopedLock lock (stateLock);
     const bool wasRestoring = restoringPreset;
     restoringPreset = true;
-    setStateInformationFromString (juce::JSON::toString (state, false, 15));
+    applyState (state);
     restoringPreset = wasRestoring;
     return true;
 }

@@ -67,9 +67,10 @@ public:
     void setEditorSize (int width, int height);
 
     // Host state: one JSON text with the sound, the switches, the graph, the profile and the
-    // editor's record. Applying a text is done in one place, setStateInformationFromString,
-    // which takes no lock itself.
+    // editor's record. Applying a parsed state is done in one place, applyState, which takes no
+    // lock itself; a text is parsed once on its way there.
     void setStateInformationFromString (const juce::String& text);
+    void applyState (const juce::var& state);
     // The preset library's view of the state (no editor record), and its apply step, which
     // refuses states of another plug-in or without a time-warp graph.
     juce::var createPresetState();
