@@ -10,6 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
     fonts-inter
+    xvfb xauth x11-utils xdotool imagemagick
 )
 
 missing=()
