@@ -160,6 +160,7 @@ std::array<juce::Point<float>, 4> ChromeArt::knobCentres (bool rightColumn)
 
 void ChromeArt::drawKnobWells (juce::Graphics& g, bool rightColumn, const ArtStyle::Palette& p) const
 {
+    const float twoPi = juce::MathConstants<float>::twoPi;
     for (auto c : knobCentres (rightColumn))
     {
         // A shallow round bed under each knob, lit from above...
@@ -170,12 +171,35 @@ void ChromeArt::drawKnobWells (juce::Graphics& g, bool rightColumn, const ArtSty
         g.setGradientFill (shade);
         g.fillEllipse (c.x - bed, c.y - bed, bed * 2.0f, bed * 2.0f);
 
-        // ...and a groove for the value ring the knob paints on top.
+        // ...a groove for the value ring the knob paints on top...
         const float r = valueRingRadius;
         g.setColour (juce::Colours::black.withAlpha (p.light ? 0.25f : 0.55f));
         g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, 30.0f);
         g.setColour (juce::Colours::white.withAlpha (p.light ? 0.16f : 0.05f));
         g.drawEllipse (c.x - r - 15.0f, c.y - r - 13.0f, (r + 15.0f) * 2.0f, (r + 15.0f) * 2.0f, 2.0f);
+
+        // ...and a scale between the position dot's orbit and the ring: the travel starts and
+        // ends straight below the knob and runs clockwise.
+        const int ticks = 24;
+        for (int i = 0; i < ticks; ++i)
+        {
+            const float a = twoPi * (float) i / (float) ticks;
+            const bool major = i % 6 == 0;
+            const float r1 = major ? 224.0f : 230.0f, r2 = major ? 248.0f : 242.0f;
+            const juce::Point<float> dir (-std::sin (a), std::cos (a));
+            g.setColour (p.light ? juce::Colours::black.withAlpha (major ? 0.45f : 0.28f)
+                                 : juce::Colours::white.withAlpha (major ? 0.3f : 0.14f));
+            g.drawLine ({ c + dir * r1, c + dir * r2 }, major ? 6.0f : 4.0f);
+        }
+
+        // A name plate under the knob keeps its light name readable on either ground.
+        const juce::Rectangle<float> plate (c.x - 220.0f, c.y + 344.0f, 440.0f, 88.0f);
+        g.setColour (p.light ? juce::Colour (58, 58, 60).withAlpha (0.92f) : juce::Colours::black.withAlpha (0.4f));
+        g.fillRoundedRectangle (plate, 44.0f);
+        g.setColour (juce::Colours::white.withAlpha (p.light ? 0.35f : 0.06f));
+        g.drawRoundedRectangle (plate.translated (0.0f, 2.0f).reduced (1.0f), 43.0f, 2.0f);
+        g.setColour (juce::Colours::black.withAlpha (p.light ? 0.35f : 0.6f));
+        g.drawRoundedRectangle (plate.reduced (1.0f), 43.0f, 2.0f);
     }
 }
 
@@ -206,7 +230,7 @@ juce::Image ChromeArt::profileTexture() const
     {
         juce::Graphics g (image);
         const juce::Rectangle<float> all (0, 0, 1865, 1968);
-        verticalFill (g, all, juce::Colour (30, 30, 33), juce::Colour (16, 16, 18));
+        verticalFill (g, all, juce::Colour (33, 33, 36), juce::Colour (19, 19, 21));
         g.setColour (juce::Colours::white.withAlpha (0.018f));
         for (float x = -2000.0f; x < 1865.0f; x += 28.0f)
         {
