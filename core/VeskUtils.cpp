@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -44,13 +45,45 @@ juce::File VeskUtils::presetsFolder()
 
 bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
 {
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.createDirectory().wasOk())
         return false;
 
     if (file.exists() && ! file.hasWriteAccess())
         return false;
 
-    return file.replaceWithText (text, false, false, "\r\n");
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
+
+    // The text goes to a hidden sibling first and replaces the file only once all of it is on
+    // disk, so a full disk or a size limit never leaves a cut-short file behind. The sibling's
+    // extension is one no catalogue lists.
+    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileName() + "-part", ".tmp", false);
+    bool complete = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            complete = out.write (bytes.getData(), bytes.getDataSize());
+            out.flush();
+            complete = complete && out.getStatus().wasOk();
+        }
+    }
+
+    complete = complete && temporary.getSize() == (juce::int64) bytes.getDataSize();
+
+    // rename() replaces the old file in one step.
+    if (complete && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    if (complete && temporary.moveFileTo (file))
+        return true;
+
+    temporary.deleteFile();
+    return false;
 }
 
 juce::var VeskUtils::parseJson (const juce::String& text, const JsonReader::Limits& limits)

@@ -25,8 +25,9 @@ struct VeskUtils
     // "<shared data>/TOVO Audio/presets/Vortelle/packs": the presets catalogue's folder.
     static juce::File presetsFolder();
 
-    // Writes text with CR LF line ends, creating missing parent folders first. Returns false and
-    // leaves any existing file untouched when it cannot be written.
+    // Writes text as UTF-8 without a byte-order mark and with CR LF line ends, creating missing
+    // parent folders first. The file is replaced only once the whole text is written; returns
+    // false and leaves any existing file untouched when it cannot be written.
     static bool writeTextFile (const juce::File& file, const juce::String& text);
 
     // Beat lengths and grid steps: "1/d" when x is within 0.001 of 1/d for d in 64, 48, 32, 24,
