@@ -12,9 +12,15 @@ void copyInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<fl
 }
 
 Bandsplit::Bandsplit (TimeInfo& info, MPF& low, MPF& high, BandsplitTarget t)
-    : timeInfo (&info), lowCutoff (&low), highCutoff (&high), target (t),
-      lowerCopy (2, 256), upperCopy (2, 256)
+    : timeInfo (&info), lowCutoff (&low), highCutoff (&high), target (t)
 {
+    prepare (maxBlockSize);
+}
+
+void Bandsplit::prepare (int maximumBlockSize)
+{
+    lowerCopy.setSize (2, juce::jmax (1, maximumBlockSize));
+    upperCopy.setSize (2, juce::jmax (1, maximumBlockSize));
 }
 
 void Bandsplit::reconfigureChains (double sampleRate, double low, double high) noexcept

@@ -34,6 +34,7 @@ public:
     void reconfigureChains (double sampleRate, double low, double high) noexcept;
 
     void render (juce::AudioBuffer<float>& buffer) override;
+    void prepare (int maximumBlockSize) override;
 
     // Zeroes the state of all four sections (the history clearing).
     void reset() noexcept;

@@ -15,6 +15,12 @@ public:
             block->render (buffer);
     }
 
+    void prepare (int maximumBlockSize) override
+    {
+        for (auto* block : blocks)
+            block->prepare (maximumBlockSize);
+    }
+
 private:
     std::vector<DSPProcess*> blocks;
 };

@@ -5,9 +5,30 @@ DSPParallel::DSPParallel (std::vector<DSPProcess*> branchBlocks, std::function<f
 {
     for (size_t i = 0; i < branches.size(); ++i)
     {
-        branchBuffers.push_back (std::make_unique<juce::AudioBuffer<float>> (2, maxBlockSize));
-        branchBuffers.back()->clear();
+        branchBuffers.push_back (std::make_unique<juce::AudioBuffer<float>>());
         lastGains.push_back (gainFunction ((int) i));
+    }
+
+    // The branches may not be built yet (only their addresses are stored), so only the own
+    // buffers are sized here.
+    sizeBuffers (maxBlockSize);
+}
+
+void DSPParallel::prepare (int maximumBlockSize)
+{
+    sizeBuffers (maximumBlockSize);
+    for (auto* branch : branches)
+        branch->prepare (maximumBlockSize);
+}
+
+void DSPParallel::sizeBuffers (int maximumBlockSize)
+{
+    for (auto& branch : branchBuffers)
+    {
+        // setSize, not the sized constructor: the constructor's allocation is smaller than the
+        // one setSize asks for, so the first full sub-block after a short one would reallocate.
+        branch->setSize (2, juce::jmax (1, maximumBlockSize));
+        branch->clear();
     }
 }
 

@@ -10,13 +10,14 @@
 class DSPParallel : public DSPProcess
 {
 public:
-    static constexpr int maxBlockSize = 256;
-
     DSPParallel (std::vector<DSPProcess*> branchBlocks, std::function<float (int)> gainForBranch);
 
     void render (juce::AudioBuffer<float>& buffer) override;
+    void prepare (int maximumBlockSize) override;
 
 private:
+    void sizeBuffers (int maximumBlockSize);
+
     std::vector<DSPProcess*> branches;
     std::function<float (int)> gainFunction;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> branchBuffers;

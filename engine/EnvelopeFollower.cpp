@@ -17,8 +17,16 @@ float followFactor (float samples)
 EnvelopeFollower::EnvelopeFollower (TimeInfo& info, MPF& releaseParameter)
     : timeInfo (&info), release (&releaseParameter)
 {
-    fastEnvelope.values.clear();
-    slowEnvelope.values.clear();
+    prepare (maxBlockSize);
+}
+
+void EnvelopeFollower::prepare (int maximumBlockSize)
+{
+    for (auto* envelope : { &fastEnvelope, &slowEnvelope })
+    {
+        envelope->values.setSize (2, juce::jmax (1, maximumBlockSize));
+        envelope->values.clear();
+    }
 }
 
 void EnvelopeFollower::feed (const juce::AudioBuffer<float>& buffer)

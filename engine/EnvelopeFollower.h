@@ -2,6 +2,7 @@
 
 #include "core/MPF.h"
 #include "core/TimeInfo.h"
+#include "engine/DSPProcess.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
@@ -10,12 +11,12 @@
 class EnvelopeFollower
 {
 public:
-    static constexpr int maxBlockSize = 256;
+    static constexpr int maxBlockSize = DSPProcess::maxBlockSize;
 
     struct Envelope
     {
-        // The envelope of the last sub-block, one value per sample and channel.
-        juce::AudioBuffer<float> values { 2, maxBlockSize };
+        // The envelope of the last sub-block, one value per sample and channel; sized by prepare.
+        juce::AudioBuffer<float> values;
         // Current level of each channel.
         std::vector<float> levels = std::vector<float> (2, 0.0f);
     };
@@ -31,6 +32,8 @@ public:
     const Envelope& getSlowEnvelope() const noexcept { return slowEnvelope; }
 
     void reset() noexcept;
+    // Sizes the envelope buffers so that no sub-block length reallocates them.
+    void prepare (int maximumBlockSize);
 
     float slowReleaseMs = 20000.0f;
 

@@ -42,6 +42,7 @@ public:
     bool setState (const juce::var& state);
 
     void addListener (FormulaInteractionListener* listener) { interactionListeners.push_back (listener); }
+    void removeListener (FormulaInteractionListener* listener);
 
     bool hasSkewControl() const noexcept { return skewMPF != nullptr; }
     std::vector<Point> getPrimaryPoints() const { return points; }

@@ -1,110 +1,247 @@
-// Counts heap allocations made on the audio thread. operator new/delete are replaced for this
-// binary only; counting is switched on just around processBlock.
+// The audio thread neither allocates nor locks: every C allocator entry and every pthread lock
+// and wait is watched (AudioThreadGuard), and any call made by the rendering thread inside
+// processBlock fails the test. Other threads are free to load profiles, curves and states
+// meanwhile, as hosts and interfaces do.
 #include <gtest/gtest.h>
 
+#include "tests/alloc/AudioThreadGuard.h"
+
+#include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "core/ScopedAudioBlock.h"
 #include "tests/support/TestSignals.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
+// Host block sizes, most of them not multiples of the 256-sample sub-block, so short and full
+// sub-blocks follow each other in every order.
+constexpr int hostBlockSizes[] = { 100, 253, 1000, 4095, 1, 256, 257, 17 };
+constexpr int largestHostBlock = 4095;
 
-void* countedAlloc (std::size_t size)
+struct Renderer
 {
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-}
+    std::atomic<int> blocksRendered { 0 };
 
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { if (counting.load (std::memory_order_relaxed) && p != nullptr) allocations.fetch_add (1, std::memory_order_relaxed); std::free (p); }
-void operator delete[] (void* p) noexcept { ::operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { ::operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { ::operator delete (p); }
-
-namespace
-{
-// Renders blocks of awkward sizes with counting on; frees and allocations both count.
-int allocationsWhileRendering (GranularEffectAudioProcessor& processor, double sampleRate, int seconds)
-{
-    processor.prepareToPlay (sampleRate, 4096);
-    juce::AudioBuffer<float> block (2, 4096);
-    juce::MidiBuffer midi;
-    const int sizes[] = { 1, 255, 256, 257, 1000, 4096, 17, 512 };
-
-    // One warm-up pass lets buffers reach their working size outside the count.
-    testsignals::fillNoise (block, 7);
-    processor.processBlock (block, midi);
-
-    allocations = 0;
-    const int total = (int) sampleRate * seconds;
-    int done = 0, round = 0;
-
-    while (done < total)
+    explicit Renderer (GranularEffectAudioProcessor& p, double sampleRate) : processor (p)
     {
-        const int n = sizes[round++ % (int) std::size (sizes)];
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
-        testsignals::fillNoise (view, (uint32_t) round);
-        counting = true;
-        processor.processBlock (view, midi);
-        counting = false;
-        done += n;
+        processor.prepareToPlay (sampleRate, largestHostBlock);
     }
 
-    return allocations.load();
-}
+    // Renders about `samples` samples in the awkward block sizes, counting only inside
+    // processBlock.
+    void render (int samples, uint32_t seed = 1)
+    {
+        int done = 0;
+        while (done < samples)
+        {
+            const int n = hostBlockSizes[round++ % (int) std::size (hostBlockSizes)];
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+            testsignals::fillNoise (view, seed + (uint32_t) round);
+            {
+                const audioguard::ScopedAudioThread audio;
+                processor.processBlock (view, midi);
+            }
+            done += n;
+            ++blocksRendered;
+        }
+    }
+
+    GranularEffectAudioProcessor& processor;
+    juce::AudioBuffer<float> block { 2, largestHostBlock };
+    juce::MidiBuffer midi;
+    int round = 0;
+};
+
+void setDensest (Parameters& p)
+{
+    for (auto* parameter : { p.rateHz, p.numVoices, p.sizeFactor, p.autocorrelate, p.correlationQuality,
+                             p.macro1Amount, p.macro2Amount, p.macro3Amount, p.macro4Amount })
+        parameter->setValueNotifyingHost (1.0f);
 }
 
-TEST (AllocationGuard, ProcessBlockNeverAllocatesAtAnySampleRate)
+struct BuiltInProfile
+{
+    juce::String folder, name;
+};
+
+// Keeps a planted allocation from being optimised away.
+void* volatile sink = nullptr;
+void keepAndFree (void* p)
+{
+    sink = p;
+    std::free (sink);
+}
+
+std::vector<BuiltInProfile> builtInProfiles()
+{
+    std::vector<BuiltInProfile> all;
+    for (const auto& folder : ModesConfig::folders())
+        for (const auto& preset : folder.presets)
+            all.push_back ({ folder.name, preset.name });
+    return all;
+}
+} // namespace
+
+// The guard itself: each planted call is seen, and seen as what it is.
+TEST (AudioThreadGuard, SeesEveryKindOfPlantedCall)
+{
+    struct Case
+    {
+        const char* name;
+        audioguard::Kind kind;
+        std::function<void()> plant;
+    };
+
+    std::mutex mutex;
+    std::shared_mutex sharedMutex;
+    std::condition_variable condition;
+    juce::CriticalSection criticalSection;
+    std::vector<int> vector;
+
+    const Case cases[] = {
+        { "vector push_back", audioguard::mallocCall, [&] { vector.push_back (1); } },
+        { "free", audioguard::freeCall, [] { keepAndFree (std::malloc (16)); } },
+        { "calloc", audioguard::callocCall, [] { keepAndFree (std::calloc (4, 4)); } },
+        { "realloc", audioguard::reallocCall, [] { sink = std::malloc (8); keepAndFree (std::realloc (sink, 4096)); } },
+        { "posix_memalign", audioguard::posixMemalignCall, [] { void* p = nullptr; if (posix_memalign (&p, 64, 64) == 0) keepAndFree (p); } },
+        { "aligned_alloc", audioguard::alignedAllocCall, [] { keepAndFree (std::aligned_alloc (64, 64)); } },
+        { "std::mutex", audioguard::mutexLockCall, [&] { const std::lock_guard<std::mutex> l (mutex); } },
+        { "juce::CriticalSection", audioguard::mutexLockCall, [&] { const juce::ScopedLock l (criticalSection); } },
+        { "juce::ScopedTryLock", audioguard::mutexTryLockCall, [&] { const juce::ScopedTryLock l (criticalSection); } },
+        { "shared read lock", audioguard::rwlockReadCall, [&] { const std::shared_lock<std::shared_mutex> l (sharedMutex); } },
+        { "shared write lock", audioguard::rwlockWriteCall, [&] { const std::unique_lock<std::shared_mutex> l (sharedMutex); } },
+        { "condition wait", audioguard::conditionWaitCall, [&] { std::unique_lock<std::mutex> l (mutex); condition.wait_for (l, std::chrono::microseconds (1)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        audioguard::reset();
+        c.plant(); // outside the audio span: not counted
+        EXPECT_EQ (audioguard::total(), 0) << c.name;
+        {
+            const audioguard::ScopedAudioThread audio;
+            c.plant();
+        }
+        EXPECT_GT (audioguard::counts()[(size_t) c.kind], 0) << c.name << ": " << audioguard::describe (audioguard::counts());
+    }
+}
+
+TEST (AudioThreadGuard, OnlyTheMarkedThreadIsCounted)
+{
+    audioguard::reset();
+    const audioguard::ScopedAudioThread audio;
+    std::thread other ([] { std::vector<int> v (100); std::mutex m; const std::lock_guard<std::mutex> l (m); });
+    other.join(); // join waits without locking a pthread mutex
+    audioguard::reset();
+    EXPECT_EQ (audioguard::total(), 0);
+}
+
+TEST (AllocationGuard, ProcessBlockNeverAllocatesNorLocksAtAnySampleRate)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         GranularEffectAudioProcessor processor;
-        EXPECT_EQ (allocationsWhileRendering (processor, rate, 2), 0) << "at " << rate << " Hz";
+        Renderer renderer (processor, rate);
+        audioguard::reset();
+        renderer.render ((int) rate);
+        EXPECT_EQ (audioguard::total(), 0) << rate << " Hz: " << audioguard::describe (audioguard::counts());
     }
 }
 
-TEST (AllocationGuard, BypassFadeAndHistoryClearingNeverAllocate)
+TEST (AllocationGuard, EveryBuiltInProfileAtItsDensestNeverAllocatesNorLocks)
+{
+    const auto profiles = builtInProfiles();
+    ASSERT_GE (profiles.size(), 9u);
+
+    GranularEffectAudioProcessor processor;
+    processor.timeInfo.isPlaying = true;
+    Renderer renderer (processor, 48000.0);
+
+    for (const auto& profile : profiles)
+    {
+        processor.modeBrowserModel.findAndLoad (profile.folder, profile.name, false);
+        ASSERT_EQ (processor.modeBrowserModel.currentPreset, profile.name);
+        setDensest (processor.parameters);
+
+        audioguard::reset();
+        renderer.render (24000);
+        EXPECT_EQ (audioguard::total(), 0) << profile.name << ": " << audioguard::describe (audioguard::counts());
+    }
+}
+
+TEST (AllocationGuard, RenderingWhileAnotherThreadAppliesProfilesCurvesAndStatesNeverAllocatesNorLocks)
+{
+    GranularEffectAudioProcessor processor;
+    processor.timeInfo.isPlaying = true;
+    setDensest (processor.parameters);
+
+    juce::MemoryBlock savedState;
+    processor.getStateInformation (savedState);
+    const auto profiles = builtInProfiles();
+
+    Renderer renderer (processor, 48000.0);
+    std::atomic<bool> stop { false };
+    std::atomic<int> applied { 0 };
+
+    audioguard::reset();
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            renderer.render (4096);
+    });
+
+    juce::Random random (99);
+    for (int round = 0; round < 60; ++round)
+    {
+        const auto& profile = profiles[(size_t) round % profiles.size()];
+        processor.setModeState (profile.name, ModesConfig::embeddedProfileText (profile.name));
+        processor.parameters.timeWarp.formula.setPoints ({ { 0, random.nextDouble(), 0 }, { 0.5, random.nextDouble(), 0.3 }, { 1, random.nextDouble(), 0 } });
+        processor.parameters.sequencer1.formula.setPoints ({ { 0, random.nextDouble(), 0 }, { 1, random.nextDouble(), 0 } });
+        if (round % 5 == 0)
+            processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+        ++applied;
+
+        // The renderer gets through blocks between the changes, not only after them.
+        const int seen = renderer.blocksRendered.load();
+        while (renderer.blocksRendered.load() < seen + 2)
+            std::this_thread::yield();
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (applied.load(), 60);
+    EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
+}
+
+TEST (AllocationGuard, BypassFadeAndHistoryClearingNeverAllocateNorLock)
 {
     GranularEffectAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> block (2, 300);
     juce::MidiBuffer midi;
 
-    allocations = 0;
+    audioguard::reset();
     for (int i = 0; i < 400; ++i)
     {
         if (i == 20) processor.bypassParameter->setValueNotifyingHost (1.0f);
         if (i == 200) processor.bypassParameter->setValueNotifyingHost (0.0f);
         testsignals::fillNoise (block, (uint32_t) i + 1);
-        counting = true;
+        const audioguard::ScopedAudioThread audio;
         processor.processBlock (block, midi);
-        counting = false;
     }
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
 }
 
-TEST (AllocationGuard, TimeWarpPhaseFeedWhilePlayingNeverAllocates)
-{
-    GranularEffectAudioProcessor processor;
-    processor.timeInfo.isPlaying = true;
-    processor.timeInfo.ppqPosition = 7800.0;
-    EXPECT_EQ (allocationsWhileRendering (processor, 48000.0, 1), 0);
-}
-
-TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocate)
+TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocateNorLock)
 {
     TimeInfo timeInfo;
     Parameters parameters { timeInfo };
@@ -113,28 +250,25 @@ TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocate)
     const auto all = parameters.getAllMPFs();
 
     ModulatorsState voice;
-    allocations = 0;
+    audioguard::reset();
     for (int block = 0; block < 200; ++block)
     {
-        counting = true;
+        const audioguard::ScopedAudioThread audio;
+        const ScopedAudioBlock marked (parameters.retiredSnapshots);
+        for (int v = 0; v < ModulatorsState::maxVoices; ++v)
         {
-            const ScopedAudioBlock marked (parameters.retiredSnapshots);
-            for (int v = 0; v < ModulatorsState::maxVoices; ++v)
-            {
-                voice.voiceIndex = v;
-                voice.sampleTime += 64.0;
-                voice.ppqPosition += 0.003;
-                ++voice.grainIndex;
-                for (auto* parameter : all)
-                    parameter->getInterModulatedValueScaled (voice);
-            }
+            voice.voiceIndex = v;
+            voice.sampleTime += 64.0;
+            voice.ppqPosition += 0.003;
+            ++voice.grainIndex;
+            for (auto* parameter : all)
+                parameter->getInterModulatedValueScaled (voice);
         }
-        counting = false;
     }
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
 }
 
-TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
+TEST (AllocationGuard, DensestGrainEngineWithEveryEffectNeverAllocatesNorLocks)
 {
     // 8 voices of size 7 at 1024 grains per second with the correlation search, scatter,
     // feedback and pitch movement, every per-grain effect on with 8 moving band-pass stages, and
@@ -143,11 +277,7 @@ TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
     {
         GranularEffectAudioProcessor processor;
         auto& p = processor.parameters;
-        p.numVoices->setValueNotifyingHost (1.0f);
-        p.sizeFactor->setValueNotifyingHost (1.0f);
-        p.rateHz->setValueNotifyingHost (1.0f);
-        p.autocorrelate->setValueNotifyingHost (1.0f);
-        p.correlationQuality->setValueNotifyingHost (1.0f);
+        setDensest (p);
         p.positionRandomMs->setValueNotifyingHost (0.5f);
         p.feedback->setValueNotifyingHost (0.8f);
         p.pitchMovement->setValueNotifyingHost (0.5f);
@@ -157,12 +287,16 @@ TEST (AllocationGuard, DensestGrainEngineNeverAllocates)
         p.movingBiquadCascades->setValueNotifyingHost (1.0f);
         p.movingBiquadAmount->setValueNotifyingHost (1.0f);
         p.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);
-        EXPECT_EQ (allocationsWhileRendering (processor, rate, 1), 0) << "at " << rate << " Hz";
+
+        Renderer renderer (processor, rate);
+        audioguard::reset();
+        renderer.render ((int) rate);
+        EXPECT_EQ (audioguard::total(), 0) << rate << " Hz: " << audioguard::describe (audioguard::counts());
         EXPECT_GT (processor.grainEngine.liveGrains.size(), 40u);
     }
 }
 
-TEST (AllocationGuard, AnExhaustedGrainPoolNeverAllocates)
+TEST (AllocationGuard, AnExhaustedGrainPoolNeverAllocatesNorLocks)
 {
     GranularEffectAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
@@ -172,13 +306,12 @@ TEST (AllocationGuard, AnExhaustedGrainPoolNeverAllocates)
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
-    allocations = 0;
+    audioguard::reset();
     for (int i = 0; i < 100; ++i)
     {
         testsignals::fillNoise (block, (uint32_t) i + 1);
-        counting = true;
+        const audioguard::ScopedAudioThread audio;
         processor.processBlock (block, midi);
-        counting = false;
     }
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
 }
