@@ -23,7 +23,6 @@ mkdir -p "$data/presets/Vortelle" "$data/settings/Vortelle"
 if [ -d resources/factory/presets ]; then
     cp -rn resources/factory/presets/. "$data/presets/Vortelle/"
 fi
-# The interface's pictures on disk; a picture already there (perhaps the user's own) is kept.
-cp -rn "build/art/disk/sd images" build/art/disk/knobFrames "$data/settings/Vortelle/"
+scripts/install-art.sh build/art/disk "$data/settings/Vortelle"
 
 exec "$artefacts/Standalone/Vortelle"

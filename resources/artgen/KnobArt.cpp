@@ -3,13 +3,16 @@
 namespace
 {
 constexpr float centre = KnobArt::size * 0.5f;
-constexpr float capRadius = 100.0f;
+constexpr float capRadius = 106.0f;
+constexpr float rimRadius = 113.0f;
 
 juce::Point<float> along (float angle, float radius)
 {
     // Angle 0 is straight down; angles grow clockwise on screen.
     return { centre - radius * std::sin (angle), centre + radius * std::cos (angle) };
 }
+
+juce::Rectangle<float> circle (float radius) { return juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre ({ centre, centre }); }
 }
 
 float KnobArt::frameAngle (int k, int n)
@@ -20,51 +23,57 @@ float KnobArt::frameAngle (int k, int n)
 KnobArt::KnobArt (Face f, juce::Colour c) : base (juce::Image::ARGB, size, size, true), face (f), colour (c)
 {
     juce::Graphics g (base);
-    const auto cap = juce::Rectangle<float> (capRadius * 2.0f, capRadius * 2.0f).withCentre ({ centre, centre });
 
-    // Shadow falling below the cap.
-    for (int i = 18; i > 0; --i)
+    // Shadow falling below the knob.
+    for (int i = 9; i > 0; --i)
     {
-        g.setColour (juce::Colours::black.withAlpha (0.06f * (float) (19 - i) / 18.0f));
-        g.fillEllipse (cap.expanded ((float) i).translated (0.0f, (float) i * 0.5f));
+        g.setColour (juce::Colours::black.withAlpha (0.1f * (float) (10 - i) / 9.0f));
+        g.fillEllipse (circle (rimRadius + (float) i * 0.6f).translated (0.0f, (float) i * 0.5f));
     }
 
-    // A thin ring in the profile's colour around the cap.
-    g.setColour (colour.withAlpha (0.9f));
-    g.drawEllipse (cap.expanded (6.0f), 3.0f);
-    g.setColour (colour.withAlpha (0.18f));
-    g.drawEllipse (cap.expanded (6.0f), 9.0f);
+    // A thin ring in the profile's colour: the knob's collar.
+    g.setColour (colour.withAlpha (0.2f));
+    g.drawEllipse (circle (rimRadius - 1.0f), 8.0f);
+    g.setColour (colour);
+    g.drawEllipse (circle (rimRadius - 1.0f), 3.0f);
+    g.setColour (juce::Colour (8, 8, 9));
+    g.fillEllipse (circle (capRadius + 3.0f));
 
-    // The cap, lit from above.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (70, 70, 74), centre, cap.getY(), juce::Colour (22, 22, 24), centre,
+    // The cap's side, lit from above.
+    const auto cap = circle (capRadius);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (92, 92, 97), centre, cap.getY(), juce::Colour (18, 18, 20), centre,
                                              cap.getBottom(), false));
     g.fillEllipse (cap);
-    g.setColour (juce::Colour (8, 8, 9));
-    g.drawEllipse (cap, 2.5f);
 
-    // Inner top: a slightly domed face with a soft spot of light.
-    const auto top = cap.reduced (face == Face::warp ? 16.0f : 22.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (52, 52, 56), centre, top.getY(), juce::Colour (30, 30, 33), centre,
-                                             top.getBottom(), false));
-    g.fillEllipse (top);
-    juce::ColourGradient spot (juce::Colours::white.withAlpha (0.09f), centre, top.getY() + top.getHeight() * 0.25f,
-                               juce::Colours::transparentWhite, centre, top.getY() + top.getHeight() * 0.75f, true);
-    g.setGradientFill (spot);
-    g.fillEllipse (top);
-    g.setColour (juce::Colours::white.withAlpha (0.1f));
-    g.drawEllipse (top.reduced (1.0f), 1.5f);
-
+    const float topRadius = face == Face::warp ? capRadius - 10.0f : capRadius - 16.0f;
     if (face == Face::macro)
     {
-        // Knurled skirt: short ticks round the cap's edge.
-        for (int i = 0; i < 48; ++i)
+        // Knurled skirt between the side and the top.
+        for (int i = 0; i < 60; ++i)
         {
-            const float a = juce::MathConstants<float>::twoPi * (float) i / 48.0f;
-            const auto p1 = along (a, capRadius - 4.0f), p2 = along (a, capRadius - 17.0f);
-            g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.drawLine ({ p1, p2 }, 3.0f);
+            const float a = juce::MathConstants<float>::twoPi * ((float) i + 0.5f) / 60.0f;
+            g.setColour (juce::Colours::black.withAlpha (0.45f));
+            g.drawLine ({ along (a, capRadius - 2.0f), along (a, topRadius + 1.0f) }, 2.5f);
         }
     }
+
+    // The top: a slightly domed face, turned on a lathe.
+    const auto top = circle (topRadius);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (56, 56, 60), centre, top.getY(), juce::Colour (30, 30, 33), centre,
+                                             top.getBottom(), false));
+    g.fillEllipse (top);
+    juce::ColourGradient spot (juce::Colours::white.withAlpha (0.1f), centre, centre - topRadius * 0.45f,
+                               juce::Colours::transparentWhite, centre, centre + topRadius * 0.5f, true);
+    g.setGradientFill (spot);
+    g.fillEllipse (top);
+
+    // Edge of the top: dark below, catching the light above.
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawEllipse (top, 2.0f);
+    juce::Path rim;
+    rim.addCentredArc (centre, centre, topRadius - 1.5f, topRadius - 1.5f, 0.0f, -1.1f, 1.1f, true);
+    g.setColour (juce::Colours::white.withAlpha (0.22f));
+    g.strokePath (rim, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 juce::Image KnobArt::frame (int k, int n) const
@@ -72,25 +81,26 @@ juce::Image KnobArt::frame (int k, int n) const
     auto image = base.createCopy();
     juce::Graphics g (image);
     const float angle = frameAngle (k, n);
-    const float inner = face == Face::warp ? 34.0f : 40.0f;
-    const float outer = capRadius - (face == Face::warp ? 14.0f : 24.0f);
-    const juce::Line<float> pointer (along (angle, inner), along (angle, outer));
-
-    // Glow, then the pointer itself.
-    for (int i = 4; i > 0; --i)
-    {
-        g.setColour (colour.withAlpha (0.07f));
-        juce::Path glow;
-        glow.startNewSubPath (pointer.getStart());
-        glow.lineTo (pointer.getEnd());
-        g.strokePath (glow, juce::PathStrokeType (10.0f + 6.0f * (float) i, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    const float inner = 30.0f;
+    const float outer = (face == Face::warp ? capRadius - 10.0f : capRadius - 16.0f) - 10.0f;
     juce::Path line;
-    line.startNewSubPath (pointer.getStart());
-    line.lineTo (pointer.getEnd());
+    line.startNewSubPath (along (angle, inner));
+    line.lineTo (along (angle, outer));
+
+    const auto stroke = [&g, &line] (float width)
+    { g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)); };
+
+    // A groove cut into the top, filled with the profile's colour, glowing slightly.
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    stroke (15.0f);
+    for (int i = 3; i > 0; --i)
+    {
+        g.setColour (colour.withAlpha (0.08f));
+        stroke (10.0f + 5.0f * (float) i);
+    }
     g.setColour (colour);
-    g.strokePath (line, juce::PathStrokeType (10.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (juce::Colours::white.withAlpha (0.45f));
-    g.strokePath (line, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    stroke (9.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.4f));
+    stroke (2.5f);
     return image;
 }
