@@ -90,6 +90,7 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
 
     ASSERT_TRUE (testsignals::allFinite (out));
     const auto level = rmsDb (out, 0, out.getNumSamples());
+    std::cout << "[sound] " << preset.pack << "/" << preset.name << ": RMS for pink noise at -13.4 dBFS = " << level << " dBFS" << std::endl;
     EXPECT_GE (level, -36.0);
     EXPECT_LE (level, -6.0);
 }
