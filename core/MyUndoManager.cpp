@@ -48,7 +48,8 @@ private:
     std::atomic<bool> started { false };
 };
 
-MyUndoManager::MyUndoManager (int historyLimit) : limit (juce::jmax (2, historyLimit))
+MyUndoManager::MyUndoManager (int historyLimit)
+    : limit (juce::jmax (2, historyLimit)), messageThread (juce::Thread::getCurrentThreadId())
 {
 }
 
@@ -154,7 +155,8 @@ void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parame
     if (! finishedGestures.push ({ &parameter, startValue, parameter.getValue() }))
         droppedGestures.fetch_add (1, std::memory_order_relaxed);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // JUCE's own message-thread check takes a lock; comparing thread ids does not.
+    if (juce::Thread::getCurrentThreadId() == messageThread)
         collectFinishedGestures();
 }
 

@@ -30,6 +30,7 @@ class TempPresetBrowserModel;
 class MyUndoManager : public FormulaInteractionListener
 {
 public:
+    // Built on the message thread, the one thread that uses the history.
     explicit MyUndoManager (int limit = 15);
     // Unregisters from every parameter, the curve and the catalogues, which must still exist.
     ~MyUndoManager() override;
@@ -96,6 +97,7 @@ private:
     ModesInit* macroMemory = nullptr;
 
     const int limit;
+    const juce::Thread::ThreadID messageThread;
     bool replaying = false;
 
     JUCE_DECLARE_NON_COPYABLE (MyUndoManager)
