@@ -45,9 +45,8 @@ std::vector<float> ModesInit::onModeChange (Mode from, std::vector<float> values
         if (std::isfinite (values[i]))
             cleaned[i] = clampUnit (values[i]);
 
-    if (from == to)
-        return cleaned;
-
+    // Reloading the profile in force (or another one of the same mode) remembers the live values
+    // too, so whatever reads the memory right after a load sees them and not an older visit's.
     rememberedValues[from] = cleaned;
     return rememberedValues.at (to);
 }
@@ -55,4 +54,11 @@ std::vector<float> ModesInit::onModeChange (Mode from, std::vector<float> values
 void ModesInit::resetToDefaults()
 {
     rememberedValues = defaultValues;
+}
+
+void ModesInit::setRememberedValues (const MacroMemory& memory)
+{
+    for (const auto& [mode, values] : memory)
+        if (validMode (mode) == mode && values.size() == (size_t) numMacros)
+            rememberedValues[mode] = values;
 }

@@ -27,7 +27,8 @@ void PersistentState::deserialize()
     safetyLimiter = true;
     lightTheme = false;
 
-    const auto parsed = VeskUtils::parseJson (file.loadFileAsString());
+    const auto text = VeskUtils::readTextFile (file);
+    const auto parsed = text ? VeskUtils::parseJson (*text) : juce::var();
     if (parsed.getDynamicObject() == nullptr)
         return;
 

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/ModesConfig.h"
 #include "core/PresetHolderFile.h"
@@ -31,22 +32,42 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     dryPhaseBuffer.reserve (maxSubBlock);
     wetPhaseBuffer.reserve (maxSubBlock);
 
+    for (auto* catalogue : { &modeBrowserModel, &presetBrowserModel, &shapeBrowserModel })
+        catalogue->setStateLock (&stateLock);
+
+    // The macro memory hears a profile load before the undo history, which records its result.
+    modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
+
+    undoManager.addFormula (&parameters.timeWarp.formula);
+    undoManager.addModePresetBrowser (&modeBrowserModel,
+                                      { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount },
+                                      &modesInit);
+    undoManager.addPresetBrowser (&shapeBrowserModel);
+
     // The 16 basic parameters and the two switches are what the host sees, in this order;
-    // "StepEditorToggle" and "bypass" live in the hidden processor.
+    // "StepEditorToggle" and "bypass" live in the hidden processor. All but "bypass" are undoable.
     for (auto& parameter : parameters.releaseHostParameters())
-        addParameter (parameter.release());
+    {
+        addParameter (parameter.get());
+        undoManager.addParameter (parameter.release());
+    }
     if (auto toggle = parameters.releaseStepEditorToggle())
-        dummyProcessor.addParameter (toggle.release());
+    {
+        dummyProcessor.addParameter (toggle.get());
+        undoManager.addParameter (toggle.release());
+    }
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (
         hiddenParameters.createAndAddParameter (std::make_unique<juce::AudioParameterBool> (
             juce::ParameterID { "bypass", 1 }, "bypass", false)));
     hiddenParameters.state = juce::ValueTree (hiddenStateType);
 
-    for (auto* catalogue : { &modeBrowserModel, &presetBrowserModel, &shapeBrowserModel })
-        catalogue->setStateLock (&stateLock);
+    chooseFileToSave = [this] (const juce::String& title, const juce::File& folder, const juce::String& pattern,
+                               std::function<void (juce::File)> onChosen)
+    {
+        launchSaveDialog (title, folder, pattern, std::move (onChosen));
+    };
 
-    modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
     presetDirtyTimer.startTimer (100);
 }
 
@@ -267,6 +288,11 @@ void GranularEffectAudioProcessor::setStateInformationFromString (const juce::St
             return;
     }
 
+    applyState (state);
+}
+
+void GranularEffectAudioProcessor::applyState (const juce::var& state)
+{
     {
         ScopedTimer mpfs ("SSIFS mpfs");
         for (auto* parameter : parameters.getAllMPFs())
@@ -318,13 +344,14 @@ void GranularEffectAudioProcessor::setStateInformation (const void* data, int si
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-    const auto state = VeskUtils::parseJson (text);
+    // The host's bytes are read as they are, never first taken for a string: they need not be
+    // UTF-8, and they are parsed once.
+    const auto state = JsonReader::parse (static_cast<const char*> (data), (size_t) sizeInBytes);
     if (state.getDynamicObject() == nullptr)
         return;
 
     const juce::ScopedLock outer (stateLock);
-    setStateInformationFromString (text);
+    applyState (state);
 
     {
         const juce::ScopedLock inner (stateLock);
@@ -376,7 +403,7 @@ bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
     const juce::ScopedLock lock (stateLock);
     const bool wasRestoring = restoringPreset;
     restoringPreset = true;
-    setStateInformationFromString (juce::JSON::toString (state, false, 15));
+    applyState (state);
     restoringPreset = wasRestoring;
     return true;
 }
@@ -435,6 +462,82 @@ void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::Strin
     const juce::ScopedLock lock (stateLock);
     if (shape.hasProperty ("points"))
         parameters.timeWarp.setState (shape);
+}
+
+void GranularEffectAudioProcessor::randomize()
+{
+    const auto before = getPresetStateAsString();
+
+    // The random profile is a replay: neither the macro memory nor the history sees it alone.
+    if (! modeBrowserModel.locked)
+        modeBrowserModel.randomizeWithinCurrentFolder();
+
+    parameters.randomize();
+
+    undoManager.randomizationOccured (before, getPresetStateAsString(),
+                                      [this] (juce::String state) { setStateInformationFromString (state); });
+}
+
+void GranularEffectAudioProcessor::openPresetFileSaver (SaveCompletion whenDone)
+{
+    openFileSaver ("Save Your Preset!", packsFolder, "*.tovo", getPresetStateAsString, presetBrowserModel, std::move (whenDone));
+}
+
+void GranularEffectAudioProcessor::openGraphFileSaver (SaveCompletion whenDone)
+{
+    openFileSaver ("Save Your Graph!", shapesFolder, "*.shape", getGraphStateAsString, shapeBrowserModel, std::move (whenDone));
+}
+
+void GranularEffectAudioProcessor::openModeFileSaver (SaveCompletion whenDone)
+{
+    openFileSaver ("Save Your Mode!", modesFolder, "*.mode", getModeStateAsString, modeBrowserModel, std::move (whenDone));
+}
+
+void GranularEffectAudioProcessor::openFileSaver (const juce::String& title, const juce::String& folder, const juce::String& pattern,
+                                                  std::function<juce::String()> getText, TempPresetBrowserModel& catalogue,
+                                                  SaveCompletion whenDone)
+{
+    if (! chooseFileToSave)
+        return;
+
+    const auto extension = pattern.fromLastOccurrenceOf ("*", false, false);
+
+    chooseFileToSave (title, juce::File (folder), pattern,
+                      [safeThis = juce::WeakReference<GranularEffectAudioProcessor> (this), getText = std::move (getText),
+                       catalogue = &catalogue, extension, whenDone = std::move (whenDone)] (juce::File chosen)
+    {
+        if (safeThis.get() == nullptr || chosen.getFullPathName().isEmpty())
+            return;
+
+        // Linux dialogs add no extension, and a file without it is never listed.
+        if (! chosen.getFileName().endsWith (extension))
+            chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+
+        // The text of the moment the user confirmed, not of the moment the dialog opened.
+        const auto written = VeskUtils::writeTextFile (chosen, getText ? getText() : juce::String());
+        const auto result = written ? juce::Result::ok()
+                                    : juce::Result::fail ("Could not write \"" + chosen.getFullPathName() + "\".");
+        if (written)
+            catalogue->refresh();
+
+        if (whenDone)
+            whenDone (result);
+    });
+}
+
+void GranularEffectAudioProcessor::launchSaveDialog (const juce::String& title, const juce::File& folder, const juce::String& pattern,
+                                                     std::function<void (juce::File)> onChosen)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true, false);
+
+    // JUCE's own Linux dialog refuses to run without canSelectFiles.
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+    {
+        onChosen (chooser.getResult());
+    });
 }
 
 juce::String GranularEffectAudioProcessor::createdFolderPath (const juce::File& folder)

@@ -6,6 +6,7 @@
 #include "core/LinearRamp.h"
 #include "core/ModeUtils.h"
 #include "core/ModesInit.h"
+#include "core/MyUndoManager.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
 #include "core/TempPresetBrowserModel.h"
@@ -67,9 +68,10 @@ public:
     void setEditorSize (int width, int height);
 
     // Host state: one JSON text with the sound, the switches, the graph, the profile and the
-    // editor's record. Applying a text is done in one place, setStateInformationFromString,
-    // which takes no lock itself.
+    // editor's record. Applying a parsed state is done in one place, applyState, which takes no
+    // lock itself; a text is parsed once on its way there.
     void setStateInformationFromString (const juce::String& text);
+    void applyState (const juce::var& state);
     // The preset library's view of the state (no editor record), and its apply step, which
     // refuses states of another plug-in or without a time-warp graph.
     juce::var createPresetState();
@@ -189,6 +191,29 @@ public:
     // graph; anything else leaves it.
     void setTimeWarpShapeFromString (const juce::String& text);
 
+    // Save-as actions for the current state ("*.tovo" under the packs folder), the time-warp graph
+    // ("*.shape") and the profile ("*.mode"). Each asks for a file and returns at once; once a
+    // file is chosen it writes the text of that moment with CR LF line ends, adding the extension
+    // when the name lacks it, and refreshes the catalogue that lists such files. whenDone hears
+    // the outcome of the write (a failure with a message for the user); a cancelled dialog
+    // writes nothing and calls nothing.
+    using SaveCompletion = std::function<void (const juce::Result&)>;
+    void openPresetFileSaver (SaveCompletion whenDone = {});
+    void openGraphFileSaver (SaveCompletion whenDone = {});
+    void openModeFileSaver (SaveCompletion whenDone = {});
+
+    // The one place where a saver asks for a file: called with the dialog's title, starting
+    // folder and file pattern, it calls back on the message thread with the chosen file, or an
+    // empty one when the user cancelled. The default opens the system's save dialog through
+    // fileChooser; tests put their own answer here.
+    using SaveDialog = std::function<void (const juce::String& title, const juce::File& folder,
+                                           const juce::String& pattern, std::function<void (juce::File)> onChosen)>;
+    SaveDialog chooseFileToSave;
+
+    // New random values for the sound, and a random profile of the current folder when the
+    // profiles catalogue is unlocked, as one undoable step.
+    void randomize();
+
 public:
     PersistentState persistentState;
 
@@ -231,6 +256,12 @@ private:
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
+
+public:
+    // The dialog of the last saver opened; a new saver replaces it.
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+private:
     DSPGroup wetChain { { &grainEngine, &ngTimeWarp, &ducker, &wetBandsplitInside, &wetGain, &wetFeed } };
 
 public:
@@ -252,8 +283,19 @@ private:
     static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern);
     float wetMixGain (int branch) const;
 
+    void openFileSaver (const juce::String& title, const juce::String& folder, const juce::String& pattern,
+                        std::function<juce::String()> getText, TempPresetBrowserModel& catalogue, SaveCompletion whenDone);
+    void launchSaveDialog (const juce::String& title, const juce::File& folder, const juce::String& pattern,
+                           std::function<void (juce::File)> onChosen);
+
     LinearRamp bypassRamp;
 
+public:
+    // Declared last so that it goes first: it unregisters from the parameters (the hidden ones
+    // included), the curve and the catalogues while they all still exist.
+    MyUndoManager undoManager;
+
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (GranularEffectAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessor)
 };

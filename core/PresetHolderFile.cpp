@@ -1,5 +1,7 @@
 #include "core/PresetHolderFile.h"
 
+#include "core/VeskUtils.h"
+
 #include <algorithm>
 
 namespace
@@ -43,9 +45,11 @@ std::vector<Folder>& PresetHolderFile::getFolders()
         auto files = subFolder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
         sortByFileName (files);
 
+        // Only regular files of a sane size are read: a FIFO or a device named like an entry
+        // would block or never end, and every entry is read whole.
         for (const auto& file : files)
-            if (file.existsAsFile())
-                folder.presets.push_back ({ file.getFileNameWithoutExtension(), file.loadFileAsString() });
+            if (const auto text = VeskUtils::readTextFile (file))
+                folder.presets.push_back ({ file.getFileNameWithoutExtension(), *text });
 
         folders.push_back (std::move (folder));
     }

@@ -1,6 +1,18 @@
 #include "core/VeskUtils.h"
 
+#include "core/Utf8Text.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 juce::File VeskUtils::sharedDataFolder()
 {
@@ -33,52 +45,102 @@ juce::File VeskUtils::presetsFolder()
 
 bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
 {
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return false;
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.createDirectory().wasOk())
         return false;
 
     if (file.exists() && ! file.hasWriteAccess())
         return false;
 
-    return file.replaceWithText (text, false, false, "\r\n");
-}
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
 
-juce::var VeskUtils::parseJson (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    // The text goes to a hidden sibling first and replaces the file only once all of it is on
+    // disk, so a full disk or a size limit never leaves a cut-short file behind. The sibling's
+    // extension is one no catalogue lists.
+    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileName() + "-part", ".tmp", false);
+    bool complete = false;
     {
-        const auto c = *p;
-
-        if (inString)
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
         {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    break;
-            }
-            else if (c == '"')
-            {
-                inString = false;
-            }
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxJsonDepth)
-                return {};
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
+            complete = out.write (bytes.getData(), bytes.getDataSize());
+            out.flush();
+            complete = complete && out.getStatus().wasOk();
         }
     }
 
-    return juce::JSON::parse (text);
+    complete = complete && temporary.getSize() == (juce::int64) bytes.getDataSize();
+
+    // rename() replaces the old file in one step.
+    if (complete && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    if (complete && temporary.moveFileTo (file))
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+
+juce::var VeskUtils::parseJson (const juce::String& text, const JsonReader::Limits& limits)
+{
+    return JsonReader::parse (text, limits);
+}
+
+std::optional<juce::String> VeskUtils::readTextFile (const juce::File& file, size_t maxBytes)
+{
+   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    // Opened without blocking, so that a FIFO put in place of the file cannot hold the open
+    // itself; the type and size are taken from the opened descriptor, not from the name, which
+    // may be swapped meanwhile.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0 || (std::uint64_t) info.st_size > maxBytes)
+        return std::nullopt;
+
+    // One byte more than allowed is asked for, so a file that grew since is noticed.
+    std::string bytes ((size_t) info.st_size + 1, '\0');
+    size_t filled = 0;
+    while (filled < bytes.size())
+    {
+        const auto got = ::read (fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += (size_t) got;
+    }
+
+    if (filled > maxBytes)
+        return std::nullopt;
+   #else
+    if (! file.existsAsFile() || file.getSize() < 0 || (std::uint64_t) file.getSize() > maxBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block) || block.getSize() > maxBytes)
+        return std::nullopt;
+
+    std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    const size_t filled = bytes.size();
+   #endif
+
+    size_t start = 0;
+    if (filled >= 3 && bytes.compare (0, 3, "\xef\xbb\xbf") == 0)
+        start = 3;
+
+    return Utf8Text::fromBytes (bytes.data() + start, filled - start);
 }
 
 juce::String VeskUtils::printFraction (float x)

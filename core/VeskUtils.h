@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/JsonReader.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Shared helpers of the plug-in core.
@@ -22,20 +25,26 @@ struct VeskUtils
     // "<shared data>/TOVO Audio/presets/Vortelle/packs": the presets catalogue's folder.
     static juce::File presetsFolder();
 
-    // Writes text with CR LF line ends, creating missing parent folders first. Returns false and
-    // leaves any existing file untouched when it cannot be written.
+    // Writes text as UTF-8 without a byte-order mark and with CR LF line ends, creating missing
+    // parent folders first. The file is replaced only once the whole text is written; returns
+    // false and leaves any existing file untouched when it cannot be written.
     static bool writeTextFile (const juce::File& file, const juce::String& text);
 
     // Beat lengths and grid steps: "1/d" when x is within 0.001 of 1/d for d in 64, 48, 32, 24,
     // 16, 8, 4, 2 (first match wins); otherwise the plain number ("1", "16").
     static juce::String printFraction (float x);
 
-    // Parses JSON text that came from outside (host state, preset, profile, shape, settings).
-    // The parser recurses once per nesting level, so a damaged or hostile file of a few hundred
-    // kilobytes of brackets would overflow the stack and take the host down: text nested deeper
-    // than maxJsonDepth reads as void, like any other text that is not JSON.
-    static constexpr int maxJsonDepth = 64;
-    static juce::var parseJson (const juce::String& text);
+    // Parses JSON text that came from outside (host state, preset, profile, shape, settings,
+    // library metadata) with JsonReader's guards: anything damaged, hostile or beyond the limits
+    // reads as void, like any other text that is not JSON.
+    static constexpr int maxJsonDepth = JsonReader::defaultLimits.maxDepth;
+    static juce::var parseJson (const juce::String& text, const JsonReader::Limits& limits = JsonReader::defaultLimits);
+
+    // The text of a file from outside, or nothing when it is no regular file (a FIFO would block
+    // the reading thread for ever, a device would never end), is larger than maxBytes or cannot
+    // be read. A UTF-8 byte-order mark is dropped; bytes that are no UTF-8 become U+FFFD.
+    static constexpr size_t maxTextFileBytes = size_t { 4 } << 20;
+    static std::optional<juce::String> readTextFile (const juce::File& file, size_t maxBytes = maxTextFileBytes);
 
     // The values that pass, in their order.
     static std::vector<int> filter (std::vector<int> values, const std::function<bool (int)>& keep);

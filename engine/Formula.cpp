@@ -345,6 +345,12 @@ int Formula::gridCount() const
     return std::max (0, (int) std::round (gridMPF->getStaticValueScaled()));
 }
 
+void Formula::removeListener (FormulaInteractionListener* listener)
+{
+    interactionListeners.erase (std::remove (interactionListeners.begin(), interactionListeners.end(), listener),
+                                interactionListeners.end());
+}
+
 void Formula::notifyGestureStart()
 {
     for (size_t i = 0; i < interactionListeners.size(); ++i)

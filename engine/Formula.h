@@ -43,6 +43,7 @@ public:
     bool setState (const juce::var& state);
 
     void addListener (FormulaInteractionListener* listener) { interactionListeners.push_back (listener); }
+    void removeListener (FormulaInteractionListener* listener);
 
     bool hasSkewControl() const noexcept { return skewMPF != nullptr; }
     // The points as last published, shared with the audio thread's copy: a reader on any thread

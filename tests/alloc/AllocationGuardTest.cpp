@@ -315,3 +315,41 @@ TEST (AllocationGuard, AnExhaustedGrainPoolNeverAllocatesNorLocks)
     }
     EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
 }
+
+TEST (AllocationGuard, AGestureEndingOnTheAudioThreadCostsNoMoreWithTheUndoHistoryListening)
+{
+    // A parameter's gesture takes the framework's own listener lock whoever listens; the undo
+    // history must add no allocation and no lock to that, and still record the gesture.
+    tovo::DummyProcessor host;
+    auto* knob = new juce::AudioParameterFloat (juce::ParameterID { "knob", 1 }, "knob", 0.0f, 1.0f, 0.5f);
+    host.addParameter (knob);
+
+    const auto gestureOnTheAudioThread = [knob] (float value)
+    {
+        audioguard::Counts counts {};
+        std::thread audioThread ([&]
+        {
+            audioguard::reset();
+            {
+                const audioguard::ScopedAudioThread audio;
+                knob->beginChangeGesture();
+                knob->setValueNotifyingHost (value);
+                knob->endChangeGesture();
+            }
+            counts = audioguard::counts();
+        });
+        audioThread.join();
+        return counts;
+    };
+
+    const auto unwatched = gestureOnTheAudioThread (0.2f);
+
+    MyUndoManager history;
+    history.addParameter (knob);
+    const auto watched = gestureOnTheAudioThread (0.7f);
+
+    EXPECT_EQ (audioguard::describe (watched), audioguard::describe (unwatched));
+    EXPECT_EQ (history.getNumSteps(), 1);
+    history.undo();
+    EXPECT_FLOAT_EQ (knob->get(), 0.2f);
+}

@@ -3,6 +3,8 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -309,4 +311,37 @@ TEST_F (HostState, DeeplyNestedTextsAreRefusedWithoutOverflowingTheStack)
     editor->setProperty ("presetName", juce::String::repeatedString ("[{\\\"", 100));
     restore (processor, withProperty (before, "editorState", juce::var (editor)));
     EXPECT_EQ (processor.getLastPresetName(), juce::String::repeatedString ("[{\\\"", 100));
+}
+
+TEST_F (HostState, CraftedStatesChangeNothingAndBrokenBytesInTextsAreReplaced)
+{
+    processor.parameters.pitch->setValueNotifyingHost (0.25f);
+    const auto before = stateTextOf (processor);
+
+    // Each once crashed the host, read past the host's bytes, or took seconds.
+    const auto singleQuoteNesting = "{\"a\":'\"',\"b\":" + juce::String::repeatedString ("[", 50000)
+                                  + juce::String::repeatedString ("]", 50000) + "}";
+    std::string manyMembers = "{";
+    for (int i = 0; i < 100000; ++i)
+        manyMembers += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":" + std::to_string (i);
+    manyMembers += "}";
+
+    const std::vector<std::string> crafted {
+        singleQuoteNesting.toStdString(), "\xdb", "{}\xf0", "{\"2\": -x}", "{\"2\": 1e4294967296}",
+        manyMembers,
+    };
+    for (const auto& bytes : crafted)
+    {
+        processor.setStateInformation (bytes.data(), (int) bytes.size());
+        EXPECT_EQ (stateTextOf (processor), before) << bytes.substr (0, 40);
+    }
+
+    // A preset name that is no UTF-8 keeps the rest of the state.
+    auto text = withProperty (before, "2", 0.75).toStdString();
+    const auto name = text.find ("\"presetName\": \"");
+    ASSERT_NE (name, std::string::npos);
+    text.insert (name + 15, "A\xdb");
+    processor.setStateInformation (text.data(), (int) text.size());
+    EXPECT_EQ (processor.getLastPresetName(), juce::String::fromUTF8 ("A\xef\xbf\xbd"));
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter&> (*processor.parameters.pitch).getValue(), 0.75f);
 }

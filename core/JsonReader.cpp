@@ -1,0 +1,402 @@
+#include "core/JsonReader.h"
+
+#include "core/Utf8Text.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace
+{
+bool isDigit (std::uint8_t c) noexcept { return c >= '0' && c <= '9'; }
+
+int hexValue (std::uint8_t c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8 (std::string& out, juce::juce_wchar c)
+{
+    char bytes[4];
+    const auto length = juce::CharPointer_UTF8 (bytes).getBytesRequiredFor (c);
+    juce::CharPointer_UTF8 writer (bytes);
+    writer.write (c);
+    out.append (bytes, length);
+}
+
+class Parser
+{
+public:
+    Parser (const std::uint8_t* begin, const std::uint8_t* finish, const JsonReader::Limits& l)
+        : p (begin), end (finish), limits (l)
+    {
+    }
+
+    juce::var document()
+    {
+        skipSpace();
+        if (p == end || (*p != '{' && *p != '['))
+            return {};
+
+        juce::var result;
+        if (! value (result, 0))
+            return {};
+
+        skipSpace();
+        return p == end ? result : juce::var();
+    }
+
+private:
+    const std::uint8_t* p;
+    const std::uint8_t* const end;
+    const JsonReader::Limits& limits;
+    std::unordered_map<juce::String, juce::Identifier> names;
+    std::string scratch;
+
+    void skipSpace() noexcept
+    {
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+
+    bool consume (std::uint8_t c) noexcept
+    {
+        if (p == end || *p != c)
+            return false;
+        ++p;
+        return true;
+    }
+
+    bool value (juce::var& out, int depth)
+    {
+        if (p == end)
+            return false;
+
+        switch (*p)
+        {
+            case '{': return object (out, depth + 1);
+            case '[': return array (out, depth + 1);
+            case '"':
+            {
+                juce::String text;
+                if (! string (text))
+                    return false;
+                out = std::move (text);
+                return true;
+            }
+            case 't': return word ("true", juce::var (true), out);
+            case 'f': return word ("false", juce::var (false), out);
+            case 'n': return word ("null", juce::var(), out);
+            default:  return number (out);
+        }
+    }
+
+    bool word (const char* text, juce::var meaning, juce::var& out) noexcept
+    {
+        for (; *text != 0; ++text, ++p)
+            if (p == end || *p != (std::uint8_t) *text)
+                return false;
+        out = std::move (meaning);
+        return true;
+    }
+
+    bool array (juce::var& out, int depth)
+    {
+        if (depth > limits.maxDepth)
+            return false;
+        ++p;
+
+        juce::Array<juce::var> items;
+        skipSpace();
+        if (! consume (']'))
+        {
+            for (;;)
+            {
+                skipSpace();
+                juce::var item;
+                if (! value (item, depth))
+                    return false;
+                items.add (std::move (item));
+                skipSpace();
+                if (consume (']'))
+                    break;
+                if (! consume (','))
+                    return false;
+            }
+        }
+
+        out = std::move (items);
+        return true;
+    }
+
+    bool object (juce::var& out, int depth)
+    {
+        if (depth > limits.maxDepth)
+            return false;
+        ++p;
+
+        auto* result = new juce::DynamicObject();
+        out = juce::var (result);
+        auto& properties = result->getProperties();
+
+        skipSpace();
+        if (consume ('}'))
+            return true;
+
+        for (;;)
+        {
+            skipSpace();
+            if (p == end || *p != '"')
+                return false;
+
+            juce::String name;
+            if (! string (name))
+                return false;
+
+            skipSpace();
+            if (! consume (':'))
+                return false;
+            skipSpace();
+
+            juce::var member;
+            if (! value (member, depth))
+                return false;
+
+            // JUCE's names cannot be empty; such a member is skipped, as no reader asks for it.
+            if (name.isNotEmpty())
+            {
+                const auto* identifier = identifierFor (name);
+                if (identifier == nullptr)
+                    return false;
+                properties.set (*identifier, std::move (member));
+                if (properties.size() > limits.maxObjectMembers)
+                    return false;
+            }
+
+            skipSpace();
+            if (consume ('}'))
+                return true;
+            if (! consume (','))
+                return false;
+        }
+    }
+
+    const juce::Identifier* identifierFor (const juce::String& name)
+    {
+        if (const auto found = names.find (name); found != names.end())
+            return &found->second;
+
+        if ((int) names.size() >= limits.maxDistinctNames)
+            return nullptr;
+
+        return &names.emplace (name, juce::Identifier (name)).first->second;
+    }
+
+    bool string (juce::String& out)
+    {
+        ++p;
+        scratch.clear();
+
+        for (;;)
+        {
+            if (p == end)
+                return false;
+
+            const std::uint8_t c = *p;
+            if (c == '"')
+            {
+                ++p;
+                break;
+            }
+
+            if (c == 0)
+                return false;
+
+            if (c == '\\')
+            {
+                if (! escape())
+                    return false;
+                continue;
+            }
+
+            juce::juce_wchar decoded = 0;
+            if (const int length = Utf8Text::decode (p, end, decoded); length > 0)
+            {
+                scratch.append (reinterpret_cast<const char*> (p), (size_t) length);
+                p += length;
+            }
+            else
+            {
+                appendUtf8 (scratch, Utf8Text::replacementCharacter);
+                ++p;
+            }
+        }
+
+        out = juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
+        return true;
+    }
+
+    bool escape()
+    {
+        ++p;
+        if (p == end)
+            return false;
+
+        const std::uint8_t c = *p++;
+        switch (c)
+        {
+            case '"':  scratch += '"';  return true;
+            case '\\': scratch += '\\'; return true;
+            case '/':  scratch += '/';  return true;
+            case 'a':  scratch += '\a'; return true;
+            case 'b':  scratch += '\b'; return true;
+            case 'f':  scratch += '\f'; return true;
+            case 'n':  scratch += '\n'; return true;
+            case 'r':  scratch += '\r'; return true;
+            case 't':  scratch += '\t'; return true;
+            case 'u':  break;
+            default:   return false;
+        }
+
+        int unit = 0;
+        if (! hexUnit (unit) || unit == 0)
+            return false;
+
+        juce::juce_wchar codePoint = (juce::juce_wchar) unit;
+        if (unit >= 0xdc00 && unit <= 0xdfff)
+            codePoint = Utf8Text::replacementCharacter;
+        else if (unit >= 0xd800)
+            codePoint = unit <= 0xdbff ? lowSurrogateAfter (unit) : codePoint;
+
+        appendUtf8 (scratch, codePoint);
+        return true;
+    }
+
+    // A high surrogate pairs with a low one right after it; alone it stands for nothing, and
+    // what follows it is read as it stands.
+    juce::juce_wchar lowSurrogateAfter (int high) noexcept
+    {
+        const auto* afterHigh = p;
+        int low = 0;
+        if (end - p >= 2 && p[0] == '\\' && p[1] == 'u')
+        {
+            p += 2;
+            if (hexUnit (low) && low >= 0xdc00 && low <= 0xdfff)
+                return 0x10000 + (((juce::juce_wchar) high - 0xd800) << 10) + ((juce::juce_wchar) low - 0xdc00);
+        }
+        p = afterHigh;
+        return Utf8Text::replacementCharacter;
+    }
+
+    bool hexUnit (int& unit) noexcept
+    {
+        if (end - p < 4)
+            return false;
+
+        unit = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int digit = hexValue (*p++);
+            if (digit < 0)
+                return false;
+            unit = unit * 16 + digit;
+        }
+        return true;
+    }
+
+    bool number (juce::var& out)
+    {
+        const auto* start = p;
+        bool integral = true;
+
+        consume ('-');
+        if (p == end || ! isDigit (*p))
+            return false;
+        if (*p == '0')
+            ++p;
+        else
+            skipDigits();
+
+        if (consume ('.'))
+        {
+            integral = false;
+            if (p == end || ! isDigit (*p))
+                return false;
+            skipDigits();
+        }
+
+        if (p != end && (*p == 'e' || *p == 'E'))
+        {
+            integral = false;
+            ++p;
+            if (p != end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p == end || ! isDigit (*p))
+                return false;
+            skipDigits();
+        }
+
+        const auto* first = reinterpret_cast<const char*> (start);
+        const auto* last = reinterpret_cast<const char*> (p);
+
+        if (integral)
+        {
+            std::int64_t whole = 0;
+            if (const auto read = std::from_chars (first, last, whole); read.ec == std::errc() && read.ptr == last)
+            {
+                if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())
+                    out = (int) whole;
+                else
+                    out = (juce::int64) whole;
+                return true;
+            }
+            // Beyond 64 bits: read as a double below.
+        }
+
+        double real = 0.0;
+        const auto read = std::from_chars (first, last, real);
+        if (read.ec != std::errc() || read.ptr != last)
+            return false;
+
+        out = real;
+        return true;
+    }
+
+    void skipDigits() noexcept
+    {
+        while (p != end && isDigit (*p))
+            ++p;
+    }
+};
+}
+
+juce::var JsonReader::parse (const char* utf8, size_t numBytes, const Limits& limits)
+{
+    if (utf8 == nullptr || numBytes > limits.maxBytes)
+        return {};
+
+    const auto* begin = reinterpret_cast<const std::uint8_t*> (utf8);
+    const auto* end = begin + numBytes;
+
+    // A zero byte ends the text, as it did when the bytes were read as a C string.
+    if (const auto* zero = std::memchr (begin, 0, numBytes))
+        end = static_cast<const std::uint8_t*> (zero);
+
+    if (end - begin >= 3 && begin[0] == 0xef && begin[1] == 0xbb && begin[2] == 0xbf)
+        begin += 3;
+
+    return Parser (begin, end, limits).document();
+}
+
+juce::var JsonReader::parse (const juce::String& text, const Limits& limits)
+{
+    // The string's bytes up to its terminator, never past it, whatever its content.
+    const auto* bytes = text.toRawUTF8();
+    return parse (bytes, std::strlen (bytes), limits);
+}

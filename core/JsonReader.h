@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// The one reader of JSON text that came from outside the plug-in: host states, presets,
+// profiles, shapes, settings, library metadata. Such text may be damaged or hostile, so:
+// - only JSON is accepted (double-quoted strings, strict numbers; the "\a" escape JUCE's writer
+//   emits is read too), an object or an array at the top, nothing but white space after it;
+// - bytes inside strings that are no UTF-8 become U+FFFD, and no byte outside the given range is
+//   ever read;
+// - nesting is limited, so the recursion cannot overflow the stack;
+// - integers beyond 64 bits read as doubles; a number beyond the double range makes the text
+//   unreadable; nothing overflows;
+// - the cost is bounded: a size cap, a cap on an object's members and one on the distinct
+//   member names of a text. JUCE looks a property up by walking its object's list and keeps
+//   every name in one global sorted pool, so names are where a text's cost would otherwise grow
+//   with the square of its size.
+// Anything refused reads as void, like text that is not JSON at all.
+class JsonReader
+{
+public:
+    struct Limits
+    {
+        size_t maxBytes;
+        int maxDepth;
+        int maxObjectMembers;
+        int maxDistinctNames;
+    };
+
+    // Suits everything the plug-in itself writes: a state or preset is a few kilobytes, its
+    // largest object (a profile's parameter values) has fewer than a hundred members.
+    static constexpr Limits defaultLimits { size_t { 4 } << 20, 64, 256, 4096 };
+
+    static juce::var parse (const char* utf8, size_t numBytes, const Limits& limits = defaultLimits);
+    static juce::var parse (const juce::String& text, const Limits& limits = defaultLimits);
+};

@@ -1,0 +1,257 @@
+#include "core/MyUndoManager.h"
+#include "core/MPF.h"
+#include "core/ModeUtils.h"
+#include "core/ScopedTimer.h"
+#include "core/TempPresetBrowserModel.h"
+#include "core/UndoableAction_Formula.h"
+#include "core/UndoableAction_ModePreset.h"
+#include "core/UndoableAction_ParameterValue.h"
+#include "core/UndoableAction_Preset.h"
+#include "core/UndoableAction_Randomization.h"
+#include "engine/Formula.h"
+
+// Listens to one parameter. JUCE tells a listener only the parameter's index, which is not
+// unique: the hidden processor's first parameter has index 0 like the host's first one. One
+// watch per parameter knows its parameter and keeps that parameter's own gesture start value.
+class MyUndoManager::ParameterWatch : public juce::AudioProcessorParameter::Listener
+{
+public:
+    ParameterWatch (MyUndoManager& manager, juce::AudioProcessorParameter& p) : owner (manager), parameter (p)
+    {
+        parameter.addListener (this);
+    }
+
+    ~ParameterWatch() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override {}
+
+    // Any thread: only atomics and the lock-free queue.
+    void parameterGestureChanged (int, bool gestureIsStarting) override
+    {
+        if (gestureIsStarting)
+        {
+            startValue.store (parameter.getValue(), std::memory_order_relaxed);
+            started.store (true, std::memory_order_release);
+        }
+        else if (started.exchange (false, std::memory_order_acq_rel))
+        {
+            owner.parameterGestureEnded (parameter, startValue.load (std::memory_order_relaxed));
+        }
+    }
+
+    juce::AudioProcessorParameter& getParameter() const noexcept { return parameter; }
+
+private:
+    MyUndoManager& owner;
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<float> startValue { 0.0f };
+    std::atomic<bool> started { false };
+};
+
+MyUndoManager::MyUndoManager (int historyLimit)
+    : limit (juce::jmax (2, historyLimit)), messageThread (juce::Thread::getCurrentThreadId())
+{
+}
+
+MyUndoManager::~MyUndoManager()
+{
+    // Watches remove themselves from their parameters; after that no gesture can arrive.
+    watches.clear();
+
+    if (formula != nullptr)
+        formula->removeListener (this);
+
+    for (const auto& registration : catalogues)
+        registration.catalogue->removeLoadCallback (registration.callbackId);
+}
+
+//==============================================================================
+void MyUndoManager::addAction (std::unique_ptr<UndoableAction> action)
+{
+    collectFinishedGestures();
+    record (std::move (action));
+}
+
+void MyUndoManager::record (std::unique_ptr<UndoableAction> action)
+{
+    // A replay must never become a step of its own.
+    if (action == nullptr || replaying)
+        return;
+
+    history.insert (cursor, std::move (action));
+    history.erase (cursor, history.end());
+    cursor = history.end();
+
+    if ((int) history.size() >= limit)
+        history.pop_front();
+}
+
+void MyUndoManager::undo()
+{
+    collectFinishedGestures();
+
+    if (cursor == history.begin())
+        return;
+
+    --cursor;
+    {
+        const juce::ScopedValueSetter<bool> replay (replaying, true);
+        (*cursor)->undo();
+    }
+    debug();
+}
+
+void MyUndoManager::redo()
+{
+    collectFinishedGestures();
+
+    if (cursor == history.end())
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> replay (replaying, true);
+        (*cursor)->redo();
+    }
+    ++cursor;
+    debug();
+}
+
+juce::String MyUndoManager::debug()
+{
+    collectFinishedGestures();
+
+    juce::String trace ("UNDO MANAGER TRACE -----------------------------\n");
+    for (auto it = history.begin(); it != history.end(); ++it)
+        trace << (it == cursor ? "-->" : "   ") << (*it)->toString() << "\n";
+
+    if (cursor == history.end())
+        trace << "-->";
+
+    return trace;
+}
+
+int MyUndoManager::getNumSteps()
+{
+    collectFinishedGestures();
+    return (int) history.size();
+}
+
+//==============================================================================
+void MyUndoManager::addParameter (juce::AudioProcessorParameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    for (const auto& watch : watches)
+        if (&watch->getParameter() == parameter)
+            return;
+
+    watches.push_back (std::make_unique<ParameterWatch> (*this, *parameter));
+}
+
+void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parameter, float startValue)
+{
+    // A gesture that ends where it started is a step all the same: the user touched the control.
+    if (! finishedGestures.push ({ &parameter, startValue, parameter.getValue() }))
+        droppedGestures.fetch_add (1, std::memory_order_relaxed);
+
+    // JUCE's own message-thread check takes a lock; comparing thread ids does not.
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        collectFinishedGestures();
+}
+
+void MyUndoManager::collectFinishedGestures()
+{
+    ParameterGestureQueue::Gesture gesture;
+    while (finishedGestures.pop (gesture))
+        record (std::make_unique<UndoableAction_ParameterValue> (gesture.startValue, gesture.endValue, gesture.parameter));
+}
+
+//==============================================================================
+void MyUndoManager::addFormula (Formula* curve)
+{
+    if (formula != nullptr)
+        formula->removeListener (this);
+
+    formula = curve;
+
+    if (formula != nullptr)
+        formula->addListener (this);
+}
+
+void MyUndoManager::gestureStart()
+{
+    if (formula != nullptr)
+        graphStateAtGestureStart = juce::JSON::toString (formula->getState(), false, 15);
+}
+
+void MyUndoManager::gestureEnd()
+{
+    if (formula == nullptr)
+        return;
+
+    auto graphState = juce::JSON::toString (formula->getState(), false, 15);
+    if (graphState != graphStateAtGestureStart)
+        addAction (std::make_unique<UndoableAction_Formula> (graphStateAtGestureStart, graphState, formula));
+}
+
+//==============================================================================
+void MyUndoManager::addPresetBrowser (TempPresetBrowserModel* catalogue)
+{
+    if (catalogue == nullptr)
+        return;
+
+    const int id = catalogue->addLoadCallback ([this, catalogue] (juce::String, juce::String)
+    {
+        const ScopedTimer timer ("preset load undo manager callback");
+        presetChanged (catalogue->previousFolder, catalogue->previousPreset, catalogue->previousState,
+                       catalogue->currentFolder, catalogue->currentPreset, catalogue);
+    }, false);
+
+    catalogues.push_back ({ catalogue, id });
+}
+
+void MyUndoManager::presetChanged (juce::String previousFolder, juce::String previousName, juce::String previousState,
+                                   juce::String folder, juce::String name, TempPresetBrowserModel* catalogue)
+{
+    const ScopedTimer timer ("presetChangeUndo");
+    addAction (std::make_unique<UndoableAction_Preset> (previousFolder, previousName, previousState, folder, name, catalogue));
+}
+
+void MyUndoManager::addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory)
+{
+    if (catalogue == nullptr)
+        return;
+
+    profileMacros.assign (macros.begin(), macros.end());
+    macroMemory = memory;
+
+    const int id = catalogue->addLoadCallback ([this, catalogue] (juce::String, juce::String)
+    {
+        recordProfileLoad (*catalogue);
+    }, false);
+
+    catalogues.push_back ({ catalogue, id });
+}
+
+void MyUndoManager::recordProfileLoad (TempPresetBrowserModel& catalogue)
+{
+    // The macro memory has just stored the live values under the profile being left.
+    const auto previousMode = ModeUtils::findMode (catalogue.previousPreset);
+    auto previousValues = macroMemory != nullptr ? macroMemory->getCurrentModeMacroValues (previousMode) : std::vector<float>();
+
+    std::vector<float> values;
+    for (auto* macro : profileMacros)
+        values.push_back (macro != nullptr ? macro->getValue() : 0.0f);
+
+    addAction (std::make_unique<UndoableAction_ModePreset> (catalogue.previousFolder, catalogue.previousPreset,
+                                                            catalogue.currentFolder, catalogue.currentPreset,
+                                                            std::move (previousValues), std::move (values),
+                                                            profileMacros, &catalogue, macroMemory));
+}
+
+//==============================================================================
+void MyUndoManager::randomizationOccured (juce::String before, juce::String after, std::function<void (juce::String)> applyState)
+{
+    addAction (std::make_unique<UndoableAction_Randomization> (before, after, std::move (applyState)));
+}

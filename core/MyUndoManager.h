@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ModesInit.h"
+#include "core/ParameterGestureQueue.h"
+#include "core/UndoableAction.h"
+#include "engine/FormulaInteractionListener.h"
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+class Formula;
+class MPF;
+class TempPresetBrowserModel;
+
+// The plug-in's one undo history. It records a user step after it has happened (a gesture on a
+// registered parameter, an edit gesture on the time-warp graph, a profile load, a graph-shape
+// load, a randomisation) and replays steps so that no replay is recorded again. At most
+// limit - 1 steps are kept; a new step drops whatever could have been redone.
+//
+// Threads: everything but the parameter gesture listeners runs on the message thread. A gesture
+// may begin and end on any thread; there the listener only stores the start value in the
+// parameter's own atomic and queues the finished gesture without locking or allocating. The
+// message thread turns queued gestures into steps at once when it ended them itself, and
+// otherwise before any other use of the history, so the steps keep the order they happened in.
+class MyUndoManager : public FormulaInteractionListener
+{
+public:
+    // Built on the message thread, the one thread that uses the history.
+    explicit MyUndoManager (int limit = 15);
+    // Unregisters from every parameter, the curve and the catalogues, which must still exist.
+    ~MyUndoManager() override;
+
+    void undo();
+    void redo();
+
+    // Records a step that has already happened.
+    void addAction (std::unique_ptr<UndoableAction> action);
+
+    // Watches the parameter's gestures; each parameter keeps its own gesture start value.
+    // Registering the same parameter again changes nothing.
+    void addParameter (juce::AudioProcessorParameter* parameter);
+
+    // The watched curve's edit gestures; only a gesture that changed the points is a step.
+    void addFormula (Formula* formula);
+    void gestureStart() override;
+    void gestureEnd() override;
+
+    // Records every load the user makes from the catalogue (graph shapes).
+    void addPresetBrowser (TempPresetBrowserModel* catalogue);
+    // Records every profile load the user makes, with the macro values on both sides and a copy
+    // of the macro memory; registered after the listeners that apply the profile and swap the
+    // macros, so it sees their result.
+    void addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory);
+
+    void presetChanged (juce::String previousFolder, juce::String previousName, juce::String previousState,
+                        juce::String folder, juce::String name, TempPresetBrowserModel* catalogue);
+
+    void randomizationOccured (juce::String before, juce::String after, std::function<void (juce::String)> applyState);
+
+    // The history, oldest step first, "-->" marking the step a redo would perform.
+    juce::String debug();
+
+    // Steps kept, undoable or not.
+    int getNumSteps();
+
+private:
+    class ParameterWatch;
+
+    void parameterGestureEnded (juce::AudioProcessorParameter& parameter, float startValue);
+    // Turns the gestures queued so far into steps; message thread only.
+    void collectFinishedGestures();
+    void record (std::unique_ptr<UndoableAction> action);
+    void recordProfileLoad (TempPresetBrowserModel& catalogue);
+
+    std::list<std::unique_ptr<UndoableAction>> history;
+    std::list<std::unique_ptr<UndoableAction>>::iterator cursor = history.end();
+
+    juce::String graphStateAtGestureStart;
+    Formula* formula = nullptr;
+
+    std::vector<std::unique_ptr<ParameterWatch>> watches;
+    ParameterGestureQueue finishedGestures;
+    std::atomic<int> droppedGestures { 0 };
+
+    struct CatalogueRegistration
+    {
+        TempPresetBrowserModel* catalogue;
+        int callbackId;
+    };
+    std::vector<CatalogueRegistration> catalogues;
+    std::vector<juce::AudioProcessorParameter*> profileMacros;
+    ModesInit* macroMemory = nullptr;
+
+    const int limit;
+    const juce::Thread::ThreadID messageThread;
+    bool replaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MyUndoManager)
+};

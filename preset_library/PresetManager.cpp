@@ -1,0 +1,707 @@
+#include "preset_library/PresetManager.h"
+#include "preset_library/FormattedVarFile.h"
+#include "preset_library/LibraryFiles.h"
+#include "preset_library/LibraryLock.h"
+#include "preset_library/PresetLibraryHelpers.h"
+
+#include <algorithm>
+
+namespace plain_preset_manager::presets
+{
+namespace
+{
+const juce::StringArray imageExtensions { ".png", ".jpg", ".jpeg" };
+
+bool isImageFile (const juce::File& file)
+{
+    return imageExtensions.contains (file.getFileExtension().toLowerCase());
+}
+
+// juce::File::withFileExtension, kept inside the folder.
+juce::File withExtension (const juce::File& file, const juce::String& extension)
+{
+    if (file == juce::File())
+        return {};
+    return childFile (file.getParentDirectory(), file.getFileNameWithoutExtension() + extension);
+}
+
+bool pointsInto (const std::vector<PresetInfo>& presets, const PresetInfo* address)
+{
+    if (presets.empty())
+        return false;
+    const std::less<const PresetInfo*> before;
+    return ! before (address, presets.data()) && before (address, presets.data() + presets.size());
+}
+
+// How long an edit waits for another instance to finish its own before it gives up.
+constexpr int metadataLockTimeoutMs = 3000;
+}
+
+//==============================================================================
+PresetManager::Options::Options()
+    : pluginName ("Plugin"),
+      vendor ("User"),
+      presetExtension (".tovo"),
+      initPresetName ("INIT")
+{
+}
+
+PresetManager::Options::Options (const Options& other)
+    : pluginName (other.pluginName),
+      vendor (other.vendor),
+      presetExtension (other.presetExtension),
+      presetsFolder (other.presetsFolder),
+      metadataFile (other.metadataFile),
+      settingsFolder (other.settingsFolder),
+      initPresetName (other.initPresetName),
+      protectedPackNames (other.protectedPackNames),
+      factoryPackOrder (other.factoryPackOrder),
+      pluginVersion (other.pluginVersion)
+{
+}
+
+//==============================================================================
+PresetManager::PresetManager (Options o, std::function<juce::var()> getStateFunction, std::function<bool (const juce::var&)> applyStateFunction)
+    : options (std::move (o)),
+      getState (std::move (getStateFunction)),
+      applyState (std::move (applyStateFunction))
+{
+    if (! options.presetExtension.startsWith ("."))
+        options.presetExtension = "." + options.presetExtension;
+
+    if (options.presetsFolder == juce::File())
+        options.presetsFolder = childFile (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
+                                           sanitiseFileName (options.pluginName)).getChildFile ("Presets");
+
+    if (options.settingsFolder == juce::File())
+        options.settingsFolder = options.presetsFolder.getParentDirectory().getChildFile ("Settings");
+
+    if (options.metadataFile == juce::File())
+        options.metadataFile = options.settingsFolder.getChildFile (presetsFormat == 1 ? "preset_metadata.xml" : "preset_metadata.json");
+}
+
+PresetManager::~PresetManager()
+{
+    // Listeners still registered are forgotten; nothing is written or sent.
+    listeners.clear();
+}
+
+void PresetManager::initialise()
+{
+    options.presetsFolder.createDirectory();
+    options.settingsFolder.createDirectory();
+    options.settingsFolder.getChildFile ("thumbnails").createDirectory();
+    getTemporaryOperationsFolder();
+    loadMetadata();
+    reloadDatabase();
+}
+
+juce::File PresetManager::getTemporaryOperationsFolder() const
+{
+    options.settingsFolder.createDirectory();
+    const auto folder = options.settingsFolder.getChildFile ("tmp_op");
+    folder.createDirectory();
+    return folder;
+}
+
+//==============================================================================
+void PresetManager::addListener (Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void PresetManager::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void PresetManager::setDirty (bool isDirtyNow)
+{
+    if (isDirtyNow == dirty)
+        return;
+    dirty = isDirtyNow;
+    notifyDirtyChanged();
+}
+
+void PresetManager::callListeners (const std::function<void (Listener&)>& call)
+{
+    // A listener may add or remove listeners while it is called: one removed is not called
+    // afterwards, one added waits for the next notification.
+    const auto registered = listeners;
+    for (auto* listener : registered)
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            call (*listener);
+}
+
+void PresetManager::notifyDatabaseChanged()
+{
+    callListeners ([] (Listener& l) { l.presetDatabaseChanged(); });
+}
+
+void PresetManager::notifyDirtyChanged()
+{
+    // The member is read for each listener: one listener's change reaches those after it.
+    callListeners ([this] (Listener& l) { l.presetDirtyStateChanged (dirty); });
+}
+
+void PresetManager::notifyCurrentPresetChanged()
+{
+    callListeners ([this] (Listener& l) { l.currentPresetChanged (currentPreset); });
+}
+
+//==============================================================================
+juce::String PresetManager::metadataKey (const juce::File& item)
+{
+    return juce::String::toHexString (item.getFullPathName().hashCode64());
+}
+
+void PresetManager::loadMetadata()
+{
+    metadata = parseFormattedVarFile (options.metadataFile, maxMetadataFileBytes);
+    ensureChildObject (metadata, "packs");
+    ensureChildObject (metadata, "presets");
+}
+
+juce::File PresetManager::lockFile() const
+{
+    return childFile (options.metadataFile.getParentDirectory(), "." + options.metadataFile.getFileName() + ".lock");
+}
+
+bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
+{
+    const auto file = options.metadataFile;
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    const LibraryLock lock (lockFile(), metadataLockTimeoutMs);
+    if (! lock.isLocked())
+        return false;
+
+    // What another instance wrote since this one last read the file is the base of the edit.
+    auto fresh = parseFormattedVarFile (file, maxMetadataFileBytes);
+    if (fresh.getDynamicObject() == nullptr && file.exists())
+    {
+        // Tags, hidden packs and factory flags in a damaged file stay recoverable.
+        auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
+                                          + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+        if (aside.exists())
+            aside = aside.getNonexistentSibling (false);
+        if (! file.moveFileTo (aside))
+        {
+            loadMetadata();
+            return false;
+        }
+    }
+
+    metadata = fresh;
+    ensureChildObject (metadata, "packs");
+    ensureChildObject (metadata, "presets");
+
+    if (! edit (metadata) || ! writeFormattedVarFile (file, metadata))
+    {
+        loadMetadata();
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+juce::File PresetManager::findInitPresetFile() const
+{
+    const auto& settings = options.settingsFolder;
+    const auto& init = options.initPresetName;
+    const auto safe = sanitiseFileName (init);
+    const auto& extension = options.presetExtension;
+
+    const juce::File candidates[] {
+        childFile (settings, init),
+        withExtension (childFile (settings, init), extension),
+        childFile (settings, safe),
+        withExtension (childFile (settings, safe), extension),
+        childFile (childFile (settings, init), safe + extension),
+        childFile (childFile (settings, safe), safe + extension),
+    };
+
+    for (const auto& candidate : candidates)
+        if (candidate != juce::File() && candidate.existsAsFile())
+            return candidate;
+
+    for (const auto& folder : { childFile (settings, init), childFile (settings, safe) })
+    {
+        if (folder == juce::File() || ! folder.isDirectory())
+            continue;
+
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + extension);
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getFileName().compare (b.getFileName()) < 0; });
+        if (! files.isEmpty())
+            return files.getFirst();
+    }
+
+    return {};
+}
+
+void PresetManager::reloadDatabase()
+{
+    // Pointers into the old database die here; the current preset follows its file.
+    const auto currentFile = currentPreset != nullptr ? currentPreset->file : juce::File();
+
+    loadMetadata();
+    packs.clear();
+    currentPreset = nullptr;
+
+    options.presetsFolder.createDirectory();
+    const auto pattern = "*" + options.presetExtension;
+
+    if (options.initPresetName.trim().isNotEmpty())
+    {
+        if (const auto file = findInitPresetFile(); file != juce::File())
+        {
+            if (auto header = readPresetHeader (file, 0))
+            {
+                PackInfo pack;
+                pack.name = options.initPresetName;
+                pack.folder = file.getParentDirectory();
+                pack.isUserPack = false;
+                pack.isActive = true;
+                header->name = options.initPresetName;
+                pack.presets.push_back (std::move (*header));
+                packs.push_back (std::move (pack));
+            }
+        }
+    }
+
+    const auto packEntries = metadata["packs"];
+
+    for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+    {
+        const auto folderName = folder.getFileName().trim().toLowerCase();
+        if (folderName == "thumbnail" || folderName == "thumbnails")
+            continue;
+
+        PackInfo pack;
+        pack.name = folder.getFileName();
+        pack.folder = folder;
+
+        if (const auto entry = packEntries[juce::Identifier (metadataKey (folder))]; entry.getDynamicObject() != nullptr)
+        {
+            if (const auto& flag = entry["isUserPack"]; ! flag.isVoid())
+                pack.isUserPack = (bool) flag;
+            if (const auto& flag = entry["isActive"]; ! flag.isVoid())
+                pack.isActive = (bool) flag;
+        }
+
+        if (indexOfPackNameIgnoreCase (options.protectedPackNames, pack.name) >= 0)
+            pack.isUserPack = false;
+
+        pack.thumbnail = findThumbnailForPackName (pack.name);
+        if (! pack.thumbnail.existsAsFile())
+            pack.thumbnail = findGenericThumbnailForPack (folder);
+
+        const int packIndex = (int) packs.size();
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
+            if (auto header = readPresetHeader (file, packIndex))
+                pack.presets.push_back (std::move (*header));
+
+        // Names equal but for case are ordered by their exact text, so lists do not shuffle.
+        std::sort (pack.presets.begin(), pack.presets.end(), [] (const PresetInfo& a, const PresetInfo& b)
+        {
+            if (const int folded = a.name.compareIgnoreCase (b.name); folded != 0)
+                return folded < 0;
+            return a.name.compare (b.name) < 0;
+        });
+
+        packs.push_back (std::move (pack));
+    }
+
+    const auto init = options.initPresetName.trim();
+    std::sort (packs.begin(), packs.end(), [this, &init] (const PackInfo& a, const PackInfo& b)
+    {
+        if (init.isNotEmpty())
+        {
+            const bool aInit = a.name.equalsIgnoreCase (init);
+            const bool bInit = b.name.equalsIgnoreCase (init);
+            if (aInit != bInit)
+                return aInit;
+        }
+
+        const int ia = indexOfPackNameIgnoreCase (options.factoryPackOrder, a.name);
+        const int ib = indexOfPackNameIgnoreCase (options.factoryPackOrder, b.name);
+        if (ia == ib)
+        {
+            if (const int folded = a.name.compareIgnoreCase (b.name); folded != 0)
+                return folded < 0;
+            return a.folder.getFullPathName().compare (b.folder.getFullPathName()) < 0;
+        }
+        if (ia < 0 || ib < 0)
+            return ib < 0;
+        return ia < ib;
+    });
+
+    for (size_t i = 0; i < packs.size(); ++i)
+        for (auto& preset : packs[i].presets)
+            preset.packIndex = (int) i;
+
+    if (currentFile != juce::File())
+        currentPreset = findPresetByFile (currentFile);
+
+    notifyDatabaseChanged();
+}
+
+std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
+{
+    const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+    if (content.getDynamicObject() == nullptr)
+        return std::nullopt;
+
+    auto plugin = readStringProperty (content, "plugin", {});
+    if (plugin.isEmpty())
+        plugin = readStringProperty (content, "pluginName", {});
+    if (plugin.isEmpty())
+        plugin = readStringProperty (content["state"], "pluginName", {});
+    if (plugin != options.pluginName)
+        return std::nullopt;
+
+    PresetInfo info;
+    info.name = readStringProperty (content, "name", file.getFileNameWithoutExtension());
+    info.presetId = readStringProperty (content, "preset_id", {});
+    info.file = file;
+    info.packIndex = packIndex;
+    info.colourTag = colourTagFromString (readStringProperty (metadata["presets"][juce::Identifier (metadataKey (file))], "colourTag", "grey"));
+    return info;
+}
+
+juce::File PresetManager::findThumbnailForPackName (const juce::String& packName) const
+{
+    const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
+    const auto safe = sanitiseFileName (packName);
+    for (const auto& extension : imageExtensions)
+        if (const auto file = childFile (thumbnails, safe + extension); file != juce::File() && file.existsAsFile())
+            return file;
+    return {};
+}
+
+juce::File PresetManager::findGenericThumbnailForPack (const juce::File& packFolder) const
+{
+    const auto name = readStringProperty (metadata["packs"][juce::Identifier (metadataKey (packFolder))], "genericThumbnail", {});
+    if (name.isEmpty())
+        return {};
+
+    // The name comes from the metadata file: it may only name a file of the "generic" folder.
+    const auto file = childFile (options.settingsFolder.getChildFile ("generic"), name);
+    if (file != juce::File() && file.existsAsFile() && isImageFile (file))
+        return file;
+    return {};
+}
+
+std::vector<juce::File> PresetManager::getGenericThumbnailFiles() const
+{
+    std::vector<juce::File> files;
+    const auto folder = options.settingsFolder.getChildFile ("generic");
+    if (! folder.isDirectory())
+        return files;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (isImageFile (file))
+            files.push_back (file);
+
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        if (const int folded = a.getFileName().compareIgnoreCase (b.getFileName()); folded != 0)
+            return folded < 0;
+        return a.getFileName().compare (b.getFileName()) < 0;
+    });
+    return files;
+}
+
+void PresetManager::assignNextGenericThumbnailToPack (const juce::File& packFolder)
+{
+    const auto files = getGenericThumbnailFiles();
+    if (files.empty())
+        return;
+
+    const int n = (int) files.size();
+    int i = 0;
+    if (const auto& next = metadata["nextGenericThumbnailIndex"]; ! next.isVoid())
+        i = juce::jlimit (0, n - 1, (int) next);
+
+    auto* packsObject = ensureChildObject (metadata, "packs");
+    const juce::Identifier key (metadataKey (packFolder));
+    auto entry = packsObject->getProperty (key);
+    ensureObject (entry);
+    entry.getDynamicObject()->setProperty ("genericThumbnail", files[(size_t) i].getFileName());
+    packsObject->setProperty (key, entry);
+
+    ensureObject (metadata)->setProperty ("nextGenericThumbnailIndex", (i + 1) % n);
+}
+
+//==============================================================================
+juce::var PresetManager::createPresetObject (const juce::String& name) const
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var result (object);
+    object->setProperty ("name", name);
+    object->setProperty ("plugin", options.pluginName);
+    if (options.pluginVersion.isNotEmpty())
+        object->setProperty ("plugin_version", options.pluginVersion);
+    object->setProperty ("vendor", options.vendor);
+    object->setProperty ("preset_id", juce::Uuid().toString());
+    object->setProperty ("format_version", 1);
+    object->setProperty ("state", getState());
+    return result;
+}
+
+const PresetInfo* PresetManager::findPresetByFile (const juce::File& file) const
+{
+    for (const auto& pack : packs)
+        for (const auto& preset : pack.presets)
+            if (preset.file == file)
+                return &preset;
+    return nullptr;
+}
+
+const PresetInfo* PresetManager::entryAt (const PresetInfo* address, const juce::File& file) const
+{
+    // A caller's own copy of an entry must never become the current preset: only an address
+    // inside the database is kept, and only while it still holds that file.
+    for (const auto& pack : packs)
+        if (pointsInto (pack.presets, address))
+            return address->file == file ? address : findPresetByFile (file);
+    return findPresetByFile (file);
+}
+
+bool PresetManager::loadPresetFromFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+    if (content.isVoid())
+        return false;
+
+    auto state = content.getDynamicObject() != nullptr ? content["state"] : juce::var();
+    if (state.isVoid())
+        state = content;
+
+    if (! applyState (state))
+        return false;
+
+    currentPreset = findPresetByFile (file);
+
+    if (dirty)
+    {
+        dirty = false;
+        notifyDirtyChanged();
+    }
+
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::loadEntry (const PresetInfo* entry, const juce::File& file)
+{
+    // Listeners may rescan during the load; the entry is found again afterwards.
+    if (! loadPresetFromFile (file))
+        return false;
+
+    currentPreset = entryAt (entry, file);
+    notifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::loadPreset (const PresetInfo& preset)
+{
+    return loadEntry (&preset, juce::File (preset.file));
+}
+
+FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter) const
+{
+    FilteredPresetList result;
+    const auto text = filter.searchText.trim().toLowerCase();
+
+    for (const auto& pack : packs)
+    {
+        if (filter.onlyActivePacks && ! pack.isActive)
+            continue;
+
+        for (const auto& preset : pack.presets)
+        {
+            if (filter.colourTag.has_value() && preset.colourTag != *filter.colourTag)
+                continue;
+            if (text.isNotEmpty() && ! (preset.name + " " + pack.name).toLowerCase().contains (text))
+                continue;
+            result.presets.push_back (&preset);
+        }
+    }
+
+    return result;
+}
+
+void PresetManager::restoreSelection (const juce::String& presetId, const juce::String& filePath, const juce::String& name)
+{
+    currentPreset = nullptr;
+
+    if (presetId.isNotEmpty())
+    {
+        for (const auto& pack : packs)
+        {
+            for (const auto& preset : pack.presets)
+            {
+                if (preset.presetId == presetId)
+                {
+                    currentPreset = &preset;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (currentPreset == nullptr && filePath.isNotEmpty())
+        for (const auto& pack : packs)
+            for (const auto& preset : pack.presets)
+                if (preset.file.getFullPathName() == filePath)
+                    currentPreset = &preset;
+
+    if (currentPreset == nullptr && presetId.isEmpty() && filePath.isEmpty() && name.isNotEmpty())
+    {
+        const PresetInfo* match = nullptr;
+        int matches = 0;
+        for (const auto& pack : packs)
+            for (const auto& preset : pack.presets)
+                if (preset.name == name && ++matches == 1)
+                    match = &preset;
+        if (matches == 1)
+            currentPreset = match;
+    }
+
+    notifyCurrentPresetChanged();
+}
+
+const PresetInfo* PresetManager::getAdjacentPreset (bool next, const PresetFilter& filter) const
+{
+    const auto list = getFilteredPresets (filter).presets;
+    const int n = (int) list.size();
+    if (n == 0)
+        return nullptr;
+
+    int index = -1;
+    if (currentPreset != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (list[(size_t) i] == currentPreset || list[(size_t) i]->file == currentPreset->file)
+            {
+                index = i;
+                break;
+            }
+        }
+    }
+
+    const int step = next ? 1 : -1;
+    if (index >= 0)
+        return list[(size_t) ((index + step + n) % n)];
+
+    // With nothing current, the INIT preset at the top counts as where the user stands.
+    if (list.front()->name.equalsIgnoreCase (options.initPresetName))
+        return list[(size_t) ((step + n) % n)];
+    return list.front();
+}
+
+bool PresetManager::loadPreviousPreset (const PresetFilter& filter)
+{
+    const auto* target = getAdjacentPreset (false, filter);
+    return target != nullptr && loadEntry (target, juce::File (target->file));
+}
+
+bool PresetManager::loadNextPreset (const PresetFilter& filter)
+{
+    const auto* target = getAdjacentPreset (true, filter);
+    return target != nullptr && loadEntry (target, juce::File (target->file));
+}
+
+bool PresetManager::loadRandomPreset (const PresetFilter& filter)
+{
+    const auto list = getFilteredPresets (filter).presets;
+    if (list.empty())
+        return false;
+    const auto* target = list[(size_t) juce::Random::getSystemRandom().nextInt ((int) list.size())];
+    return loadEntry (target, juce::File (target->file));
+}
+
+bool PresetManager::isProtectedPack (const PackInfo& pack) const
+{
+    if (! pack.isUserPack)
+        return true;
+    if (indexOfPackNameIgnoreCase (options.protectedPackNames, pack.name) >= 0)
+        return true;
+    return pack.name.equalsIgnoreCase (options.initPresetName);
+}
+
+bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
+{
+    if (preset.name.equalsIgnoreCase (options.initPresetName))
+        return true;
+    if (preset.packIndex >= 0 && preset.packIndex < (int) packs.size())
+        return isProtectedPack (packs[(size_t) preset.packIndex]);
+    return true;
+}
+
+juce::File PresetManager::presetFileInPack (const juce::String& name, const PackInfo& pack) const
+{
+    return childFile (pack.folder, sanitiseFileName (name) + options.presetExtension);
+}
+
+bool PresetManager::presetExistsInPack (const juce::String& name, const PackInfo& pack) const
+{
+    const auto file = presetFileInPack (name, pack);
+    return file != juce::File() && file.existsAsFile();
+}
+
+bool PresetManager::savePreset (const juce::String& name, const PackInfo& pack, bool overwrite)
+{
+    if (isProtectedPack (pack))
+        return false;
+    return savePresetAs (name, presetFileInPack (name, pack), overwrite);
+}
+
+bool PresetManager::savePresetAs (const juce::String& name, const juce::File& fileToWrite, bool overwrite)
+{
+    // The caller's file may be an entry of the database, which the rescan below replaces.
+    const juce::File file (fileToWrite);
+    if (file == juce::File())
+        return false;
+
+    // A preset under the INIT name would be read-only, and so undeletable, for good.
+    if (options.initPresetName.isNotEmpty() && name.equalsIgnoreCase (options.initPresetName))
+        return false;
+
+    for (const auto& pack : packs)
+        if ((file.isAChildOf (pack.folder)) && isProtectedPack (pack))
+            return false;
+
+    file.getParentDirectory().createDirectory();
+    const auto object = createPresetObject (name);
+
+    if (file.existsAsFile() && ! overwrite)
+        return false;
+
+    if (! writeFormattedVarFile (file, object))
+        return false;
+
+    reloadDatabase();
+
+    if (const auto* entry = findPresetByFile (file))
+    {
+        currentPreset = entry;
+        if (dirty)
+        {
+            dirty = false;
+            notifyDirtyChanged();
+        }
+        notifyCurrentPresetChanged();
+    }
+
+    return true;
+}
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "preset_library/PresetTypes.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plain_preset_manager::presets
+{
+// The preset library of one plug-in instance: packs of preset files on disk, their metadata
+// (pack flags, colour tags, pack images), the INIT preset, and loading and saving through two
+// callbacks that get and apply the plug-in's state. It knows nothing else of the plug-in.
+// Message thread only; listeners are called synchronously, in registration order.
+class PresetManager
+{
+public:
+    struct Options
+    {
+        Options();
+        Options (const Options& other);
+        Options& operator= (const Options&) = default;
+
+        juce::String pluginName;
+        juce::String vendor;
+        juce::String presetExtension;
+        juce::File presetsFolder;
+        juce::File metadataFile;
+        juce::File settingsFolder;
+        juce::String initPresetName;
+        juce::StringArray protectedPackNames;
+        juce::StringArray factoryPackOrder;
+        juce::String pluginVersion;
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetDatabaseChanged() {}
+        // Null when no preset is current.
+        virtual void currentPresetChanged (const PresetInfo* preset) { juce::ignoreUnused (preset); }
+        virtual void presetDirtyStateChanged (bool dirty) { juce::ignoreUnused (dirty); }
+    };
+
+    PresetManager (Options options,
+                   std::function<juce::var()> getState,
+                   std::function<bool (const juce::var&)> applyState);
+    ~PresetManager();
+
+    // Creates the folders, reads the metadata and builds the database.
+    void initialise();
+
+    // settingsFolder/"tmp_op", created (with settingsFolder) when missing.
+    juce::File getTemporaryOperationsFolder() const;
+
+    // Pointers and references into the packs live until the next rescan.
+    const std::vector<PackInfo>& getPacks() const noexcept { return packs; }
+    const PresetInfo* getCurrentPreset() const noexcept { return currentPreset; }
+    bool isDirty() const noexcept { return dirty; }
+    const Options& getOptions() const noexcept { return options; }
+
+    // Read by the browser panel; nothing in the library changes it.
+    bool clusterLoadingEnabled = false;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void setDirty (bool isDirtyNow);
+    void notifyDatabaseChanged();
+    void notifyDirtyChanged();
+    void notifyCurrentPresetChanged();
+
+    //==============================================================================
+    // Database.
+    void loadMetadata();
+    // Full rescan; ends with presetDatabaseChanged. The current preset follows its file into
+    // the new database (null when the file is gone), without a notification.
+    void reloadDatabase();
+    std::optional<PresetInfo> readPresetHeader (const juce::File& file, int packIndex) const;
+    juce::File findThumbnailForPackName (const juce::String& packName) const;
+    juce::File findGenericThumbnailForPack (const juce::File& packFolder) const;
+    std::vector<juce::File> getGenericThumbnailFiles() const;
+    // Gives the pack the next generic picture, round robin; changes the metadata tree only.
+    void assignNextGenericThumbnailToPack (const juce::File& packFolder);
+
+    // The name of a pack's or preset's entry in the metadata file.
+    static juce::String metadataKey (const juce::File& item);
+
+    // Every edit of the metadata file goes through here, so that edits made by other instances
+    // in between are never lost: under the library's lock (shared by all processes), the file
+    // is read again into the metadata tree, `edit` changes the tree (returning false to give
+    // up), and the tree is written atomically. A file that exists but cannot be read is kept
+    // aside as "<name>.unreadable-<date-time>" before anything is written over it. True only
+    // when the edit was written; on false the tree is read back from the file. Nothing is
+    // rescanned or notified: the caller does that.
+    bool editMetadata (const std::function<bool (juce::var& metadata)>& edit);
+
+    // The metadata tree as last read (an object holding "packs" and "presets").
+    const juce::var& getMetadata() const noexcept { return metadata; }
+
+    //==============================================================================
+    // Presets.
+    juce::var createPresetObject (const juce::String& name) const;
+    bool loadPresetFromFile (const juce::File& file);
+    bool loadPreset (const PresetInfo& preset);
+    FilteredPresetList getFilteredPresets (const PresetFilter& filter) const;
+    void restoreSelection (const juce::String& presetId, const juce::String& filePath, const juce::String& name);
+    const PresetInfo* getAdjacentPreset (bool next, const PresetFilter& filter) const;
+    bool loadPreviousPreset (const PresetFilter& filter);
+    bool loadNextPreset (const PresetFilter& filter);
+    bool loadRandomPreset (const PresetFilter& filter);
+    bool isProtectedPack (const PackInfo& pack) const;
+    bool isProtectedPreset (const PresetInfo& preset) const;
+    bool savePreset (const juce::String& name, const PackInfo& pack, bool overwrite);
+    bool savePresetAs (const juce::String& name, const juce::File& file, bool overwrite);
+    bool presetExistsInPack (const juce::String& name, const PackInfo& pack) const;
+
+    // The file a preset of that name has in the pack folder.
+    juce::File presetFileInPack (const juce::String& name, const PackInfo& pack) const;
+    // The entry of the database holding that file, first in display order; null when none does.
+    const PresetInfo* findPresetByFile (const juce::File& file) const;
+
+private:
+    bool loadEntry (const PresetInfo* entry, const juce::File& file);
+    const PresetInfo* entryAt (const PresetInfo* address, const juce::File& file) const;
+    juce::File findInitPresetFile() const;
+    juce::File lockFile() const;
+    void callListeners (const std::function<void (Listener&)>& call);
+
+    Options options;
+    std::function<juce::var()> getState;
+    std::function<bool (const juce::var&)> applyState;
+    std::vector<PackInfo> packs;
+    juce::var metadata;
+    const PresetInfo* currentPreset = nullptr;
+    bool dirty = false;
+    // Called in registration order (juce::ListenerList calls the last registered first).
+    std::vector<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+}

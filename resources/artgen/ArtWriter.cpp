@@ -1,0 +1,34 @@
+#include "ArtWriter.h"
+
+ArtWriter::ArtWriter (juce::File r) : root (std::move (r)) {}
+
+void ArtWriter::writePng (const juce::String& relativePath, const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, out))
+        throw std::runtime_error (("cannot encode " + relativePath).toStdString());
+    writeBytes (relativePath, out.getMemoryBlock());
+}
+
+void ArtWriter::writeText (const juce::String& relativePath, const juce::String& text)
+{
+    juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    writeBytes (relativePath, block);
+}
+
+void ArtWriter::writeBytes (const juce::String& relativePath, const juce::MemoryBlock& bytes)
+{
+    const auto file = root.getChildFile (relativePath);
+    juce::MemoryBlock existing;
+    if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
+        return;
+
+    if (! file.getParentDirectory().createDirectory())
+        throw std::runtime_error (("cannot create the folder of " + relativePath).toStdString());
+
+    juce::TemporaryFile temp (file);
+    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+        throw std::runtime_error (("cannot write " + relativePath).toStdString());
+    ++written;
+}

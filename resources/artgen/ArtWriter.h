@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Writes the generated files below one output folder, creating folders as needed. A file whose
+// bytes would not change is left alone, so its timestamp stays and nothing downstream rebuilds.
+class ArtWriter
+{
+public:
+    explicit ArtWriter (juce::File root);
+
+    void writePng (const juce::String& relativePath, const juce::Image&);
+    void writeText (const juce::String& relativePath, const juce::String&);
+
+    int filesWritten() const { return written; }
+
+private:
+    void writeBytes (const juce::String& relativePath, const juce::MemoryBlock&);
+
+    juce::File root;
+    std::atomic<int> written { 0 };
+};

@@ -1,0 +1,136 @@
+# Runs the artwork generator and embeds its images, the icons and the interface typeface.
+#
+# Defines VORTELLE_EMBEDDED_ART (every file to compile into the plug-in) and VORTELLE_DISK_ART
+# (the folder holding "sd images" and "knobFrames", installed into the settings folder).
+
+set(VORTELLE_ART_DIR ${CMAKE_BINARY_DIR}/art)
+set(VORTELLE_DISK_ART ${VORTELLE_ART_DIR}/disk)
+
+set(VORTELLE_FONT_DIR /usr/share/fonts/opentype/inter)
+foreach(face Medium SemiBold)
+    if(NOT EXISTS ${VORTELLE_FONT_DIR}/Inter-${face}.otf)
+        message(FATAL_ERROR "Inter-${face}.otf not found in ${VORTELLE_FONT_DIR}: run scripts/install-deps.sh (package fonts-inter)")
+    endif()
+endforeach()
+
+set(VORTELLE_ART_IMAGES
+    "Export - Rectangle 38 (932x224).png"
+    "rect white.png"
+    "Frame 124.png"
+    "top_bar_light.png"
+    "bottom_bar.png"
+    "bottom_bar_light.png"
+    "tovo audio logo 2024.png"
+    "Corner.png"
+    "Corner_Light.png"
+    "sync_button_on_frame.png"
+    "sync_button_off_frame.png"
+    "ping_pong_on_swapped.png"
+    "pingpong_button_off_swapped.png"
+    "pitchQuantOn_Light.png"
+    "pitchQuantOff_Light.png"
+    "pingPongOnLight.png"
+    "pingPongOffLight.png"
+    "tovoAudioLogoOnly.png"
+    "vortelle_logo - 15px frame.png"
+    "vortelle_logo - 15px frame_light.png"
+    "Left_Arrow_2.svg"
+    "Right_Arrow_2.svg"
+    "Left_Arrow.svg"
+    "Right_Arrow.svg"
+    "Burger.svg"
+    "Save.svg"
+    "graphNew.svg"
+    "Union.svg"
+    "lock_icon.svg"
+    "col_locked.svg"
+    "col_unlocked.svg"
+    "init_ico.svg"
+    "Frame 120.svg"
+    "curve_rnd.svg"
+    "Group 83.svg"
+    "Subtract.svg"
+    "settings_ico_2.svg"
+    "mouseIcon.svg")
+
+set(generated_art)
+foreach(name IN LISTS VORTELLE_ART_IMAGES)
+    list(APPEND generated_art "${VORTELLE_ART_DIR}/embedded/${name}")
+endforeach()
+
+# The stamp is the generator's one output that always changes; the art files keep their
+# timestamps when their bytes do not change, so an unrelated edit of the generator re-embeds
+# nothing.
+set(VORTELLE_ART_STAMP ${VORTELLE_ART_DIR}/artgen.stamp)
+add_custom_command(
+    OUTPUT ${VORTELLE_ART_STAMP} ${generated_art}
+    COMMAND vortelle_artgen ${VORTELLE_ART_DIR} ${VORTELLE_FONT_DIR}/Inter-Medium.otf ${VORTELLE_FONT_DIR}/Inter-SemiBold.otf
+    COMMAND ${CMAKE_COMMAND} -E touch ${VORTELLE_ART_STAMP}
+    DEPENDS vortelle_artgen ${VORTELLE_FONT_DIR}/Inter-Medium.otf ${VORTELLE_FONT_DIR}/Inter-SemiBold.otf
+    COMMENT "Drawing the interface artwork"
+    VERBATIM)
+
+# The binary-data names come from the file names, so the faces are copied under names that
+# keep the weight apart from the family (Inter_Medium_otf).
+set(embedded_fonts)
+foreach(face Medium SemiBold)
+    set(copy ${VORTELLE_ART_DIR}/fonts/Inter_${face}.otf)
+    add_custom_command(
+        OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy ${VORTELLE_FONT_DIR}/Inter-${face}.otf ${copy}
+        DEPENDS ${VORTELLE_FONT_DIR}/Inter-${face}.otf
+        VERBATIM)
+    list(APPEND embedded_fonts ${copy})
+endforeach()
+
+add_custom_target(vortelle_art ALL DEPENDS ${VORTELLE_ART_STAMP} ${embedded_fonts})
+
+set(VORTELLE_EMBEDDED_ART ${generated_art} ${embedded_fonts})
+
+# The font's licence goes beside the plug-in bundles.
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/Inter-copyright.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-inter/copyright ${CMAKE_BINARY_DIR}/Inter-copyright.txt
+    DEPENDS /usr/share/doc/fonts-inter/copyright
+    VERBATIM)
+add_custom_target(vortelle_font_notice ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/Inter-copyright.txt
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Vortelle_artefacts/$<CONFIG>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/Inter-copyright.txt
+            ${CMAKE_BINARY_DIR}/Vortelle_artefacts/$<CONFIG>/Inter-copyright.txt
+    VERBATIM)
+
+# JUCE's own helper refuses files that do not exist yet at configure time, and reruns only when
+# its list of files changes; this one takes generated files and reruns when any of them changes.
+function(vortelle_add_binary_data target namespace)
+    set(files ${ARGN})
+    list(LENGTH files count)
+    add_library(${target} STATIC)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode)
+    file(MAKE_DIRECTORY ${folder})
+
+    set(outputs)
+    foreach(index RANGE 1 ${count})
+        list(APPEND outputs ${folder}/BinaryData${index}.cpp)
+    endforeach()
+    list(APPEND outputs ${folder}/BinaryData.h)
+
+    set(listing)
+    foreach(file IN LISTS files)
+        string(APPEND listing "${file}\n")
+    endforeach()
+    set(input_file_list ${folder}/input_file_list)
+    file(WRITE ${input_file_list}.new "${listing}")
+    configure_file(${input_file_list}.new ${input_file_list} COPYONLY)
+
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND juce::juceaide binarydata ${namespace} BinaryData.h ${folder} ${input_file_list}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        DEPENDS ${input_file_list} ${files}
+        VERBATIM)
+
+    target_sources(${target} PRIVATE ${outputs})
+    target_include_directories(${target} INTERFACE ${folder})
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    target_compile_definitions(${target} INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
+endfunction()

@@ -1,0 +1,62 @@
+// Gestures ending on several threads at once while the message thread undoes and redoes: the
+// thread-sanitised build runs this too, so any unsynchronised hand-over is reported.
+#include <gtest/gtest.h>
+
+#include "core/DummyProcessor.h"
+#include "core/MyUndoManager.h"
+
+#include <atomic>
+#include <thread>
+
+TEST (UndoGestureStress, GesturesFromManyThreadsReachTheHistoryWhileItIsUsed)
+{
+    tovo::DummyProcessor host;
+    std::vector<juce::AudioParameterFloat*> knobs;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* knob = new juce::AudioParameterFloat (juce::ParameterID { "knob" + juce::String (i), 1 }, "knob", 0.0f, 1.0f, 0.5f);
+        host.addParameter (knob);
+        knobs.push_back (knob);
+    }
+
+    MyUndoManager history;
+    for (auto* knob : knobs)
+        history.addParameter (knob);
+
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> automation;
+    for (size_t t = 0; t < 3; ++t)
+    {
+        automation.emplace_back ([&, t]
+        {
+            auto& knob = *knobs[t];
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                knob.beginChangeGesture();
+                knob.setValueNotifyingHost ((float) (i % 100) / 100.0f);
+                knob.endChangeGesture();
+            }
+        });
+    }
+
+    const auto until = juce::Time::getMillisecondCounter() + 300;
+    int rounds = 0;
+    while (juce::Time::getMillisecondCounter() < until || rounds < 50)
+    {
+        knobs[3]->beginChangeGesture();
+        knobs[3]->setValueNotifyingHost ((float) (rounds % 10) / 10.0f);
+        knobs[3]->endChangeGesture();
+        history.undo();
+        history.redo();
+        history.undo();
+        EXPECT_LE (history.getNumSteps(), 14);
+        ++rounds;
+    }
+
+    stop = true;
+    for (auto& thread : automation)
+        thread.join();
+
+    EXPECT_EQ (history.getNumSteps(), 14);
+    EXPECT_TRUE (history.debug().startsWith ("UNDO MANAGER TRACE"));
+}

@@ -1,0 +1,193 @@
+#include "tests/preset_library/LibraryFixture.h"
+
+#include "preset_library/LibraryFiles.h"
+#include "preset_library/PresetLibraryHelpers.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace librarytest;
+
+namespace
+{
+class LibraryFiles : public LibraryFixture {};
+
+const juce::String eAcute (juce::CharPointer_UTF8 ("\xc3\xa9"));
+}
+
+TEST (PresetLibraryNames, SanitisedNamesAreSingleHarmlessFileNames)
+{
+    struct Case { juce::String name, expected; };
+    const Case cases[] = {
+        { "  Lead / One?  ", "Lead _ One_" },
+        { "   ", "Untitled" },
+        { "::", "__" },
+        { "a\\b*c\"d<e>f|g", "a_b_c_d_e_f_g" },
+        { ".", "Untitled" },
+        { "..", "Untitled" },
+        { " .. ", "Untitled" },
+        { "...", "..." },
+        { "~", "_" },
+        { "~root", "_root" },
+        { "~x", "_x" },
+        { "a~b", "a~b" },
+        { "\t\n", "Untitled" },
+        { "a\tb\nc", "a_b_c" },
+        { juce::String ("x") + juce::String::charToString (0x7f), "x_" },
+        { juce::String::repeatedString (eAcute, 300), juce::String::repeatedString (eAcute, 100) },
+        { "a" + juce::String::repeatedString (eAcute, 300), "a" + juce::String::repeatedString (eAcute, 99) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = sanitiseFileName (c.name);
+        EXPECT_EQ (result, c.expected) << c.name;
+        EXPECT_LE (result.getNumBytesAsUTF8(), (size_t) maxFileNameBytes);
+        const auto child = childFile (juce::File ("/library"), result);
+        EXPECT_EQ (child.getParentDirectory(), juce::File ("/library")) << c.name;
+    }
+}
+
+TEST (PresetLibraryNames, ChildFilesNeverLeaveTheirFolder)
+{
+    const juce::File folder ("/library/pack");
+    struct Case { const char* name; bool accepted; };
+    const Case cases[] = {
+        { "Lead.tovo", true }, { "~x.tovo", false }, { "~", false }, { "..", false }, { ".", false },
+        { "", false }, { "a/b", false }, { "a\\b", false }, { ".hidden.tovo", true }, { "x~", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto child = childFile (folder, c.name);
+        if (c.accepted)
+            EXPECT_EQ (child.getFullPathName(), "/library/pack/" + juce::String (c.name));
+        else
+            EXPECT_EQ (child, juce::File()) << c.name;
+    }
+}
+
+TEST (PresetLibraryHelpers, ReadStringPropertyAndColourWords)
+{
+    const auto object = juce::JSON::parse (R"({"one": 1, "empty": "", "nothing": null, "text": "abc"})");
+    struct Case { juce::var value; const char* key; juce::String expected; };
+    const Case cases[] = {
+        { juce::var ("not an object"), "one", "fallback" },
+        { juce::JSON::parse ("[1]"), "one", "fallback" },
+        { object, "missing", "fallback" },
+        { object, "nothing", "fallback" },
+        { object, "one", "1" },
+        { object, "empty", "" },
+        { object, "text", "abc" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (readStringProperty (c.value, c.key, "fallback"), c.expected) << c.key;
+
+    EXPECT_EQ (colourTagFromString ("  YeLLow "), PresetColourTag::yellow);
+    EXPECT_EQ (colourTagFromString ("Orange"), PresetColourTag::orange);
+    EXPECT_EQ (colourTagFromString ("red"), PresetColourTag::red);
+    EXPECT_EQ (colourTagFromString ("purple"), PresetColourTag::grey);
+    EXPECT_EQ (colourTagFromString (""), PresetColourTag::grey);
+    EXPECT_EQ (toString (PresetColourTag::red), "red");
+    EXPECT_EQ (toString (PresetColourTag::grey), "grey");
+    EXPECT_EQ (toString ((PresetColourTag) 7), "grey");
+    EXPECT_EQ (toString ((PresetColourTag) -1), "grey");
+
+    EXPECT_EQ (indexOfPackNameIgnoreCase ({ "Glitch", " harmonic " }, "HARMONIC "), 1);
+    EXPECT_EQ (indexOfPackNameIgnoreCase ({ "Glitch" }, "Glitches"), -1);
+
+    juce::var array = juce::JSON::parse ("[1, 2]");
+    ensureChildObject (array, "packs");
+    EXPECT_NE (array.getDynamicObject(), nullptr) << "an array is not an object";
+    EXPECT_NE (array["packs"].getDynamicObject(), nullptr);
+}
+
+TEST_F (LibraryFiles, OnlyRegularFilesUpToTheCapAreReadAndNothingBlocks)
+{
+    const auto regular = root.getChildFile ("small.tovo");
+    ASSERT_TRUE (regular.replaceWithText ("{\"a\": 1}"));
+    EXPECT_EQ (readRegularTextFile (regular, 100).value_or ("missing"), "{\"a\": 1}");
+    EXPECT_FALSE (readRegularTextFile (regular, 7).has_value()) << "one byte over the cap";
+
+    const auto fifo = root.getChildFile ("x.tovo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (readRegularTextFile (fifo, 100).has_value());
+
+    const auto zero = root.getChildFile ("zero.tovo");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    EXPECT_FALSE (readRegularTextFile (zero, maxPresetFileBytes).has_value());
+
+    const auto linked = root.getChildFile ("linked.tovo");
+    ASSERT_TRUE (regular.createSymbolicLink (linked, true));
+    EXPECT_TRUE (readRegularTextFile (linked, 100).has_value()) << "links to regular files are followed";
+
+    EXPECT_FALSE (readRegularTextFile (root, 100).has_value());
+    EXPECT_FALSE (readRegularTextFile (root.getChildFile ("missing"), 100).has_value());
+}
+
+TEST_F (LibraryFiles, TheScanNeitherBlocksOnFifosNorReadsDevicesNorListsTemporaryFiles)
+{
+    writePreset ("Pack", "Good.tovo", "Good");
+    const auto packFolder = presetsFolder.getChildFile ("Pack");
+    ASSERT_EQ (::mkfifo (packFolder.getChildFile ("x.tovo").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (packFolder.getChildFile ("zero.tovo"), true));
+    // What an interrupted save leaves behind.
+    ASSERT_TRUE (packFolder.getChildFile (".Good.tovo.part-0123456789abcdef").replaceWithText (
+        R"({"name":"Leftover","plugin":"TestPlug","state":{}})"));
+
+    makeManager();
+    ASSERT_NE (pack ("Pack"), nullptr);
+    EXPECT_EQ (presetNames (*pack ("Pack")), std::vector<std::string> { "Good" });
+}
+
+TEST_F (LibraryFiles, AWriteCutShortFailsAndLeavesTheOldFileByteIdentical)
+{
+    const auto target = root.getChildFile ("Lead.tovo");
+    ASSERT_TRUE (target.replaceWithText ("previous content"));
+    const auto before = bytesOf (target);
+    const juce::String big = juce::String::repeatedString ("0123456789", 1000);
+
+    // The file-size limit applies to the process that writes: a child takes it, and ignores the
+    // signal so that the write fails with an error as on a full disk.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 100, 100 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        const bool written = writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8());
+        ::_exit (written ? 1 : 0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the cut write reported success";
+    EXPECT_EQ (bytesOf (target), before);
+    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
+
+    ASSERT_TRUE (writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8()));
+    EXPECT_EQ (target.loadFileAsString(), big);
+}
+
+TEST_F (LibraryFiles, AWriteThatCannotBeginLeavesTheTargetAlone)
+{
+    EXPECT_FALSE (writeFileAtomically (root.getChildFile ("missing folder/x.tovo"), "x", 1));
+    EXPECT_FALSE (writeFileAtomically (root, "x", 1));
+    EXPECT_FALSE (writeFileAtomically (juce::File(), "x", 1));
+    EXPECT_FALSE (root.getChildFile ("missing folder").exists());
+}
+
+TEST (PresetLibraryText, LineEndsBecomeCrLfOnce)
+{
+    struct Case { const char* text; const char* expected; };
+    const Case cases[] = {
+        { "a\nb", "a\r\nb" }, { "a\r\nb", "a\r\nb" }, { "a\rb", "a\rb" }, { "\n\n", "\r\n\r\n" }, { "", "" }, { "x\n", "x\r\n" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (withCrLfLineEnds (c.text), juce::String (c.expected)) << c.text;
+}

@@ -1,0 +1,273 @@
+#include "tests/preset_library/LibraryFixture.h"
+
+using namespace librarytest;
+
+namespace
+{
+class PresetDatabase : public LibraryFixture
+{
+protected:
+    void writeImage (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText ("image"));
+    }
+
+    // A metadata file holding these entries (JSON texts) for the pack folders of those names.
+    void writePackEntries (const std::vector<std::pair<const char*, const char*>>& entries)
+    {
+        juce::StringArray parts;
+        for (const auto& [folder, json] : entries)
+            parts.add ("\"" + PresetManager::metadataKey (presetsFolder.getChildFile (folder)) + "\": " + json);
+        writeMetadata ("{\"packs\": {" + parts.joinIntoString (", ") + "}}");
+    }
+};
+
+using Names = std::vector<std::string>;
+}
+
+TEST_F (PresetDatabase, PacksComeInInitThenFactoryThenNameOrder)
+{
+    for (const auto* folder : { "zeta", "Harmonic", "alpha", "glitch ", "Thumbnails", " thumbnail ", ".hidden", "Empty", "Beta" })
+        presetsFolder.getChildFile (folder).createDirectory();
+    writePreset ("zeta", "z.tovo", "z");
+    writePresetFile (settingsFolder.getChildFile ("INIT.tovo"), R"({"name":"Start","plugin":"TestPlug","state":{}})");
+
+    makeManager();
+    EXPECT_EQ (packNames(), (Names { "INIT", "glitch ", "Harmonic", ".hidden", "alpha", "Beta", "Empty", "zeta" }));
+
+    for (size_t i = 0; i < manager->getPacks().size(); ++i)
+        for (const auto& p : manager->getPacks()[i].presets)
+            EXPECT_EQ (p.packIndex, (int) i) << p.name;
+
+    ASSERT_NE (pack ("Empty"), nullptr);
+    EXPECT_TRUE (pack ("Empty")->presets.empty());
+    EXPECT_TRUE (pack ("Empty")->isUserPack);
+    EXPECT_TRUE (pack ("Empty")->isActive);
+}
+
+TEST_F (PresetDatabase, PresetsAreSortedIgnoringCaseAndNamedByFileWithoutAName)
+{
+    writePreset ("Pack", "1.tovo", "b");
+    writePreset ("Pack", "2.tovo", "A");
+    writePreset ("Pack", "3.tovo", "a");
+    writePresetFile (presetsFolder.getChildFile ("Pack/Nameless.tovo"), R"({"plugin":"TestPlug","state":{}})");
+    writePresetFile (presetsFolder.getChildFile ("Pack/Blank.tovo"), R"({"name":"","plugin":"TestPlug","state":{}})");
+    writePresetFile (presetsFolder.getChildFile ("Pack/Other.json"), R"({"name":"Other","plugin":"TestPlug","state":{}})");
+    writePresetFile (presetsFolder.getChildFile ("Pack/Deeper/Deep.tovo"), R"({"name":"Deep","plugin":"TestPlug","state":{}})");
+
+    makeManager();
+    const auto names = presetNames (*pack ("Pack"));
+    ASSERT_EQ (names.size(), 5u);
+    EXPECT_EQ (names[0], "");
+    EXPECT_EQ (juce::String (names[1]).toLowerCase(), "a");
+    EXPECT_EQ (juce::String (names[2]).toLowerCase(), "a");
+    EXPECT_EQ (names[3], "b");
+    EXPECT_EQ (names[4], "Nameless");
+}
+
+TEST_F (PresetDatabase, OnlyPresetsOfThisPlugInAreListed)
+{
+    struct Case { const char* file; const char* json; bool listed; };
+    const Case cases[] = {
+        { "plugin.tovo", R"({"plugin":"TestPlug"})", true },
+        { "pluginName.tovo", R"({"plugin":"","pluginName":"TestPlug"})", true },
+        { "state.tovo", R"({"state":{"pluginName":"TestPlug"}})", true },
+        { "other.tovo", R"({"plugin":"Other","state":{"pluginName":"TestPlug"}})", false },
+        { "case.tovo", R"({"plugin":"testplug"})", false },
+        { "none.tovo", R"({"name":"x"})", false },
+        { "array.tovo", R"([{"plugin":"TestPlug"}])", false },
+        { "empty.tovo", "", false },
+        { "broken.tovo", R"({"plugin":"TestPlug")", false },
+    };
+    for (const auto& c : cases)
+        writePresetFile (presetsFolder.getChildFile ("Pack").getChildFile (c.file), c.json);
+
+    makeManager();
+    std::set<juce::String> listed;
+    for (const auto& p : pack ("Pack")->presets)
+        listed.insert (p.file.getFileName());
+
+    for (const auto& c : cases)
+        EXPECT_EQ (listed.count (c.file) == 1, c.listed) << c.file;
+}
+
+TEST_F (PresetDatabase, TheInitPresetIsSearchedInItsOrder)
+{
+    // Each case adds a candidate that ranks above everything written before it.
+    struct Case { const char* path; };
+    const Case candidates[] = {
+        { "INIT/any.tovo" },
+        { "INIT/INIT.tovo" },
+        { "INIT.tovo" },
+        { "INIT" },
+    };
+
+    for (const auto& c : candidates)
+    {
+        SCOPED_TRACE (c.path);
+        const auto file = settingsFolder.getChildFile (c.path);
+        if (! file.getParentDirectory().isDirectory())
+            file.getParentDirectory().createDirectory();
+        if (juce::String (c.path) == "INIT")
+        {
+            // A file named like the INIT folder cannot coexist with it: start again.
+            settingsFolder.getChildFile ("INIT").deleteRecursively();
+        }
+        writePresetFile (file, juce::String (R"({"name":"Whatever","plugin":"TestPlug","state":{}})"));
+
+        makeManager();
+        ASSERT_FALSE (manager->getPacks().empty());
+        const auto& init = manager->getPacks().front();
+        EXPECT_EQ (init.name, "INIT");
+        EXPECT_FALSE (init.isUserPack);
+        ASSERT_EQ (init.presets.size(), 1u);
+        EXPECT_EQ (init.presets[0].name, "INIT");
+        EXPECT_EQ (init.presets[0].file, file);
+        EXPECT_EQ (init.folder, file.getParentDirectory());
+        EXPECT_TRUE (manager->isProtectedPreset (init.presets[0]));
+    }
+
+    // A file of another plug-in gives no INIT pack.
+    settingsFolder.getChildFile ("INIT").replaceWithText (R"({"plugin":"Other"})");
+    settingsFolder.getChildFile ("INIT.tovo").deleteFile();
+    makeManager();
+    EXPECT_TRUE (manager->getPacks().empty());
+}
+
+TEST_F (PresetDatabase, PackFlagsComeFromMetadataAndProtectedNames)
+{
+    for (const auto* folder : { "Plain", "Hidden", "Factory", "Named", "Broken" })
+        presetsFolder.getChildFile (folder).createDirectory();
+
+    writePackEntries ({ { "Hidden", R"({"isActive": false})" },
+                        { "Factory", R"({"isUserPack": false, "isActive": true})" },
+                        { "Named", R"({"isUserPack": true})" },
+                        { "Broken", "5" } });
+
+    auto o = options();
+    o.protectedPackNames = { " named " };
+    makeManager (o);
+
+    struct Case { const char* pack; bool user, active, protectedPack; };
+    const Case cases[] = {
+        { "Plain", true, true, false },
+        { "Hidden", true, false, false },
+        { "Factory", false, true, true },
+        { "Named", false, true, true },
+        { "Broken", true, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* p = pack (c.pack);
+        ASSERT_NE (p, nullptr) << c.pack;
+        EXPECT_EQ (p->isUserPack, c.user) << c.pack;
+        EXPECT_EQ (p->isActive, c.active) << c.pack;
+        EXPECT_EQ (manager->isProtectedPack (*p), c.protectedPack) << c.pack;
+    }
+}
+
+TEST_F (PresetDatabase, MetadataKeysAreTheLowerCaseHexHashOfTheFullPath)
+{
+    const juce::File file ("/a/b.tovo");
+    juce::uint64 hash = 0;
+    for (auto p = file.getFullPathName().getCharPointer(); ! p.isEmpty(); ++p)
+        hash = 101 * hash + (juce::uint64) *p;
+    EXPECT_EQ (PresetManager::metadataKey (file), juce::String::toHexString ((juce::int64) hash));
+    EXPECT_TRUE (PresetManager::metadataKey (file).containsOnly ("0123456789abcdef"));
+}
+
+TEST_F (PresetDatabase, ColourTagsComeFromThePresetEntries)
+{
+    const auto a = writePreset ("Pack", "A.tovo", "A");
+    const auto b = writePreset ("Pack", "B.tovo", "B");
+    writePreset ("Pack", "C.tovo", "C");
+    writeMetadata ("{\"presets\": {\"" + PresetManager::metadataKey (a) + "\": {\"colourTag\": \"Red\"},"
+                   "\"" + PresetManager::metadataKey (b) + "\": {\"colourTag\": \"pink\"}}}");
+    makeManager();
+    EXPECT_EQ (preset ("Pack", "A")->colourTag, PresetColourTag::red);
+    EXPECT_EQ (preset ("Pack", "B")->colourTag, PresetColourTag::grey);
+    EXPECT_EQ (preset ("Pack", "C")->colourTag, PresetColourTag::grey);
+}
+
+TEST_F (PresetDatabase, PackPicturesAreTheOwnOneFirstThenTheGenericOne)
+{
+    for (const auto* folder : { "Own", "Both", "Generic", "Foreign", "Escape", "None" })
+        presetsFolder.getChildFile (folder).createDirectory();
+    const auto thumbs = settingsFolder.getChildFile ("thumbnails");
+    const auto generic = settingsFolder.getChildFile ("generic");
+    writeImage (thumbs.getChildFile ("Own.jpg"));
+    writeImage (thumbs.getChildFile ("Both.jpeg"));
+    writeImage (thumbs.getChildFile ("Both.png"));
+    writeImage (generic.getChildFile ("G1.PNG"));
+    writeImage (generic.getChildFile ("G2.gif"));
+    writeImage (root.getChildFile ("outside.png"));
+
+    writePackEntries ({ { "Both", R"({"genericThumbnail": "G1.PNG"})" },
+                        { "Generic", R"({"genericThumbnail": "G1.PNG"})" },
+                        { "Foreign", R"({"genericThumbnail": "G2.gif"})" },
+                        { "Escape", R"({"genericThumbnail": "../../outside.png"})" } });
+    makeManager();
+
+    struct Case { const char* pack; juce::File expected; };
+    const Case cases[] = {
+        { "Own", thumbs.getChildFile ("Own.jpg") },
+        { "Both", thumbs.getChildFile ("Both.png") },
+        { "Generic", generic.getChildFile ("G1.PNG") },
+        { "Foreign", juce::File() },
+        { "Escape", juce::File() },
+        { "None", juce::File() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (pack (c.pack)->thumbnail, c.expected) << c.pack;
+}
+
+TEST_F (PresetDatabase, GenericPicturesAreHandedOutRoundRobinInNameOrder)
+{
+    struct Case { int images; juce::var nextIndex; int expectedImage; int expectedNext; };
+    const Case cases[] = {
+        { 3, 7, 2, 0 },
+        { 3, juce::var(), 0, 1 },
+        { 3, -4, 0, 1 },
+        { 3, 1, 1, 2 },
+        { 1, juce::var(), 0, 0 },
+    };
+    const char* names[] = { "a.png", "B.jpg", "c.JPEG" };
+
+    for (const auto& c : cases)
+    {
+        settingsFolder.getChildFile ("generic").deleteRecursively();
+        for (int i = c.images - 1; i >= 0; --i)
+            writeImage (settingsFolder.getChildFile ("generic").getChildFile (names[i]));
+        writeImage (settingsFolder.getChildFile ("generic").getChildFile ("z.txt"));
+
+        makeManager();
+        ASSERT_EQ ((int) manager->getGenericThumbnailFiles().size(), c.images);
+        const auto folder = presetsFolder.getChildFile ("New");
+        ASSERT_TRUE (manager->editMetadata ([&] (juce::var& metadata)
+        {
+            if (! c.nextIndex.isVoid())
+                metadata.getDynamicObject()->setProperty ("nextGenericThumbnailIndex", c.nextIndex);
+            manager->assignNextGenericThumbnailToPack (folder);
+            return true;
+        }));
+
+        const auto written = readMetadata();
+        EXPECT_EQ (written["packs"][juce::Identifier (PresetManager::metadataKey (folder))]["genericThumbnail"].toString(), names[c.expectedImage]);
+        EXPECT_EQ ((int) written["nextGenericThumbnailIndex"], c.expectedNext);
+        settingsFolder.getChildFile ("preset_metadata.xml").deleteFile();
+    }
+
+    // Without pictures nothing is assigned.
+    settingsFolder.getChildFile ("generic").deleteRecursively();
+    makeManager();
+    manager->assignNextGenericThumbnailToPack (presetsFolder.getChildFile ("New"));
+    EXPECT_FALSE (manager->getMetadata().hasProperty ("nextGenericThumbnailIndex"));
+}
+
+TEST_F (PresetDatabase, AnEmptyLibraryAnnouncesOneEmptyDatabase)
+{
+    makeManager();
+    EXPECT_TRUE (manager->getPacks().empty());
+    EXPECT_EQ (listener.take(), std::vector<std::string> { "db" });
+}

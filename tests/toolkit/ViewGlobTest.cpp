@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/RepaintProbe.h"
+
+#include "core/Parameters.h"
+#include "toolkit/ViewGlob.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Theme = MyAssets::Theme;
+using Log = std::vector<std::string>;
+
+struct ModeProbe : ModeChangeListener
+{
+    ModeProbe (std::string n, Log& l) : name (std::move (n)), log (l) {}
+
+    void onModeChange (Mode mode) override
+    {
+        log.push_back (name + ":" + std::to_string ((int) mode));
+        if (then)
+            then();
+    }
+
+    std::string name;
+    Log& log;
+    std::function<void()> then;
+};
+
+struct ThemeProbe : ThemeChangeListener
+{
+    ThemeProbe (std::string n, Log& l, ViewGlob& v) : name (std::move (n)), log (l), view (v) {}
+
+    // Records what the context's assets answer at the moment of the notification.
+    void onThemeChange() override
+    {
+        log.push_back (name + ":" + (view.assets.sliderText() == juce::Colour (44, 44, 44) ? "light" : "dark"));
+        if (then)
+            then();
+    }
+
+    std::string name;
+    Log& log;
+    ViewGlob& view;
+    std::function<void()> then;
+};
+
+struct ViewGlobContext : ::testing::Test
+{
+    // Pumps the message loop until the condition holds or five seconds pass.
+    static bool pumpUntil (const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return condition();
+    }
+
+    TimeInfo timeInfo;
+    Parameters parameters { timeInfo };
+    ViewGlob view { parameters };
+    Log log;
+};
+} // namespace
+
+TEST_F (ViewGlobContext, StartsAtTheFirstProfileInTheDarkTheme)
+{
+    EXPECT_EQ (view.currentMode, FLANGE_WARP);
+    EXPECT_EQ (view.currentTheme, Theme::Dark);
+    EXPECT_EQ (view.assets.sliderText(), juce::Colour (218, 218, 218));
+}
+
+TEST_F (ViewGlobContext, ModeListenersAreToldInRegistrationOrderEveryTimeAModeIsSet)
+{
+    ModeProbe a ("a", log), b ("b", log);
+    view.addModeChangeListener (&a);
+    view.addModeChangeListener (&b);
+    view.addModeChangeListener (&a);
+
+    view.setCurrentMode (CLEAN_WARP);
+    view.setCurrentMode (CLEAN_WARP);
+
+    EXPECT_EQ (view.currentMode, CLEAN_WARP);
+    EXPECT_EQ (log, (Log { "a:1", "b:1", "a:1", "a:1", "b:1", "a:1" }));
+}
+
+TEST_F (ViewGlobContext, ThemeChangeRepaintsItsListThenTellsListenersWhoSeeTheNewTheme)
+{
+    RepaintProbe p1 ([this] { log.push_back ("p1"); }), p2 ([this] { log.push_back ("p2"); });
+    ThemeProbe l1 ("l1", log, view), l2 ("l2", log, view);
+    view.addThemeChangeRepaintingComponent (&p1);
+    view.addThemeChangeRepaintingComponent (&p2);
+    view.addThemeChangeRepaintingComponent (&p1);
+    view.addThemeChangeListener (&l1);
+    view.addThemeChangeListener (&l2);
+
+    view.setCurrentTheme (Theme::Light);
+    EXPECT_EQ (log, (Log { "p1", "p2", "p1", "l1:light", "l2:light" }));
+
+    log.clear();
+    view.setCurrentTheme (Theme::Light);
+    EXPECT_EQ (log, (Log { "p1", "p2", "p1", "l1:light", "l2:light" }));
+
+    log.clear();
+    view.setCurrentTheme (static_cast<Theme> (7));
+    EXPECT_EQ (log, (Log { "p1", "p2", "p1", "l1:dark", "l2:dark" }));
+}
+
+TEST_F (ViewGlobContext, ARemoveErasesEveryOccurrenceAndLeavesTheOthers)
+{
+    ModeProbe ma ("ma", log), mb ("mb", log), neverAdded ("never", log);
+    ThemeProbe ta ("ta", log, view), tb ("tb", log, view), neverAddedListener ("never", log, view);
+    RepaintProbe pa ([this] { log.push_back ("pa"); }), pb ([this] { log.push_back ("pb"); }), neverAddedComponent;
+
+    for (auto* m : { &ma, &mb, &ma })
+        view.addModeChangeListener (m);
+    for (auto* t : { &ta, &tb, &ta })
+        view.addThemeChangeListener (t);
+    for (auto* p : { &pa, &pb, &pa })
+        view.addThemeChangeRepaintingComponent (p);
+
+    view.removeModeChangeListener (&ma);
+    view.removeThemeChangeListener (&ta);
+    view.removeThemeChangeRepaintingComponent (&pa);
+    view.removeModeChangeListener (&neverAdded);
+    view.removeThemeChangeListener (&neverAddedListener);
+    view.removeThemeChangeRepaintingComponent (&neverAddedComponent);
+    view.removeRepaintingComponent (&neverAddedComponent);
+
+    view.setCurrentMode (LO_FIZZLY);
+    view.setCurrentTheme (Theme::Light);
+
+    EXPECT_EQ (log, (Log { "mb:5", "pb", "tb:light" }));
+}
+
+TEST_F (ViewGlobContext, AListenerRemovedWhileListenersAreToldIsNotToldAnyMore)
+{
+    ModeProbe first ("first", log), second ("second", log), third ("third", log);
+    first.then = [&] { view.removeModeChangeListener (&second); };
+    third.then = [&] { view.removeModeChangeListener (&third); };
+
+    for (auto* m : { &first, &second, &third })
+        view.addModeChangeListener (m);
+
+    view.setCurrentMode (FAUXCODER);
+    view.setCurrentMode (FAUXCODER);
+
+    EXPECT_EQ (log, (Log { "first:3", "third:3", "first:3" }));
+}
+
+TEST_F (ViewGlobContext, TheTimerRepaintsRegisteredComponentsOnly)
+{
+    RepaintProbe animated, addedTwiceRemovedOnce, themeOnly;
+    view.addRepaintingComponent (&animated);
+    view.addRepaintingComponent (&addedTwiceRemovedOnce);
+    view.addRepaintingComponent (&addedTwiceRemovedOnce);
+    view.removeRepaintingComponent (&addedTwiceRemovedOnce);
+    view.addThemeChangeRepaintingComponent (&themeOnly);
+
+    ASSERT_TRUE (pumpUntil ([&] { return animated.repaints >= 3; }));
+    EXPECT_EQ (addedTwiceRemovedOnce.repaints, 0);
+    EXPECT_EQ (themeOnly.repaints, 0);
+
+    view.removeRepaintingComponent (&animated);
+    view.removeThemeChangeRepaintingComponent (&themeOnly);
+}
+
+TEST_F (ViewGlobContext, TwoContextsKeepTheirOwnModeThemeAndListeners)
+{
+    ViewGlob other { parameters };
+    ModeProbe mine ("mine", log), theirs ("theirs", log);
+    ThemeProbe myThemeListener ("mine", log, view);
+    view.addModeChangeListener (&mine);
+    view.addThemeChangeListener (&myThemeListener);
+    other.addModeChangeListener (&theirs);
+
+    other.setCurrentMode (HARMO_NICER);
+    other.setCurrentTheme (Theme::Light);
+
+    EXPECT_EQ (view.currentMode, FLANGE_WARP);
+    EXPECT_EQ (view.currentTheme, Theme::Dark);
+    EXPECT_EQ (view.assets.sliderText(), juce::Colour (218, 218, 218));
+    EXPECT_EQ (other.assets.sliderText(), juce::Colour (44, 44, 44));
+    EXPECT_EQ (log, (Log { "theirs:6" }));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The data folder of one harness run: XDG_DATA_HOME points at it before the processor exists,
+// and it is seeded with the generated art (into the settings root) and the factory content
+// (into the presets root), copying or hard-linking only files that are not there yet. A
+// temporary folder is deleted again at the end; a folder given on the command line is kept.
+class HarnessDataFolder
+{
+public:
+    // An empty `folder` makes a temporary one.
+    explicit HarnessDataFolder (const juce::File& folder = {});
+    ~HarnessDataFolder();
+
+    // Copies every file below each source folder to the same relative place below `target`,
+    // leaving files that already exist untouched. Missing sources are skipped. Returns the
+    // number of files copied.
+    static int seed (const juce::StringArray& sourceFolders, const juce::File& target);
+
+    const juce::File& getFolder() const { return folder; }
+
+private:
+    juce::File folder;
+    bool temporary = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HarnessDataFolder)
+};

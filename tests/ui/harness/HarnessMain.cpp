@@ -1,0 +1,175 @@
+// vortelle_uiharness: a real processor, an audio thread playing into it, and one component in a
+// window, driven over stdin/stdout by the line protocol of HarnessProtocol.h.
+//
+//   vortelle_uiharness [--component NAME] [--width PIXELS] [--position X,Y] [--data FOLDER]
+//   vortelle_uiharness --list
+//
+// Once the window has been painted the harness prints
+//   ready <window id> <x> <y> <width> <height> <scale>
+// and then answers one line per command. End of input, "quit" or closing the window ends it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tests/ui/harness/HarnessAudioThread.h"
+#include "tests/ui/harness/HarnessContext.h"
+#include "tests/ui/harness/HarnessDataFolder.h"
+#include "tests/ui/harness/HarnessProtocol.h"
+#include "tests/ui/harness/HarnessRegistry.h"
+#include "tests/ui/harness/HarnessWindow.h"
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#ifndef VORTELLE_HARNESS_SETTINGS_SEEDS
+ #define VORTELLE_HARNESS_SETTINGS_SEEDS ""
+#endif
+#ifndef VORTELLE_HARNESS_PRESETS_SEEDS
+ #define VORTELLE_HARNESS_PRESETS_SEEDS ""
+#endif
+
+namespace
+{
+// Read by the detached input thread, which can outlive main's locals.
+std::atomic<bool> acceptingInput { true };
+
+void writeLine (const juce::String& line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+int usage (const juce::String& message)
+{
+    std::cerr << message << "\n"
+              << "usage: vortelle_uiharness [--component NAME] [--width PIXELS] [--position X,Y] [--data FOLDER]\n"
+              << "       vortelle_uiharness --list\n";
+    return 2;
+}
+
+juce::String boundsText (HarnessWindow& window)
+{
+    const auto area = window.getContentComponent()->getScreenBounds();
+    return juce::String (area.getX()) + " " + juce::String (area.getY()) + " " + juce::String (area.getWidth()) + " "
+         + juce::String (area.getHeight()) + " " + juce::String (window.getScale(), 6);
+}
+
+juce::String windowIdText (HarnessWindow& window)
+{
+    if (auto* peer = window.getPeer())
+        return juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return "0";
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::String componentName = "testpanel", dataPath;
+    int width = 0;
+    juce::Point<int> position;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+
+        if (arg == "--list")
+        {
+            for (auto& entry : HarnessRegistry::entries())
+                std::cout << entry.name << "\n";
+            return 0;
+        }
+        if (arg == "--component")
+            componentName = next();
+        else if (arg == "--width")
+            width = next().getIntValue();
+        else if (arg == "--position")
+        {
+            const auto text = next();
+            position = { text.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+                         text.fromFirstOccurrenceOf (",", false, false).getIntValue() };
+        }
+        else if (arg == "--data")
+            dataPath = next();
+        else
+            return usage ("unknown argument " + arg);
+    }
+
+    const auto* entry = HarnessRegistry::find (componentName);
+    if (entry == nullptr)
+        return usage ("no component \"" + componentName + "\" (--list names them)");
+    if (dataPath.isNotEmpty() && ! juce::File::isAbsolutePath (dataPath))
+        dataPath = juce::File::getCurrentWorkingDirectory().getChildFile (dataPath).getFullPathName();
+
+    // The data folder exists and is seeded before anything reads the settings root.
+    HarnessDataFolder data (dataPath.isNotEmpty() ? juce::File (dataPath) : juce::File());
+    const auto dataRoot = data.getFolder().getChildFile ("TOVO Audio");
+    HarnessDataFolder::seed (juce::StringArray::fromTokens (VORTELLE_HARNESS_SETTINGS_SEEDS, ";", ""),
+                             dataRoot.getChildFile ("settings/Vortelle"));
+    HarnessDataFolder::seed (juce::StringArray::fromTokens (VORTELLE_HARNESS_PRESETS_SEEDS, ";", ""),
+                             dataRoot.getChildFile ("presets/Vortelle"));
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    {
+        auto processor = std::make_unique<GranularEffectAudioProcessor>();
+        HarnessAudioThread audio (*processor);
+        HarnessContext context (*processor);
+        HarnessProtocol protocol (context);
+
+        auto quit = []
+        {
+            acceptingInput.store (false);
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        };
+
+        HarnessWindow window ("Vortelle harness - " + entry->name, entry->create (context), entry->designWidth,
+                              entry->designHeight, width > 0 ? width : entry->defaultWidth);
+        protocol.shownComponent = &window.getShownComponent();
+
+        protocol.addCommand ("bounds", [&window] (const juce::String&) { return HarnessProtocol::ok (boundsText (window)); });
+        protocol.addCommand ("window", [&window] (const juce::String&) { return HarnessProtocol::ok (windowIdText (window)); });
+        protocol.addCommand ("blocks", [&audio] (const juce::String&) { return HarnessProtocol::ok (juce::String (audio.getBlocksRendered())); });
+        protocol.addCommand ("quit", [&quit] (const juce::String&)
+        {
+            juce::MessageManager::callAsync (quit);
+            return HarnessProtocol::ok();
+        });
+
+        window.onCloseRequested = quit;
+        window.onFirstPaint = [&window] { writeLine ("ready " + windowIdText (window) + " " + boundsText (window)); };
+
+        audio.start();
+        window.setTopLeftPosition (position);
+        window.setVisible (true);
+
+        // Commands are read on a thread of their own and answered on the message thread. The
+        // reader is detached: it may sit in a read when the harness ends.
+        std::thread ([&protocol, quit]
+        {
+            std::string line;
+            while (std::getline (std::cin, line))
+            {
+                if (! acceptingInput.load())
+                    return;
+                const juce::String command (juce::CharPointer_UTF8 (line.c_str()));
+                if (command.trim().isEmpty())
+                    continue;
+                juce::MessageManager::callAsync ([&protocol, command]
+                {
+                    if (acceptingInput.load())
+                        writeLine (protocol.handle (command));
+                });
+            }
+            if (acceptingInput.load())
+                juce::MessageManager::callAsync (quit);
+        }).detach();
+
+        juce::MessageManager::getInstance()->runDispatchLoop();
+
+        acceptingInput.store (false);
+        audio.stop();
+        window.setVisible (false);
+    }
+    return 0;
+}

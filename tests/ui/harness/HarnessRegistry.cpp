@@ -1,0 +1,20 @@
+#include "tests/ui/harness/HarnessRegistry.h"
+
+#include "tests/ui/harness/ThemeTestPanel.h"
+
+// One line per component: name, design width and height, default window width, factory.
+const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
+{
+    static const std::vector<HarnessComponentEntry> table {
+        { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
+    };
+    return table;
+}
+
+const HarnessComponentEntry* HarnessRegistry::find (const juce::String& name)
+{
+    for (auto& entry : entries())
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}

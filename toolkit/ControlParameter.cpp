@@ -1,0 +1,12 @@
+#include "toolkit/ControlParameter.h"
+
+int ControlParameter::hostIndexOf (const juce::AudioProcessorParameter& parameter, const juce::AudioProcessor* hostProcessor)
+{
+    if (hostProcessor == nullptr)
+        return -1;
+
+    const auto index = parameter.getParameterIndex();
+    const auto& exposed = hostProcessor->getParameters();
+
+    return juce::isPositiveAndBelow (index, exposed.size()) && exposed[index] == &parameter ? index : -1;
+}

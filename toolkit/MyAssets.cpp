@@ -1,0 +1,184 @@
+#include "toolkit/MyAssets.h"
+
+#include "BinaryData.h"
+#include "core/VeskUtils.h"
+
+namespace
+{
+juce::Image embeddedImage (const char* data, int numBytes)
+{
+    return juce::ImageFileFormat::loadFrom (data, (size_t) numBytes);
+}
+
+std::unique_ptr<juce::Drawable> embeddedDrawable (const char* data, int numBytes)
+{
+    return juce::Drawable::createFromImageData (data, (size_t) numBytes);
+}
+
+std::unique_ptr<juce::Drawable> recoloured (std::unique_ptr<juce::Drawable> drawable, juce::uint32 from, juce::uint32 to)
+{
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colour (from), juce::Colour (to));
+
+    return drawable;
+}
+
+juce::Image sdImage (const char* fileName)
+{
+    return MyAssets::loadDiskImage (VeskUtils::miscRootFolder().getChildFile ("sd images").getChildFile (fileName));
+}
+
+// Reads the width and height a PNG declares in its header chunk; false for anything else.
+bool readPngSize (const juce::File& file, juce::uint32& width, juce::uint32& height)
+{
+    constexpr juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    juce::uint8 header[24] = {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header))
+        return false;
+
+    if (std::memcmp (header, signature, sizeof (signature)) != 0 || std::memcmp (header + 12, "IHDR", 4) != 0)
+        return false;
+
+    width = juce::ByteOrder::bigEndianInt (header + 16);
+    height = juce::ByteOrder::bigEndianInt (header + 20);
+    return true;
+}
+} // namespace
+
+MyAssets::MyAssets (Theme& themeToRead) : theme (&themeToRead)
+{
+}
+
+juce::Colour MyAssets::themed (juce::uint32 dark, juce::uint32 light) const
+{
+    return juce::Colour (isLight() ? light : dark);
+}
+
+//==============================================================================
+juce::Image MyAssets::loadDiskImage (const juce::File& file)
+{
+    juce::uint32 width = 0, height = 0;
+
+    if (! readPngSize (file, width, height) || width == 0 || height == 0
+        || width > (juce::uint32) maxDiskImageSide || height > (juce::uint32) maxDiskImageSide)
+        return {};
+
+    return juce::ImageCache::getFromFile (file);
+}
+
+juce::Image MyAssets::textureBackground1() const { return sdImage ("warp.png"); }
+juce::Image MyAssets::textureBackground1_Light() const { return sdImage ("warp_light.png"); }
+juce::Image MyAssets::textureBackground2() const { return sdImage ("profile_panel_stripped.png"); }
+juce::Image MyAssets::graphFramingBackground() const { return sdImage ("screenbg.png"); }
+juce::Image MyAssets::graphFramingBackground_Light() const { return sdImage ("screenbg_light.png"); }
+
+//==============================================================================
+#define VORTELLE_EMBEDDED(name) VortelleData::name, VortelleData::name##Size
+
+juce::Image MyAssets::sliderBackground() const
+{
+    return isLight() ? embeddedImage (VORTELLE_EMBEDDED (rect_white_png))
+                     : embeddedImage (VORTELLE_EMBEDDED (Export__Rectangle_38_932x224_png));
+}
+
+juce::Image MyAssets::topBarBackground() const { return embeddedImage (VORTELLE_EMBEDDED (Frame_124_png)); }
+juce::Image MyAssets::topBarBackground_Light() const { return embeddedImage (VORTELLE_EMBEDDED (top_bar_light_png)); }
+juce::Image MyAssets::bottomBarBackground() const { return embeddedImage (VORTELLE_EMBEDDED (bottom_bar_png)); }
+juce::Image MyAssets::bottomBarBackground_Light() const { return embeddedImage (VORTELLE_EMBEDDED (bottom_bar_light_png)); }
+juce::Image MyAssets::tovoAudioLogo() const { return embeddedImage (VORTELLE_EMBEDDED (tovo_audio_logo_2024_png)); }
+juce::Image MyAssets::cornerResizer() const { return embeddedImage (VORTELLE_EMBEDDED (Corner_png)); }
+juce::Image MyAssets::cornerResizer_Light() const { return embeddedImage (VORTELLE_EMBEDDED (Corner_Light_png)); }
+juce::Image MyAssets::pitchQuantOn_Shadowed() const { return embeddedImage (VORTELLE_EMBEDDED (sync_button_on_frame_png)); }
+juce::Image MyAssets::pitchQuantOff_Shadowed() const { return embeddedImage (VORTELLE_EMBEDDED (sync_button_off_frame_png)); }
+juce::Image MyAssets::pingPongOn_Shadowed() const { return embeddedImage (VORTELLE_EMBEDDED (ping_pong_on_swapped_png)); }
+juce::Image MyAssets::pingPongOff_Shadowed() const { return embeddedImage (VORTELLE_EMBEDDED (pingpong_button_off_swapped_png)); }
+juce::Image MyAssets::pitchQuantOn_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pitchQuantOn_Light_png)); }
+juce::Image MyAssets::pitchQuantOff_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pitchQuantOff_Light_png)); }
+juce::Image MyAssets::pingPongOn_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pingPongOnLight_png)); }
+juce::Image MyAssets::pingPongOff_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pingPongOffLight_png)); }
+juce::Image MyAssets::tovoAudioLogoOnly() const { return embeddedImage (VORTELLE_EMBEDDED (tovoAudioLogoOnly_png)); }
+juce::Image MyAssets::vortelleLogoOnly() const { return embeddedImage (VORTELLE_EMBEDDED (vortelle_logo__15px_frame_png)); }
+juce::Image MyAssets::vortelleLogoOnly_Light() const { return embeddedImage (VORTELLE_EMBEDDED (vortelle_logo__15px_frame_light_png)); }
+
+//==============================================================================
+std::unique_ptr<juce::Drawable> MyAssets::leftArrow2() const { return embeddedDrawable (VORTELLE_EMBEDDED (Left_Arrow_2_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::rightArrow2() const { return embeddedDrawable (VORTELLE_EMBEDDED (Right_Arrow_2_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::leftArrow1() const { return embeddedDrawable (VORTELLE_EMBEDDED (Left_Arrow_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::rightArrow1() const { return embeddedDrawable (VORTELLE_EMBEDDED (Right_Arrow_svg)); }
+
+std::unique_ptr<juce::Drawable> MyAssets::leftArrow1Black() const
+{
+    return recoloured (leftArrow1(), iconColour, 0xff000000);
+}
+
+std::unique_ptr<juce::Drawable> MyAssets::rightArrow1Black() const
+{
+    return recoloured (rightArrow1(), iconColour, 0xff000000);
+}
+
+std::unique_ptr<juce::Drawable> MyAssets::burger() const { return embeddedDrawable (VORTELLE_EMBEDDED (Burger_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::save() const { return embeddedDrawable (VORTELLE_EMBEDDED (Save_svg)); }
+
+std::unique_ptr<juce::Drawable> MyAssets::graphIconNew() const
+{
+    return recoloured (embeddedDrawable (VORTELLE_EMBEDDED (graphNew_svg)), graphIconColour, iconColour);
+}
+
+std::unique_ptr<juce::Drawable> MyAssets::pencilIcon() const { return embeddedDrawable (VORTELLE_EMBEDDED (Union_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::unlockedIcon() const { return embeddedDrawable (VORTELLE_EMBEDDED (lock_icon_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::colorLocked() const { return embeddedDrawable (VORTELLE_EMBEDDED (col_locked_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::colorUnlocked() const { return embeddedDrawable (VORTELLE_EMBEDDED (col_unlocked_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::initIcon() const { return embeddedDrawable (VORTELLE_EMBEDDED (init_ico_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::steppyIcon() const { return embeddedDrawable (VORTELLE_EMBEDDED (Frame_120_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::wigglyIcon() const { return embeddedDrawable (VORTELLE_EMBEDDED (curve_rnd_svg)); }
+
+std::unique_ptr<juce::Drawable> MyAssets::upDownArrow() const
+{
+    auto arrow = embeddedDrawable (VORTELLE_EMBEDDED (Group_83_svg));
+    return isLight() ? recoloured (std::move (arrow), iconColour, 0xff2c2c2c) : std::move (arrow);
+}
+
+std::unique_ptr<juce::Drawable> MyAssets::topLockIconToggledOnState() const
+{
+    return recoloured (colorLocked(), lockedIconColour, iconColour);
+}
+
+std::unique_ptr<juce::Drawable> MyAssets::diceIconSVG() const { return embeddedDrawable (VORTELLE_EMBEDDED (Subtract_svg)); }
+std::unique_ptr<juce::Drawable> MyAssets::gearIconSVG() const { return embeddedDrawable (VORTELLE_EMBEDDED (settings_ico_2_svg)); }
+
+#undef VORTELLE_EMBEDDED
+
+//==============================================================================
+juce::Colour MyAssets::label1()
+{
+    static const juce::Colour col (218, 218, 218);
+    return col;
+}
+
+juce::Colour MyAssets::darkLabel()
+{
+    static const juce::Colour col (31, 31, 31);
+    return col;
+}
+
+juce::Colour MyAssets::graphStroke()
+{
+    static const juce::Colour col (242, 242, 242);
+    return col;
+}
+
+juce::Colour MyAssets::sliderText() const { return themed (0xffdadada, 0xff2c2c2c); }
+juce::Colour MyAssets::horiSliderBg1() const { return themed (0xff4f4f4f, 0xff9b9b9b); }
+juce::Colour MyAssets::horiSliderBg2() const { return themed (0xff0f0f0f, 0xff3c3c3c); }
+juce::Colour MyAssets::horiSliderOl2() const { return themed (0xff666666, 0xffb6b6b6); }
+juce::Colour MyAssets::horiSliderStroke() const { return themed (0xff696969, 0xff3a3a3a); }
+juce::Colour MyAssets::cpvBg1() const { return themed (0xff2b2b2b, 0xffcdcdcd); }
+juce::Colour MyAssets::cpvBg2() const { return themed (0xff191919, 0xffb3b3b3); }
+juce::Colour MyAssets::cpvOl1() const { return themed (0xff101010, 0xff8e8e8e); }
+juce::Colour MyAssets::cpvOl2() const { return themed (0xff484848, 0xfff7f7f7); }
+juce::Colour MyAssets::cpvText() const { return themed (0xffdadada, 0xff2c2c2c); }
+juce::Colour MyAssets::pluginBackgroundColor() const { return themed (0xff000000, 0xff525252); }
+juce::Colour MyAssets::formulaFadeGradient1() const { return themed (0xff141414, 0xff363636); }
