@@ -251,6 +251,20 @@ void MyUndoManager::recordProfileLoad (TempPresetBrowserModel& catalogue)
 }
 
 //==============================================================================
+void MyUndoManager::plainPresetPreLoadStash (juce::String state, juce::String pack, juce::String name, juce::String presetId,
+                                             juce::String file, bool dirty)
+{
+    presetStash = { state, pack, name, presetId, file, dirty };
+}
+
+void MyUndoManager::plainPresetLoad (juce::String pack, juce::String name, juce::String presetId, juce::String file,
+                                     plain_preset_manager::presets::PresetManager* library,
+                                     std::function<void (juce::String)> applyState)
+{
+    addAction (std::make_unique<UndoableAction_PlainPreset> (presetStash, pack, name, presetId, file, library, std::move (applyState)));
+}
+
+//==============================================================================
 void MyUndoManager::randomizationOccured (juce::String before, juce::String after, std::function<void (juce::String)> applyState)
 {
     addAction (std::make_unique<UndoableAction_Randomization> (before, after, std::move (applyState)));

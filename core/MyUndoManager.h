@@ -5,6 +5,7 @@
 #include "core/ModesInit.h"
 #include "core/ParameterGestureQueue.h"
 #include "core/UndoableAction.h"
+#include "core/UndoableAction_PlainPreset.h"
 #include "engine/FormulaInteractionListener.h"
 
 #include <atomic>
@@ -60,6 +61,16 @@ public:
     void presetChanged (juce::String previousFolder, juce::String previousName, juce::String previousState,
                         juce::String folder, juce::String name, TempPresetBrowserModel* catalogue);
 
+    // The preset library's loads, told by the interface: the stash is the state, the current
+    // preset (empty texts for none) and the library's modified flag just before a load, and
+    // replaces the previous stash; a load that succeeded then becomes a step from the stash of
+    // that moment. applyState hands a state text to the plug-in as a host restore would.
+    void plainPresetPreLoadStash (juce::String state, juce::String pack, juce::String name, juce::String presetId,
+                                  juce::String file, bool dirty);
+    void plainPresetLoad (juce::String pack, juce::String name, juce::String presetId, juce::String file,
+                          plain_preset_manager::presets::PresetManager* library,
+                          std::function<void (juce::String)> applyState);
+
     void randomizationOccured (juce::String before, juce::String after, std::function<void (juce::String)> applyState);
 
     // The history, oldest step first, "-->" marking the step a redo would perform.
@@ -93,6 +104,7 @@ private:
         int callbackId;
     };
     std::vector<CatalogueRegistration> catalogues;
+    UndoableAction_PlainPreset::Stash presetStash;
     std::vector<juce::AudioProcessorParameter*> profileMacros;
     ModesInit* macroMemory = nullptr;
 

@@ -2,13 +2,18 @@
 
 ArtWriter::ArtWriter (juce::File r) : root (std::move (r)) {}
 
-void ArtWriter::writePng (const juce::String& relativePath, const juce::Image& image)
+juce::MemoryBlock ArtWriter::encodePng (const juce::Image& image)
 {
     juce::MemoryOutputStream out;
     juce::PNGImageFormat png;
     if (! png.writeImageToStream (image, out))
-        throw std::runtime_error (("cannot encode " + relativePath).toStdString());
-    writeBytes (relativePath, out.getMemoryBlock());
+        throw std::runtime_error ("cannot encode an image");
+    return out.getMemoryBlock();
+}
+
+void ArtWriter::writePng (const juce::String& relativePath, const juce::Image& image)
+{
+    writeBytes (relativePath, encodePng (image));
 }
 
 void ArtWriter::writeText (const juce::String& relativePath, const juce::String& text)

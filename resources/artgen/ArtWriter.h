@@ -11,12 +11,13 @@ public:
 
     void writePng (const juce::String& relativePath, const juce::Image&);
     void writeText (const juce::String& relativePath, const juce::String&);
+    void writeBytes (const juce::String& relativePath, const juce::MemoryBlock&);
+
+    static juce::MemoryBlock encodePng (const juce::Image&);
 
     int filesWritten() const { return written; }
 
 private:
-    void writeBytes (const juce::String& relativePath, const juce::MemoryBlock&);
-
     juce::File root;
     std::atomic<int> written { 0 };
 };

@@ -7,9 +7,10 @@ set(VORTELLE_ART_DIR ${CMAKE_BINARY_DIR}/art)
 set(VORTELLE_DISK_ART ${VORTELLE_ART_DIR}/disk)
 
 set(VORTELLE_FONT_DIR /usr/share/fonts/opentype/inter)
-foreach(face Medium SemiBold)
-    if(NOT EXISTS ${VORTELLE_FONT_DIR}/Inter-${face}.otf)
-        message(FATAL_ERROR "Inter-${face}.otf not found in ${VORTELLE_FONT_DIR}: run scripts/install-deps.sh (package fonts-inter)")
+set(VORTELLE_FONT_NOTICE /usr/share/doc/fonts-inter/copyright)
+foreach(file ${VORTELLE_FONT_DIR}/Inter-Medium.otf ${VORTELLE_FONT_DIR}/Inter-SemiBold.otf ${VORTELLE_FONT_NOTICE})
+    if(NOT EXISTS ${file})
+        message(FATAL_ERROR "${file} not found: run scripts/install-deps.sh (package fonts-inter)")
     endif()
 endforeach()
 
@@ -90,8 +91,8 @@ set(VORTELLE_EMBEDDED_ART ${generated_art} ${embedded_fonts})
 # The font's licence goes beside the plug-in bundles.
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/Inter-copyright.txt
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-inter/copyright ${CMAKE_BINARY_DIR}/Inter-copyright.txt
-    DEPENDS /usr/share/doc/fonts-inter/copyright
+    COMMAND ${CMAKE_COMMAND} -E copy ${VORTELLE_FONT_NOTICE} ${CMAKE_BINARY_DIR}/Inter-copyright.txt
+    DEPENDS ${VORTELLE_FONT_NOTICE}
     VERBATIM)
 add_custom_target(vortelle_font_notice ALL
     DEPENDS ${CMAKE_BINARY_DIR}/Inter-copyright.txt

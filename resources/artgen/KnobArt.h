@@ -9,7 +9,8 @@ class KnobArt
 {
 public:
     static constexpr int size = 246;
-    static constexpr int framesPerSequence = 48;
+    // Odd, so that the frame a knob shows at its middle value (index n / 2) points straight up.
+    static constexpr int framesPerSequence = 49;
 
     enum class Face
     {

@@ -82,16 +82,28 @@ juce::String frameFileName (const juce::String& knob, int k)
 
 void writeKnobFrames (ArtWriter& out)
 {
-    struct Job
+    // Knobs of one face in one colour look the same (the four WARP knobs; the profiles that
+    // share a colour), so each distinct sequence is drawn and encoded once and written to
+    // every folder that shows it.
+    struct Sequence
     {
-        juce::String knob;
-        juce::String profile;
+        KnobArt::Face face;
         juce::Colour colour;
+        std::vector<std::pair<juce::String, juce::String>> folders; // knob, profile
     };
-    std::vector<Job> jobs;
+    std::vector<Sequence> sequences;
     for (const auto& knob : knobFolders())
+    {
+        const auto face = knob.startsWith ("macro") ? KnobArt::Face::macro : KnobArt::Face::warp;
         for (const auto& entry : ModeUtils::modes())
-            jobs.push_back ({ knob, entry.name, entry.colour });
+        {
+            auto same = std::find_if (sequences.begin(), sequences.end(),
+                                      [&] (const Sequence& s) { return s.face == face && s.colour == entry.colour; });
+            if (same == sequences.end())
+                same = sequences.insert (sequences.end(), { face, entry.colour, {} });
+            same->folders.emplace_back (knob, entry.name);
+        }
+    }
 
     std::atomic<size_t> next { 0 };
     std::atomic<bool> failed { false };
@@ -99,12 +111,16 @@ void writeKnobFrames (ArtWriter& out)
     {
         try
         {
-            for (size_t i = next++; i < jobs.size() && ! failed; i = next++)
+            for (size_t i = next++; i < sequences.size() && ! failed; i = next++)
             {
-                const auto& job = jobs[i];
-                const KnobArt art (job.knob.startsWith ("macro") ? KnobArt::Face::macro : KnobArt::Face::warp, job.colour);
+                const auto& sequence = sequences[i];
+                const KnobArt art (sequence.face, sequence.colour);
                 for (int k = 0; k < KnobArt::framesPerSequence; ++k)
-                    out.writePng ("knobFrames/" + job.knob + "/" + job.profile + "/" + frameFileName (job.knob, k), art.frame (k));
+                {
+                    const auto png = ArtWriter::encodePng (art.frame (k));
+                    for (const auto& [knob, profile] : sequence.folders)
+                        out.writeBytes ("knobFrames/" + knob + "/" + profile + "/" + frameFileName (knob, k), png);
+                }
             }
         }
         catch (const std::exception& e)

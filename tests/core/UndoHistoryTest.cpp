@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "preset_library/PresetManager.h"
 #include "tests/support/ProfileMacros.h"
 
 #include <thread>
@@ -311,6 +312,58 @@ TEST_F (UndoHistory, AnUnlockedProfileCatalogueJoinsTheRandomisationAsOneStep)
         history.undo();
     EXPECT_EQ (processor.getPresetStateAsString(), before);
     EXPECT_EQ (processor.modeBrowserModel.currentPreset, "CLEAN WARP");
+}
+
+TEST_F (UndoHistory, ALibraryPresetLoadUndoesToTheStashedStateAndFlagAndRedoesFromItsFile)
+{
+    using plain_preset_manager::presets::PresetManager;
+    const auto root = juce::File::createTempFile ("library");
+    PresetManager::Options options;
+    options.pluginName = "Vortelle";
+    options.presetsFolder = root.getChildFile ("presets");
+    options.settingsFolder = root.getChildFile ("settings");
+    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+    PresetManager library (options, [this] { return processor.createPresetState(); },
+                           [this] (const juce::var& state) { return processor.restorePresetState (state); });
+    library.initialise();
+
+    const auto file = options.presetsFolder.getChildFile ("User/Bright.tovo");
+    parameters.feedback->setValueNotifyingHost (0.8f);
+    ASSERT_TRUE (library.savePresetAs ("Bright", file, false));
+    const auto brightSound = processor.capturePresetComparisonState();
+
+    parameters.feedback->setValueNotifyingHost (0.2f);
+    library.setDirty (true);
+    const auto before = stateTextOf (processor);
+    const auto steps = history.getNumSteps();
+
+    // What the interface does around a load from the browser.
+    history.plainPresetPreLoadStash (before, "User", "Dull", "dull-id", "/nowhere/Dull.tovo", library.isDirty());
+    ASSERT_TRUE (library.loadPresetFromFile (file));
+    history.plainPresetLoad ("User", "Bright", "bright-id", file.getFullPathName(), &library, [this] (juce::String state)
+    {
+        processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+    });
+    ASSERT_EQ (history.getNumSteps(), steps + 1);
+    ASSERT_FALSE (library.isDirty());
+    EXPECT_TRUE (history.debug().endsWith ("Plain Preset Action\n-->"));
+
+    history.undo();
+    EXPECT_EQ (stateTextOf (processor), before);
+    EXPECT_TRUE (library.isDirty());
+
+    history.redo();
+    EXPECT_EQ (processor.capturePresetComparisonState(), brightSound);
+    EXPECT_FALSE (library.isDirty());
+    EXPECT_EQ (history.getNumSteps(), steps + 1);
+
+    // With its file gone, redo has nothing to load.
+    history.undo();
+    file.deleteFile();
+    history.redo();
+    EXPECT_EQ (stateTextOf (processor), before);
+
+    root.deleteRecursively();
 }
 
 TEST (UndoHistoryTeardown, LetsGoOfEverythingItWatched)

@@ -292,18 +292,32 @@ TEST (ArtworkManifest, KnobAnimationsHaveAFullSequenceForEveryKnobAndProfile)
             for (int k = 0; k < files.size(); ++k)
                 EXPECT_EQ (files[k].getFileName(), knob + "_" + juce::String (k).paddedLeft ('0', 3) + ".png");
 
-            // Spot checks: size, and the pointer turning clockwise from straight down.
+            // Spot checks: size, and the pointer turning clockwise from straight down. A knob at
+            // value v shows frame (int) (n * v); at its middle value (a bipolar knob's centre)
+            // that frame must point straight up, where the knob's own dot is.
             const int n = files.size();
-            for (int k : { 0, n / 4, n / 2, (3 * n) / 4, n - 1 })
+            const double pi = juce::MathConstants<double>::pi;
+            struct FrameCase
             {
-                const auto image = juce::ImageFileFormat::loadFrom (files[k]);
+                int k;
+                double angle, tolerance;
+            };
+            const FrameCase frames[] = {
+                { 0, 0.0, 0.06 },
+                { n / 4, 2 * pi * (n / 4) / (n - 1), 0.06 },
+                { (int) (n * 0.5), pi, 0.02 },
+                { (3 * n) / 4, 2 * pi * ((3 * n) / 4) / (n - 1), 0.06 },
+                { n - 1, 0.0, 0.06 },
+            };
+            for (const auto& f : frames)
+            {
+                const auto image = juce::ImageFileFormat::loadFrom (files[f.k]);
                 ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 246, 246));
                 if (knob != "pitch" && knob != "macro1")
                     continue;
-                const double expected = std::fmod (juce::MathConstants<double>::twoPi * k / (n - 1), juce::MathConstants<double>::twoPi);
-                double error = std::abs (pointerAngle (image, entry.colour) - expected);
-                error = std::min (error, juce::MathConstants<double>::twoPi - error);
-                EXPECT_LT (error, 0.06) << "frame " << k;
+                double error = std::abs (pointerAngle (image, entry.colour) - f.angle);
+                error = std::min (error, 2 * pi - error);
+                EXPECT_LT (error, f.tolerance) << "frame " << f.k;
             }
         }
 }

@@ -46,7 +46,7 @@ TEST (HarnessWindow, ShowsTheScaledPanelOnTheDisplay)
 
         for (const bool light : { true, false })
         {
-            context.setLightTheme (light);
+            context.viewGlob.setCurrentTheme (light ? MyAssets::Theme::Light : MyAssets::Theme::Dark);
             const auto snapshot = content->createComponentSnapshot (content->getLocalBounds());
             EXPECT_EQ (snapshot.getPixelAt (inWindow.x, inWindow.y),
                        light ? ThemeTestPanel::lightBackground : ThemeTestPanel::darkBackground);

@@ -47,10 +47,14 @@ TEST_F (ProtocolFixture, EachCommandAnswersOneLine)
         EXPECT_EQ (protocol.handle (c.command), c.reply) << c.command;
 }
 
-TEST_F (ProtocolFixture, ASetValueReachesTheProcessorAndTheThemeItsListeners)
+TEST_F (ProtocolFixture, ASetValueReachesTheProcessorAndTheThemeTheViewContext)
 {
-    int told = 0;
-    context.addThemeListener ([&told] { ++told; });
+    struct Counter : ThemeChangeListener
+    {
+        int told = 0;
+        void onThemeChange() override { ++told; }
+    } counter;
+    context.viewGlob.addThemeChangeListener (&counter);
 
     protocol.handle ("set Wet Mix 0.125");
     EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (processor->parameters.wetMix)->getValue(), 0.125f);
@@ -58,8 +62,33 @@ TEST_F (ProtocolFixture, ASetValueReachesTheProcessorAndTheThemeItsListeners)
     EXPECT_TRUE (processor->bypassParameter->get());
 
     protocol.handle ("theme light");
-    EXPECT_TRUE (context.isLightTheme());
-    EXPECT_EQ (told, 1);
+    EXPECT_EQ (context.viewGlob.currentTheme, MyAssets::Theme::Light);
+    EXPECT_EQ (counter.told, 1);
+    context.viewGlob.removeThemeChangeListener (&counter);
+}
+
+TEST_F (ProtocolFixture, UndoAndRedoStepThroughTheProcessorsHistory)
+{
+    struct Case
+    {
+        const char* command;
+        const char* wetMix;
+    };
+    const Case cases[] = {
+        { "set Wet Mix 0.25", "ok 0.250000" },
+        { "set Wet Mix 0.75", "ok 0.750000" },
+        { "undo", "ok 0.250000" },
+        { "undo", "ok 1.000000" },
+        { "undo", "ok 1.000000" },
+        { "redo", "ok 0.250000" },
+        { "redo", "ok 0.750000" },
+        { "redo", "ok 0.750000" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (protocol.handle (c.command).startsWith ("ok")) << c.command;
+        EXPECT_EQ (protocol.handle ("get Wet Mix"), c.wetMix) << "after " << c.command;
+    }
 }
 
 TEST_F (ProtocolFixture, StateAndLinksAreJsonOnOneLine)

@@ -24,9 +24,9 @@ TEST_F (PanelFixture, TheThemeFlipsTheBackgroundAtEveryScale)
     for (const float scale : { 0.1f, 652.0f / 3728.0f, 0.5f })
     {
         SCOPED_TRACE (scale);
-        context.setLightTheme (false);
+        context.viewGlob.setCurrentTheme (MyAssets::Theme::Dark);
         EXPECT_EQ (PaintedImage (panel, scale).at (probe), ThemeTestPanel::darkBackground);
-        context.setLightTheme (true);
+        context.viewGlob.setCurrentTheme (MyAssets::Theme::Light);
         EXPECT_EQ (PaintedImage (panel, scale).at (probe), ThemeTestPanel::lightBackground);
     }
 }
@@ -59,6 +59,20 @@ TEST_F (PanelFixture, DraggingAlongTheStripSetsWetMixByPosition)
         mouse.dragAlong ({ area.getX() + 10.0f, area.getCentreY() }, { area.getX() + area.getWidth() * c.fraction, area.getCentreY() });
         EXPECT_NEAR (static_cast<juce::AudioProcessorParameter*> (processor->parameters.wetMix)->getValue(), c.expected, 0.005f);
     }
+}
+
+TEST_F (PanelFixture, TheThemesArtworkFollowsTheViewContext)
+{
+    // Between the plate's rounded corners, away from its label: the plate's own colour, which
+    // differs between the themes' pictures.
+    const auto plate = ThemeTestPanel::plateArea;
+    const juce::Point<int> onPlate { plate.getX() + 60, plate.getCentreY() };
+    context.viewGlob.setCurrentTheme (MyAssets::Theme::Dark);
+    const auto dark = PaintedImage (panel, 0.5f).at (onPlate);
+    context.viewGlob.setCurrentTheme (MyAssets::Theme::Light);
+    const auto light = PaintedImage (panel, 0.5f).at (onPlate);
+    EXPECT_GT (channelDistance (dark, light), 60) << dark.toDisplayString (false) << " / " << light.toDisplayString (false);
+    EXPECT_GT (light.getBrightness(), dark.getBrightness());
 }
 
 TEST_F (PanelFixture, ProbesAnswerTheTextAndTheBackground)

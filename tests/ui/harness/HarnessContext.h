@@ -3,33 +3,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/PluginProcessor.h"
+#include "toolkit/ViewGlob.h"
 
-#include <functional>
-#include <vector>
-
-// What a component shown by the harness is built from: the running processor and the theme of
-// the window. The harness owns it and destroys it after the component.
+// What a component shown by the harness is built from: the running processor and a view
+// context of its own, as each of the editor's views owns one. The harness's "theme" command
+// sets the context's theme. Built before the component and destroyed after it.
 class HarnessContext
 {
 public:
     explicit HarnessContext (GranularEffectAudioProcessor& p) : processor (p) {}
 
     GranularEffectAudioProcessor& processor;
+    ViewGlob viewGlob { processor.parameters };
 
-    // Theme of the shown component. Components register a callback that repaints or re-reads
-    // their pictures; the harness's "theme" command sets it.
-    bool isLightTheme() const { return lightTheme; }
-    void setLightTheme (bool light)
-    {
-        lightTheme = light;
-        for (auto& listener : themeListeners)
-            listener();
-    }
-    void addThemeListener (std::function<void()> listener) { themeListeners.push_back (std::move (listener)); }
+    bool isLightTheme() const { return viewGlob.currentTheme == MyAssets::Theme::Light; }
 
 private:
-    bool lightTheme = false;
-    std::vector<std::function<void()>> themeListeners;
-
     JUCE_DECLARE_NON_COPYABLE (HarnessContext)
 };

@@ -117,6 +117,11 @@ int main (int argc, char** argv)
         HarnessContext context (*processor);
         HarnessProtocol protocol (context);
 
+        // The shown component follows profile changes as the editor's views do.
+        auto* processorPointer = processor.get();
+        processor->setModeStateCallback = [&context, processorPointer] { context.viewGlob.setCurrentMode (processorPointer->getCurrentMode()); };
+        context.viewGlob.setCurrentMode (processor->getCurrentMode());
+
         auto quit = []
         {
             acceptingInput.store (false);
@@ -168,6 +173,7 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->runDispatchLoop();
 
         acceptingInput.store (false);
+        processor->setModeStateCallback = nullptr;
         audio.stop();
         window.setVisible (false);
     }

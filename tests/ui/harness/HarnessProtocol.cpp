@@ -86,15 +86,22 @@ HarnessProtocol::HarnessProtocol (HarnessContext& c) : context (c)
     {
         const auto wanted = arguments.trim();
         if (wanted == "light" || wanted == "dark")
-            context.setLightTheme (wanted == "light");
+            context.viewGlob.setCurrentTheme (wanted == "light" ? MyAssets::Theme::Light : MyAssets::Theme::Dark);
         else if (wanted.isNotEmpty())
             throw std::invalid_argument ("theme is dark or light");
         return ok (context.isLightTheme() ? "light" : "dark");
     });
 
-    // Answered by the processor's undo history once it has one.
-    addCommand ("undo", [] (const juce::String&) -> juce::String { throw std::invalid_argument ("the processor has no undo history"); });
-    addCommand ("redo", [] (const juce::String&) -> juce::String { throw std::invalid_argument ("the processor has no undo history"); });
+    addCommand ("undo", [&processor] (const juce::String&)
+    {
+        processor.undoManager.undo();
+        return ok();
+    });
+    addCommand ("redo", [&processor] (const juce::String&)
+    {
+        processor.undoManager.redo();
+        return ok();
+    });
 
     addCommand ("probe", [this] (const juce::String& arguments)
     {

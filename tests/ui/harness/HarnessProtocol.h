@@ -18,7 +18,7 @@
 //   state                  ok <host state JSON on one line>
 //   links                  ok <JSON array of links: sourceID, destinationID, amount,
 //                              isBipolar, linkType, id>
-//   theme                  ok dark|light
+//   theme                  ok dark|light                the view context's theme
 //   theme dark|light       ok dark|light
 //   undo, redo             ok                           a step of the processor's undo history
 //   probe KEY [ARGS]       ok <answer>                  asked of the shown component

@@ -6,23 +6,30 @@ ThemeTestPanel::ThemeTestPanel (HarnessContext& c)
       stripParameter (*c.processor.parameters.wetMix)
 {
     setOpaque (true);
-    textField.setFont (juce::Font (200.0f));
+    textField.setFont (ViewGlob::getFont (180.0f, ViewGlob::FontStyle::Medium));
     textField.setIndents (40, 60);
     addAndMakeVisible (textField);
 
     shownToggle = toggleParameter.get();
     shownStrip = static_cast<juce::AudioProcessorParameter&> (stripParameter).getValue();
-    applyThemeToTextField();
-    context.addThemeListener ([this]
-    {
-        applyThemeToTextField();
-        repaint();
-    });
+    onThemeChange();
+    context.viewGlob.addThemeChangeRepaintingComponent (this);
+    context.viewGlob.addThemeChangeListener (this);
     // Parameters can change on any thread: the panel polls them on the message thread.
     startTimerHz (30);
 }
 
-ThemeTestPanel::~ThemeTestPanel() = default;
+ThemeTestPanel::~ThemeTestPanel()
+{
+    context.viewGlob.removeThemeChangeListener (this);
+    context.viewGlob.removeThemeChangeRepaintingComponent (this);
+}
+
+void ThemeTestPanel::onThemeChange()
+{
+    applyThemeToTextField();
+    arrow = context.viewGlob.assets.upDownArrow();
+}
 
 juce::Colour ThemeTestPanel::getBackgroundColour() const
 {
@@ -38,7 +45,7 @@ void ThemeTestPanel::paint (juce::Graphics& g)
     g.fillAll (getBackgroundColour());
 
     g.setColour (ink);
-    g.setFont (juce::Font (160.0f, juce::Font::bold));
+    g.setFont (ViewGlob::getFont (150.0f, ViewGlob::FontStyle::Semibold));
     g.drawText ("VORTELLE TEST PANEL", 400, 200, 2928, 300, juce::Justification::centredLeft);
 
     g.setColour (shownToggle ? toggleOnColour : plate);
@@ -48,6 +55,13 @@ void ThemeTestPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (stripArea.toFloat(), 60.0f);
     g.setColour (toggleOnColour);
     g.fillRoundedRectangle (stripArea.toFloat().withWidth (juce::jmax (1.0f, (float) stripArea.getWidth() * shownStrip)), 60.0f);
+
+    g.drawImage (context.viewGlob.assets.sliderBackground(), plateArea.toFloat());
+    g.setColour (ink);
+    g.setFont (ViewGlob::getFont (90.0f, ViewGlob::FontStyle::Medium));
+    g.drawText ("Plate", plateArea, juce::Justification::centred);
+    if (arrow != nullptr)
+        arrow->drawWithin (g, arrowArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 
 void ThemeTestPanel::applyThemeToTextField()

@@ -10,6 +10,7 @@
 // typing on it show that the rig's coordinates, pointer and keys reach the processor.
 class ThemeTestPanel : public juce::Component,
                        public HarnessProbe,
+                       private ThemeChangeListener,
                        private juce::Timer
 {
 public:
@@ -23,6 +24,9 @@ public:
     static inline const juce::Rectangle<int> toggleArea { 400, 600, 1200, 1200 };
     static inline const juce::Rectangle<int> stripArea { 400, 2200, 2928, 400 };
     static inline const juce::Rectangle<int> textArea { 400, 3000, 2928, 400 };
+    // The theme's slider plate and up-down arrow from the view context's assets.
+    static inline const juce::Rectangle<int> plateArea { 400, 3800, 932, 224 };
+    static inline const juce::Rectangle<int> arrowArea { 1532, 3883, 91, 58 };
     // Left bare: a sample here shows the background alone.
     static inline const juce::Rectangle<int> backgroundProbeArea { 2000, 600, 1328, 1200 };
 
@@ -40,6 +44,7 @@ public:
     std::optional<juce::String> probe (const juce::String& key, const juce::String& arguments) override;
 
 private:
+    void onThemeChange() override;
     void timerCallback() override;
     void setStripFromX (float x);
     void applyThemeToTextField();
@@ -48,6 +53,7 @@ private:
     juce::AudioParameterBool& toggleParameter;
     MPF& stripParameter;
     juce::TextEditor textField;
+    std::unique_ptr<juce::Drawable> arrow;
     bool draggingStrip = false;
     bool shownToggle = false;
     float shownStrip = 0.0f;
