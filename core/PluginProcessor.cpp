@@ -68,13 +68,62 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
         launchSaveDialog (title, folder, pattern, std::move (onChosen));
     };
 
+    createPresetLibrary();
     presetDirtyTimer.startTimer (100);
 }
 
 GranularEffectAudioProcessor::~GranularEffectAudioProcessor()
 {
     presetDirtyTimer.stopTimer();
+    if (presetManager != nullptr)
+        presetManager->removeListener (this);
     modeBrowserModel.removeLoadCallback (modeChangeCallbackId);
+    presetManager.reset();
+}
+
+plain_preset_manager::presets::PresetManager::Options GranularEffectAudioProcessor::presetLibraryOptions()
+{
+    plain_preset_manager::presets::PresetManager::Options options;
+    options.pluginName = "Vortelle";
+    options.pluginVersion = JucePlugin_VersionString;
+    options.vendor = "TOVO Audio";
+    options.presetExtension = ".tovo";
+    options.presetsFolder = VeskUtils::presetsRootFolder();
+    options.settingsFolder = VeskUtils::miscRootFolder();
+    // The name is historical; the file holds JSON.
+    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+    options.initPresetName = "INIT";
+    options.protectedPackNames = { "" };
+    options.factoryPackOrder = { "Glitch", "Harmonic", "Texture", "Rhythmic", "Space", "Extreme" };
+    return options;
+}
+
+void GranularEffectAudioProcessor::createPresetLibrary()
+{
+    plain_preset_manager::presets::presetsFormat = 0;
+    presetManager = std::make_unique<plain_preset_manager::presets::PresetManager> (
+        presetLibraryOptions(),
+        [this] { return createPresetState(); },
+        [this] (const juce::var& state) { return restorePresetState (state); });
+    presetManager->initialise();
+    presetManager->addListener (this);
+
+    // Only the first pack of that name is searched.
+    for (const auto& pack : presetManager->getPacks())
+    {
+        if (pack.name != startPackName)
+            continue;
+
+        for (const auto& preset : pack.presets)
+        {
+            if (preset.name == startPresetName)
+            {
+                presetManager->loadPresetFromFile (juce::File (preset.file));
+                break;
+            }
+        }
+        break;
+    }
 }
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
@@ -425,14 +474,52 @@ juce::String GranularEffectAudioProcessor::capturePresetComparisonState()
     return juce::JSON::toString (juce::var (values), true, 15);
 }
 
-void GranularEffectAudioProcessor::updatePresetDirtyState()
+void GranularEffectAudioProcessor::currentPresetChanged (const plain_preset_manager::presets::PresetInfo* preset)
 {
     const juce::ScopedLock lock (stateLock);
-    if (restoringPreset)
+    if (suppressPresetChanged)
+        return;
+
+    restoredFromHost = false;
+    presetId = preset != nullptr ? preset->presetId : juce::String();
+    presetFile = preset != nullptr ? preset->file.getFullPathName() : juce::String();
+    presetName = preset != nullptr ? preset->name : juce::String();
+    cleanPresetState = preset != nullptr ? capturePresetComparisonState() : juce::String();
+    presetDirty = false;
+}
+
+void GranularEffectAudioProcessor::synchroniseRecalledPreset()
+{
+    const juce::ScopedLock lock (stateLock);
+    if (! restoredFromHost || presetManager == nullptr)
+        return;
+
+    // The library answers a re-selection with a notification; it must not be taken for a load
+    // that resets the record and its clean state.
+    const juce::ScopedValueSetter<bool> suppress (suppressPresetChanged, true);
+    restoredFromHost = false;
+
+    presetManager->restoreSelection (presetId, presetFile, presetName);
+    if (const auto* current = presetManager->getCurrentPreset())
+    {
+        presetId = current->presetId;
+        presetFile = current->file.getFullPathName();
+    }
+    presetManager->setDirty (presetDirty);
+}
+
+void GranularEffectAudioProcessor::updatePresetDirtyState()
+{
+    synchroniseRecalledPreset();
+
+    const juce::ScopedLock lock (stateLock);
+    if (restoringPreset || presetManager == nullptr)
         return;
 
     const bool dirty = presetName.isNotEmpty() && cleanPresetState.isNotEmpty()
                        && capturePresetComparisonState() != cleanPresetState;
+
+    presetManager->setDirty (dirty);
 
     if (dirty != presetDirty)
     {
@@ -528,6 +615,8 @@ void GranularEffectAudioProcessor::openFileSaver (const juce::String& title, con
 void GranularEffectAudioProcessor::launchSaveDialog (const juce::String& title, const juce::File& folder, const juce::String& pattern,
                                                      std::function<void (juce::File)> onChosen)
 {
+    // The presets catalogue's folder is made only now that the user saves into it.
+    folder.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true, false);
 
     // JUCE's own Linux dialog refuses to run without canSelectFiles.
