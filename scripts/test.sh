@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (the three formats, tests, benchmarks) and runs
 # every test: the headless host, and the interface tests and flows, each on a private Xvfb
-# display that tests/ui/e2e/with-xvfb.sh starts, included. Then builds the modulation stress
-# test alone with ThreadSanitizer in build-tsan and runs it (any race report fails), and the fuzz
-# targets with clang in build-fuzz, giving each a short fixed run (any sanitizer report fails).
+# display that tests/ui/e2e/with-xvfb.sh starts, included. Then builds the threading stress tests
+# (the modulation model, and the whole processor under audio, host and message threads) alone
+# with ThreadSanitizer in build-tsan and runs them (any race report fails), and the fuzz targets
+# with clang in build-fuzz, giving each a short fixed run (any sanitizer report fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,4 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTELLE_F
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+
