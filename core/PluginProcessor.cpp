@@ -8,6 +8,7 @@
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
+#include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -23,6 +24,8 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
 
     persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
     persistentState.load();
+    // A user who switched the safety limiter off gets it off in renders that never open a window.
+    safetyLimiter.setIsOn (persistentState.safetyLimiter);
 
     setLatencySamples (latencySamples);
 
@@ -131,7 +134,7 @@ void GranularEffectAudioProcessor::createPresetLibrary()
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GranularEffectAudioProcessorEditor (*this);
 }
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
