@@ -1,12 +1,15 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
 #include "tests/ui/harness/ThemeTestPanel.h"
+#include "views/BasicView.h"
 
 // One line per component: name, design width and height, default window width, factory.
 const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
 {
     static const std::vector<HarnessComponentEntry> table {
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
+        // The plug-in window's view alone, with a view context of its own (the editor's).
+        { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
     };
     return table;
 }
