@@ -1,13 +1,16 @@
 #include "core/PluginProcessor.h"
 #include "core/JsonReader.h"
 #include "core/ModeState.h"
+#include "core/MyLogger.h"
 #include "core/ModesConfig.h"
 #include "core/PresetHolderFile.h"
 #include "core/PresetHolderSimple.h"
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
-#include "views/GranularEffectAudioProcessorEditor.h"
+#if ! VORTELLE_WITHOUT_INTERFACE
+ #include "views/GranularEffectAudioProcessorEditor.h"
+#endif
 
 #include <cmath>
 #include <limits>
@@ -19,6 +22,8 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       hiddenParameters (dummyProcessor, nullptr)
 {
+    MyLogger::write ("-- start of processor construction");
+
     persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
     persistentState.load();
     // A user who switched the safety limiter off gets it off in renders that never open a window.
@@ -131,7 +136,12 @@ void GranularEffectAudioProcessor::createPresetLibrary()
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
+#if VORTELLE_WITHOUT_INTERFACE
+    // Builds of the core alone (the thread-sanitised stress tests) have no interface to show.
+    return new juce::GenericAudioProcessorEditor (*this);
+#else
     return new GranularEffectAudioProcessorEditor (*this);
+#endif
 }
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -156,6 +166,13 @@ void GranularEffectAudioProcessor::setEditorSize (int width, int height)
     const juce::ScopedLock lock (stateLock);
     editorWidth = width;
     editorHeight = height;
+}
+
+float GranularEffectAudioProcessor::getEstimatedTimeWarpPatternLength() const
+{
+    const double beatsPerSecond = timeInfo.bpm / 60.0;
+    const double beats = parameters.timeWarp.getLengthInBeats();
+    return (float) ((double) timeInfo.sampleRate / beatsPerSecond * beats);
 }
 
 float GranularEffectAudioProcessor::wetMixGain (int branch) const
