@@ -291,6 +291,77 @@ TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
     EXPECT_NEAR ((double) points[1]["t"], 0.5, 1e-6);
 }
 
+// A data folder holding the factory start preset before the bundle is loaded: the instance
+// starts on it, and what the host saves names it and holds its values.
+class HeadlessHostStartPreset : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        previousDataFolder = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        dataFolder = juce::File::createTempFile ("vortelle-host-start");
+        const auto preset = dataFolder.getChildFile ("TOVO Audio/presets/Vortelle/Glitch/Basic Glitch.tovo");
+        ASSERT_TRUE (preset.getParentDirectory().createDirectory().wasOk());
+        const juce::String state = R"({"pluginName":"Vortelle","2":0.8125,"5":0.3125,"12":0.4375,"36":0.0,"37":1.0,"42":0.857142866,)"
+                                   R"("pingPong":false,"pitchQuant":true,"timeWarp1":{"points":[{"x":0.0,"y":0.0,"t":0.0},{"x":1.0,"y":1.0,"t":0.0}]},)"
+                                   R"("mode folder":"RELEASE","mode name":"FILTER SPAM"})";
+        ASSERT_TRUE (preset.replaceWithText (R"({"name":"Basic Glitch","plugin":"Vortelle","vendor":"TOVO Audio",)"
+                                             R"("preset_id":"0123456789abcdef0123456789abcdef","format_version":1,"state":)" + state + "}"));
+        setenv ("XDG_DATA_HOME", dataFolder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("XDG_DATA_HOME", previousDataFolder.toRawUTF8(), 1);
+        dataFolder.deleteRecursively();
+    }
+
+    juce::String previousDataFolder;
+    juce::File dataFolder;
+};
+
+TEST_P (HeadlessHostStartPreset, ANewInstanceStartsOnTheFactoryStartPreset)
+{
+    auto plugin = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    // An LV2 host hears of the plug-in's parameter values in run calls.
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (block, midi);
+
+    const std::pair<const char*, float> expected[] = { { "Pitch", 0.8125f }, { "Scatter", 0.3125f }, { "Feedback", 0.4375f }, { "Pitch Quantization", 1.0f } };
+    for (const auto& [name, value] : expected)
+        for (auto* p : plugin->getParameters())
+            if (p->getName (128) == name)
+                EXPECT_NEAR (p->getValue(), value, 1e-6f) << name;
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    juce::String text = saved.toString();
+    if (juce::String (GetParam()) == "VST3")
+        text = Vst3State (saved).json();
+    else
+    {
+        // JUCE's LV2 wrapper keeps the plug-in's bytes in its own base-64 form inside the TTL.
+        juce::MemoryBlock own;
+        own.fromBase64Encoding (text.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+        text = own.toString();
+    }
+
+    const auto state = juce::JSON::parse (text);
+    ASSERT_NE (state.getDynamicObject(), nullptr) << saved.toString();
+    EXPECT_EQ (state["editorState"]["presetName"].toString(), "Basic Glitch");
+    EXPECT_EQ (state["editorState"]["presetId"].toString(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (state["mode name"].toString(), "FILTER SPAM");
+    EXPECT_NEAR ((double) state["2"], 0.8125, 1e-6);
+    EXPECT_NEAR ((double) state["12"], 0.4375, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHostStartPreset, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
+
 INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHost, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& info) { return std::string (info.param); });
 
