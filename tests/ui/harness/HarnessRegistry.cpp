@@ -1,5 +1,6 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 
 // One line per component: name, design width and height, default window width, factory.
@@ -7,6 +8,7 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
 {
     static const std::vector<HarnessComponentEntry> table {
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
+        { "controls", ControlsPanel::designWidth, ControlsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
     };
     return table;
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tests/ui/harness/HarnessContext.h"
+#include "tests/ui/harness/HarnessProbe.h"
+#include "toolkit/AnimatedKnobWName.h"
+#include "toolkit/BasicSlider.h"
+
+#include <memory>
+#include <vector>
+
+// The parameter controls on the running processor, laid out as the basic view places them:
+// four frame knobs in a row with their name strips, and value fields below. Probes: "label
+// NAME" (the strip text of the knob over the parameter with that display name) and "field
+// N" (the value text of the N-th value field, from 0).
+class ControlsPanel : public juce::Component, public HarnessProbe
+{
+public:
+    static constexpr int designWidth = 3728;
+    static constexpr int designHeight = 2600;
+
+    // Knob boxes (606 x 727: knob and name strip), left to right.
+    static inline const juce::Rectangle<int> knobAreas[] = {
+        { 202, 150, 606, 727 }, { 1055, 150, 606, 727 }, { 2065, 150, 606, 727 }, { 2920, 150, 606, 727 }
+    };
+    static inline const juce::Rectangle<int> fieldAreas[] = { { 202, 2200, 1500, 224 }, { 2026, 2200, 1500, 224 } };
+
+    explicit ControlsPanel (HarnessContext&);
+    ~ControlsPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    std::optional<juce::String> probe (const juce::String& key, const juce::String& arguments) override;
+
+private:
+    HarnessContext& context;
+    std::vector<std::unique_ptr<AnimatedKnobWName>> knobs;
+    std::vector<const MPF*> knobParameters;
+    std::vector<std::unique_ptr<BasicSlider>> fields;
+
+    JUCE_DECLARE_NON_COPYABLE (ControlsPanel)
+};
