@@ -23,6 +23,24 @@ void fillNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude
         }
 }
 
+void fillPinkNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude)
+{
+    fillNoise (buffer, seed, 1.0f);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        // Paul Kellet's economy filter: three one-pole sections summed with the white input.
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double white = buffer.getSample (ch, i);
+            b0 = 0.99765 * b0 + white * 0.0990460;
+            b1 = 0.96300 * b1 + white * 0.2965164;
+            b2 = 0.57000 * b2 + white * 1.0526913;
+            buffer.setSample (ch, i, amplitude * (float) ((b0 + b1 + b2 + white * 0.1848) * 0.25));
+        }
+    }
+}
+
 void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude)
 {
     buffer.clear();

@@ -8,6 +8,8 @@ namespace testsignals
 {
 void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude = 0.5f, double startSample = 0.0);
 void fillNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude = 0.5f);
+// Pink noise (about -3 dB per octave), each channel its own draw; peaks stay near amplitude.
+void fillPinkNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude = 0.5f);
 void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude = 1.0f);
 
 bool allFinite (const juce::AudioBuffer<float>& buffer);

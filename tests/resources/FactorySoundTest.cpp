@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "tests/resources/FactorySoundRig.h"
+#include "tests/support/TestSignals.h"
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+
+using namespace factorysound;
+
+namespace
+{
+int seconds (double s) { return (int) (s * sampleRate); }
+
+// The pattern length a preset's "Time Warp Length" sets, in beats.
+double patternBeats (const juce::var& state)
+{
+    const double x = state["8"];
+    return 16.0 * std::pow (2.0, 5.0 * (std::round (5.0 * x) / 5.0 - 1.0));
+}
+
+// What each pack's name promises, as one measured figure and its bound.
+struct PackPromise
+{
+    const char* what;
+    std::function<double (const juce::var& state)> measure;
+    double low, high;
+};
+
+const std::map<juce::String, PackPromise>& promises()
+{
+    static const std::map<juce::String, PackPromise> table {
+        { "Glitch", { "onsets out per onset in, for a click on every beat (cuts and repeats)",
+                      [] (const juce::var& state)
+                      {
+                          const auto clicks = clickPerBeat (10.0);
+                          const auto out = render (state, clicks);
+                          return onsetsPerSecond (out, seconds (1.0), seconds (8.0)) / onsetsPerSecond (clicks, seconds (1.0), seconds (8.0));
+                      }, 2.0, 100.0 } },
+        { "Harmonic", { "share of a 220 Hz sine's energy moved to its octaves and fifths",
+                        [] (const juce::var& state)
+                        {
+                            const auto out = render (state, sine (220.0, 8.0));
+                            return bandShareNear (out, seconds (4.0), { 110.0, 164.8, 329.6, 440.0, 659.3, 880.0 });
+                        }, 0.25, 1.0 } },
+        { "Texture", { "left-right correlation for a mono pink-noise input (a wide cloud)",
+                       [] (const juce::var& state)
+                       {
+                           const auto out = render (state, pinkNoiseThenSilence (6.0, 0.0, true));
+                           return stereoCorrelation (out, seconds (1.0), seconds (5.0));
+                       }, -1.0, 0.5 } },
+        { "Rhythmic", { "envelope correlation one pattern later, for a click on every beat (a repeating groove)",
+                        [] (const juce::var& state)
+                        {
+                            const auto out = envelope (render (state, clickPerBeat (10.0)), 240);
+                            const auto lag = (size_t) std::lround (patternBeats (state) * sampleRate * 60.0 / bpm / 240.0);
+                            return correlation (out, 400, out, 400 + lag, 800);
+                        }, 0.75, 1.0 } },
+        { "Space", { "seconds of tail above -60 dBFS after 10 s of pink noise stop",
+                     [] (const juce::var& state)
+                     {
+                         return tailSeconds (render (state, pinkNoiseThenSilence (10.0, 3.0, false)), seconds (10.0));
+                     }, 1.0, 100.0 } },
+        { "Extreme", { "share of a 220 Hz sine's energy left on the tone, its octaves and fifths (most is torn away)",
+                       [] (const juce::var& state)
+                       {
+                           const auto out = render (state, sine (220.0, 8.0));
+                           return bandShareNear (out, seconds (4.0), { 110.0, 164.8, 220.0, 329.6, 440.0, 659.3, 880.0 });
+                       }, 0.0, 0.4 } },
+    };
+    return table;
+}
+
+class FactoryPresetSound : public ::testing::TestWithParam<FactoryPreset> {};
+}
+
+TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
+{
+    const auto& preset = GetParam();
+    const auto out = render (preset.object["state"], pinkNoiseThenSilence (10.0, 0.0, false));
+
+    ASSERT_TRUE (testsignals::allFinite (out));
+    const auto level = rmsDb (out, 0, out.getNumSamples());
+    EXPECT_GE (level, -36.0);
+    EXPECT_LE (level, -6.0);
+}
+
+TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
+{
+    const auto& preset = GetParam();
+    const auto found = promises().find (preset.pack);
+    ASSERT_NE (found, promises().end()) << "no measure for pack " << preset.pack;
+
+    const auto& promise = found->second;
+    const auto value = promise.measure (preset.object["state"]);
+    std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << promise.what << " = " << value << std::endl;
+    EXPECT_GE (value, promise.low) << promise.what;
+    EXPECT_LE (value, promise.high) << promise.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetSound, ::testing::ValuesIn (loadFactoryPresets()), presetTestName);
+
+TEST (FactorySound, NoTwoPresetsSoundAlike)
+{
+    const auto presets = loadFactoryPresets();
+    ASSERT_FALSE (presets.empty());
+
+    const auto input = pinkNoiseThenSilence (1.0, 0.0, false);
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto& preset : presets)
+        outputs.push_back (render (preset.object["state"], input));
+
+    for (size_t a = 0; a < outputs.size(); ++a)
+        for (size_t b = a + 1; b < outputs.size(); ++b)
+        {
+            float largest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (outputs[a].getSample (ch, i) - outputs[b].getSample (ch, i)));
+            EXPECT_GT (largest, 0.01f) << presets[a].name << " and " << presets[b].name;
+        }
+}
