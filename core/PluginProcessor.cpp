@@ -7,6 +7,7 @@
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
+#include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -20,6 +21,8 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
 {
     persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
     persistentState.load();
+    // A user who switched the safety limiter off gets it off in renders that never open a window.
+    safetyLimiter.setIsOn (persistentState.safetyLimiter);
 
     setLatencySamples (latencySamples);
 
@@ -31,6 +34,9 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     dryBuffer.setSize (2, maxSubBlock);
     dryPhaseBuffer.reserve (maxSubBlock);
     wetPhaseBuffer.reserve (maxSubBlock);
+
+    for (auto* catalogue : { &modeBrowserModel, &presetBrowserModel, &shapeBrowserModel })
+        catalogue->setStateLock (&stateLock);
 
     // The macro memory hears a profile load before the undo history, which records its result.
     modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
@@ -65,18 +71,67 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
         launchSaveDialog (title, folder, pattern, std::move (onChosen));
     };
 
+    createPresetLibrary();
     presetDirtyTimer.startTimer (100);
 }
 
 GranularEffectAudioProcessor::~GranularEffectAudioProcessor()
 {
     presetDirtyTimer.stopTimer();
+    if (presetManager != nullptr)
+        presetManager->removeListener (this);
     modeBrowserModel.removeLoadCallback (modeChangeCallbackId);
+    presetManager.reset();
+}
+
+plain_preset_manager::presets::PresetManager::Options GranularEffectAudioProcessor::presetLibraryOptions()
+{
+    plain_preset_manager::presets::PresetManager::Options options;
+    options.pluginName = "Vortelle";
+    options.pluginVersion = JucePlugin_VersionString;
+    options.vendor = "TOVO Audio";
+    options.presetExtension = ".tovo";
+    options.presetsFolder = VeskUtils::presetsRootFolder();
+    options.settingsFolder = VeskUtils::miscRootFolder();
+    // The name is historical; the file holds JSON.
+    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+    options.initPresetName = "INIT";
+    options.protectedPackNames = { "" };
+    options.factoryPackOrder = { "Glitch", "Harmonic", "Texture", "Rhythmic", "Space", "Extreme" };
+    return options;
+}
+
+void GranularEffectAudioProcessor::createPresetLibrary()
+{
+    plain_preset_manager::presets::presetsFormat = 0;
+    presetManager = std::make_unique<plain_preset_manager::presets::PresetManager> (
+        presetLibraryOptions(),
+        [this] { return createPresetState(); },
+        [this] (const juce::var& state) { return restorePresetState (state); });
+    presetManager->initialise();
+    presetManager->addListener (this);
+
+    // Only the first pack of that name is searched.
+    for (const auto& pack : presetManager->getPacks())
+    {
+        if (pack.name != startPackName)
+            continue;
+
+        for (const auto& preset : pack.presets)
+        {
+            if (preset.name == startPresetName)
+            {
+                presetManager->loadPresetFromFile (juce::File (preset.file));
+                break;
+            }
+        }
+        break;
+    }
 }
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GranularEffectAudioProcessorEditor (*this);
 }
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -114,6 +169,7 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
 //==============================================================================
 juce::String GranularEffectAudioProcessor::getModeState() const
 {
+    const juce::ScopedLock lock (stateLock);
     return ModeState::capture (parameters, grainEngine.grain).toText();
 }
 
@@ -130,6 +186,7 @@ bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String
     if (! state)
         return false;
 
+    const juce::ScopedLock lock (stateLock);
     state->applyTo (parameters, grainEngine.grain, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
 
     const ScopedTimer callbackTimer ("setModeState callback");
@@ -165,6 +222,7 @@ void GranularEffectAudioProcessor::modeChangeExternalCallback (juce::String)
 
 void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
 {
+    const juce::ScopedLock lock (stateLock);
     MPF* const macros[] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
 
     std::vector<float> values;
@@ -232,12 +290,14 @@ namespace
 
 juce::String GranularEffectAudioProcessor::createStateText()
 {
+    // One lock over the whole read, so a host saving on its own thread never mixes two states.
+    const juce::ScopedLock lock (stateLock);
+
     auto* state = new juce::DynamicObject();
     const juce::var stateVar (state);
     state->setProperty ("pluginName", "Vortelle");
 
     {
-        const juce::ScopedLock lock (stateLock);
         auto* editor = new juce::DynamicObject();
         editor->setProperty ("presetName", presetName);
         editor->setProperty ("presetId", presetId);
@@ -270,6 +330,7 @@ void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destD
 void GranularEffectAudioProcessor::setStateInformationFromString (const juce::String& text)
 {
     ScopedTimer timer ("setStateInformationFromString");
+    const juce::ScopedLock lock (stateLock);
 
     juce::var state;
     {
@@ -401,6 +462,7 @@ bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
 
 juce::String GranularEffectAudioProcessor::capturePresetComparisonState()
 {
+    const juce::ScopedLock lock (stateLock);
     juce::Array<juce::var> values;
     for (auto* parameter : parameters.getAllMPFs())
         values.add ((double) parameter->get());
@@ -415,14 +477,52 @@ juce::String GranularEffectAudioProcessor::capturePresetComparisonState()
     return juce::JSON::toString (juce::var (values), true, 15);
 }
 
-void GranularEffectAudioProcessor::updatePresetDirtyState()
+void GranularEffectAudioProcessor::currentPresetChanged (const plain_preset_manager::presets::PresetInfo* preset)
 {
     const juce::ScopedLock lock (stateLock);
-    if (restoringPreset)
+    if (suppressPresetChanged)
+        return;
+
+    restoredFromHost = false;
+    presetId = preset != nullptr ? preset->presetId : juce::String();
+    presetFile = preset != nullptr ? preset->file.getFullPathName() : juce::String();
+    presetName = preset != nullptr ? preset->name : juce::String();
+    cleanPresetState = preset != nullptr ? capturePresetComparisonState() : juce::String();
+    presetDirty = false;
+}
+
+void GranularEffectAudioProcessor::synchroniseRecalledPreset()
+{
+    const juce::ScopedLock lock (stateLock);
+    if (! restoredFromHost || presetManager == nullptr)
+        return;
+
+    // The library answers a re-selection with a notification; it must not be taken for a load
+    // that resets the record and its clean state.
+    const juce::ScopedValueSetter<bool> suppress (suppressPresetChanged, true);
+    restoredFromHost = false;
+
+    presetManager->restoreSelection (presetId, presetFile, presetName);
+    if (const auto* current = presetManager->getCurrentPreset())
+    {
+        presetId = current->presetId;
+        presetFile = current->file.getFullPathName();
+    }
+    presetManager->setDirty (presetDirty);
+}
+
+void GranularEffectAudioProcessor::updatePresetDirtyState()
+{
+    synchroniseRecalledPreset();
+
+    const juce::ScopedLock lock (stateLock);
+    if (restoringPreset || presetManager == nullptr)
         return;
 
     const bool dirty = presetName.isNotEmpty() && cleanPresetState.isNotEmpty()
                        && capturePresetComparisonState() != cleanPresetState;
+
+    presetManager->setDirty (dirty);
 
     if (dirty != presetDirty)
     {
@@ -449,6 +549,7 @@ void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::Strin
 {
     // A shape file that is not a curve leaves the graph as it is.
     const auto shape = VeskUtils::parseJson (text);
+    const juce::ScopedLock lock (stateLock);
     if (shape.hasProperty ("points"))
         parameters.timeWarp.setState (shape);
 }
@@ -517,6 +618,8 @@ void GranularEffectAudioProcessor::openFileSaver (const juce::String& title, con
 void GranularEffectAudioProcessor::launchSaveDialog (const juce::String& title, const juce::File& folder, const juce::String& pattern,
                                                      std::function<void (juce::File)> onChosen)
 {
+    // The presets catalogue's folder is made only now that the user saves into it.
+    folder.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true, false);
 
     // JUCE's own Linux dialog refuses to run without canSelectFiles.
@@ -586,14 +689,17 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // Link lists and curves replaced while this block runs stay alive until it has ended.
+    // Link tables and curves replaced while this block runs stay alive until it has ended, and
+    // the whole block reads one link table.
     const ScopedAudioBlock block (parameters.retiredSnapshots);
+    const LinkRouting::ScopedPin links (parameters.linkRouting);
     processBlockWithBypass (buffer, midi, false);
 }
 
 void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ScopedAudioBlock block (parameters.retiredSnapshots);
+    const LinkRouting::ScopedPin links (parameters.linkRouting);
     processBlockWithBypass (buffer, midi, true);
 }
 

@@ -25,12 +25,14 @@
 #include "engine/NGTimeWarp.h"
 #include "engine/SimpleGain.h"
 #include "engine/VisualizerFeed.h"
+#include "preset_library/PresetManager.h"
 
 // The processor the host loads. It owns every audio object by value, cuts host blocks into
 // sub-blocks of at most 256 samples, crossfades to a 5-sample-delayed dry copy when bypassed,
 // and clears the audio history a slice at a time once a bypass has faded the wet path out.
 class GranularEffectAudioProcessor : public juce::AudioProcessor,
-                                     public juce::ChangeBroadcaster
+                                     public juce::ChangeBroadcaster,
+                                     private plain_preset_manager::presets::PresetManager::Listener
 {
 public:
     static constexpr int maxSubBlock = DSPProcess::maxBlockSize;
@@ -81,6 +83,10 @@ public:
     juce::String capturePresetComparisonState();
     // Timer step: recomputes the modified flag and broadcasts a change when it flips.
     void updatePresetDirtyState();
+    // After a host restore: selects the recorded preset in the library again (by id, file, then
+    // a unique name) and passes on the recorded modified flag, without taking the library's
+    // answer for a new load. The editor calls it too.
+    void synchroniseRecalledPreset();
     // The preset name for the preset bar, with "*" while it is modified.
     juce::String getLastPresetName() const;
     bool isPresetDirty() const;
@@ -101,8 +107,10 @@ public:
     // Called with the length of every sub-block the wet path renders (tests observe the cut).
     std::function<void (int)> onSubBlockRendered;
 
-    // User content folders, created at construction when missing.
-    const juce::String packsFolder { createdFolderPath (VeskUtils::presetsFolder()) };
+    // User content folders, created at construction when missing. The presets catalogue's
+    // folder lies inside the library's pack root, where it would show as an empty user pack:
+    // it is made only when something is saved into it.
+    const juce::String packsFolder { VeskUtils::presetsFolder().getFullPathName() };
     const juce::String modesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd modes")) };
     const juce::String shapesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd shapes")) };
 
@@ -177,7 +185,7 @@ public:
     };
 
     // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
-    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.currentPreset); }
+    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.getCurrentPresetName()); }
 
     // The macro memory's listener on the profiles catalogue, for the loads the user makes (not
     // replays): the catalogue has made the new entry current and the profile is applied.
@@ -230,7 +238,10 @@ private:
 
     juce::String createStateText();
 
-    juce::CriticalSection stateLock;
+    // The model's one lock (Parameters::getStateLock, whose comment gives the rule): it guards
+    // the preset record and editor size below as well as every change of the model and every
+    // whole-state read. Message and host threads only; the audio thread never takes it.
+    juce::CriticalSection& stateLock { parameters.getStateLock() };
     juce::String presetName, presetId, presetFile;
     bool restoredFromHost = false;
     bool suppressPresetChanged = false;
@@ -274,6 +285,7 @@ public:
 private:
     void readPlayHead();
     void notifyModeStateChanged();
+    void createPresetLibrary();
 
     static juce::String createdFolderPath (const juce::File& folder);
     static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
@@ -286,6 +298,20 @@ private:
                            std::function<void (juce::File)> onChosen);
 
     LinearRamp bypassRamp;
+
+public:
+    // The preset library on the shared data folders. Destroyed before the parameter trees.
+    std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
+
+    // The library options of this plug-in on this machine's data folders.
+    static plain_preset_manager::presets::PresetManager::Options presetLibraryOptions();
+
+    // A new instance starts on this preset when it is on disk.
+    static constexpr const char* startPackName = "Glitch";
+    static constexpr const char* startPresetName = "Basic Glitch";
+
+private:
+    void currentPresetChanged (const plain_preset_manager::presets::PresetInfo* preset) override;
 
 public:
     // Declared last so that it goes first: it unregisters from the parameters (the hidden ones

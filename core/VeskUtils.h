@@ -3,6 +3,7 @@
 #include "core/JsonReader.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,17 @@ struct VeskUtils
     // be read. A UTF-8 byte-order mark is dropped; bytes that are no UTF-8 become U+FFFD.
     static constexpr size_t maxTextFileBytes = size_t { 4 } << 20;
     static std::optional<juce::String> readTextFile (const juce::File& file, size_t maxBytes = maxTextFileBytes);
+
+    // Preset and shape names for display: the first letter or digit of every word upper case, the
+    // others lower case. Anything that is neither letter, digit nor apostrophe ends a word, so
+    // "hello-world" gives "Hello-World" and "don't" stays one word.
+    static juce::String titleCase (const juce::String& text);
+
+    // Reduce the clip region to its current bounds with only the top (or only the bottom)
+    // corners rounded: the first and last rows of a list inside a rounded frame. Set the row's
+    // area as the clip first.
+    static void roundedClipTop (juce::Graphics& g, float cornerSize);
+    static void roundedClipBottom (juce::Graphics& g, float cornerSize);
 
     // The values that pass, in their order.
     static std::vector<int> filter (std::vector<int> values, const std::function<bool (int)>& keep);

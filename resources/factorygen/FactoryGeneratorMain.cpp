@@ -1,17 +1,21 @@
 // Builds the factory content (presets, the INIT preset, pack pictures and graph shapes) by
-// running the recipes through a real processor.
+// running the recipes through a real processor, and installs it for the user.
 //
 //   vortelle_factory generate <recipes.json> <shapes.json> <content folder>
+//   vortelle_factory install <content folder>
 //
 // The content folder mirrors the maker's data folder: "presets/Vortelle/<Pack>/<Name>.tovo",
 // "settings/Vortelle/INIT.tovo", "settings/Vortelle/thumbnails", "settings/Vortelle/generic" and
-// "settings/Vortelle/sd shapes".
+// "settings/Vortelle/sd shapes". Installing puts it into the preset library's folders under
+// "$XDG_DATA_HOME/TOVO Audio" (default ~/.local/share).
 
 #include "FactoryRecipe.h"
 #include "PackArt.h"
 
+#include "core/FactoryInstaller.h"
 #include "core/PluginProcessor.h"
 #include "core/VeskUtils.h"
+#include "preset_library/FormattedVarFile.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -41,20 +45,16 @@ namespace
         juce::File folder { juce::File::createTempFile ("vortelle-factory-scratch") };
     };
 
+    // Written by the processor's own library, as a user's save would write it, with an id that
+    // stays the same on every build so that hosts find a factory preset again after a reinstall.
     bool writePreset (GranularEffectAudioProcessor& processor, const juce::String& pack,
                       const juce::String& name, const juce::File& file)
     {
-        auto* preset = new juce::DynamicObject();
-        const juce::var object (preset);
-        preset->setProperty ("name", name);
-        preset->setProperty ("plugin", "Vortelle");
-        preset->setProperty ("plugin_version", VORTELLE_VERSION);
-        preset->setProperty ("vendor", "TOVO Audio");
-        preset->setProperty ("preset_id", FactoryRecipe::presetIdFor (pack, name));
-        preset->setProperty ("format_version", 1);
-        preset->setProperty ("state", processor.createPresetState());
+        auto preset = processor.presetManager->createPresetObject (name);
+        if (auto* object = preset.getDynamicObject())
+            object->setProperty ("preset_id", FactoryRecipe::presetIdFor (pack, name));
         return file.getParentDirectory().createDirectory().wasOk()
-               && file.replaceWithText (juce::JSON::toString (object, true, 15) + "\r\n", false, false, "\r\n");
+               && plain_preset_manager::presets::writeFormattedVarFile (file, preset);
     }
 
     bool writeShapes (const juce::File& shapesFile, const juce::File& shapesFolder, juce::String& error)
@@ -167,6 +167,16 @@ namespace
         std::cout << "vortelle_factory: " << recipes.size() << " presets in " << packs.size() << " packs" << std::endl;
         return 0;
     }
+
+    int install (const juce::File& contentFolder)
+    {
+        const auto result = FactoryInstaller::install (contentFolder, GranularEffectAudioProcessor::presetLibraryOptions());
+        if (! result.ok)
+            return fail (result.message);
+        std::cout << "vortelle_factory: " << result.filesCopied << " files installed, " << result.filesKept
+                  << " already there" << (result.metadataWritten ? ", factory packs marked" : "") << std::endl;
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
@@ -181,8 +191,11 @@ int main (int argc, char** argv)
 
     if (args.size() == 4 && args[0] == "generate")
         result = generate (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]), cwd.getChildFile (args[3]));
+    else if (args.size() == 2 && args[0] == "install")
+        result = install (cwd.getChildFile (args[1]));
     else
-        std::cerr << "usage: vortelle_factory generate <recipes.json> <shapes.json> <content folder>" << std::endl;
+        std::cerr << "usage: vortelle_factory generate <recipes.json> <shapes.json> <content folder>\n"
+                     "       vortelle_factory install <content folder>" << std::endl;
 
     juce::DeletedAtShutdown::deleteAll();
     return result;

@@ -89,25 +89,30 @@ namespace
         vignette (g, 0.5f);
     }
 
-    // Grains drifting along a slow flow.
+    // Grains drifting along slow currents, lit from one side.
     void drawTexture (juce::Graphics& g, juce::Random& rng)
     {
         const float s = (float) PackArt::size;
-        g.setGradientFill (juce::ColourGradient (juce::Colour (58, 34, 24), 0.0f, s, juce::Colour (120, 84, 52), s, 0.0f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (40, 70, 74), 0.0f, s, juce::Colour (150, 100, 60), s, 0.0f, false));
         g.fillAll();
 
-        for (int i = 0; i < 2600; ++i)
+        for (int layer = 0; layer < 3; ++layer)
         {
-            const float u = rng.nextFloat(), v = rng.nextFloat();
-            const float flow = std::sin (u * 7.0f + std::sin (v * 5.0f) * 1.5f);
-            const float x = u * s;
-            const float y = (v + 0.08f * flow) * s;
-            const float d = 1.0f + 5.0f * rng.nextFloat() * rng.nextFloat();
-            const auto tone = juce::Colour::fromHSV (0.07f + 0.06f * flow, 0.45f, 0.75f + 0.25f * rng.nextFloat(), 1.0f);
-            g.setColour (tone.withAlpha (0.2f + 0.5f * rng.nextFloat()));
-            g.fillEllipse (x - d * 0.5f, y - d * 0.5f, d, d);
+            const int count = 900 - 250 * layer;
+            for (int i = 0; i < count; ++i)
+            {
+                const float u = rng.nextFloat(), v = rng.nextFloat();
+                const float flow = std::sin (u * 6.0f + std::sin (v * 4.0f + (float) layer) * 1.8f);
+                const float x = u * s;
+                const float y = (v + 0.07f * flow) * s;
+                const float d = (1.5f + 2.5f * (float) layer) * (0.5f + rng.nextFloat());
+                const auto tone = juce::Colour::fromHSV (0.08f + 0.04f * flow + 0.42f * (rng.nextFloat() < 0.25f ? 1.0f : 0.0f),
+                                                         0.5f, 0.85f + 0.15f * u, 1.0f);
+                g.setColour (tone.withAlpha (0.45f + 0.4f * rng.nextFloat() - 0.1f * (float) layer));
+                g.fillEllipse (x - d * 0.5f, y - d * 0.5f, d, d);
+            }
         }
-        vignette (g, 0.45f);
+        vignette (g, 0.3f);
     }
 
     // Sixteen steps of a pattern, accents taller and brighter.

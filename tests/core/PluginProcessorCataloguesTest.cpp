@@ -28,7 +28,7 @@ void render (GranularEffectAudioProcessor& processor, int numSamples)
 }
 }
 
-TEST (PluginProcessorCatalogues, CreatesTheContentFoldersAndListsWhatIsSavedIntoThem)
+TEST (PluginProcessorCatalogues, CreatesTheUserContentFoldersAndListsWhatIsSavedIntoThem)
 {
     GranularEffectAudioProcessor processor;
     const juce::File packs (processor.packsFolder), modes (processor.modesFolder), shapes (processor.shapesFolder);
@@ -36,8 +36,10 @@ TEST (PluginProcessorCatalogues, CreatesTheContentFoldersAndListsWhatIsSavedInto
     EXPECT_EQ (packs, VeskUtils::presetsFolder());
     EXPECT_EQ (modes, VeskUtils::miscRootFolder().getChildFile ("sd modes"));
     EXPECT_EQ (shapes, VeskUtils::miscRootFolder().getChildFile ("sd shapes"));
-    for (const auto& folder : { packs, modes, shapes })
+    for (const auto& folder : { modes, shapes })
         EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+    // It lies inside the preset library's pack root, where it would list as an empty pack.
+    EXPECT_FALSE (packs.exists());
 
     ASSERT_TRUE (VeskUtils::writeTextFile (shapes.getChildFile ("Mine/wave.shape"), "{\"points\": []}"));
     ASSERT_TRUE (VeskUtils::writeTextFile (shapes.getChildFile ("Mine/Arc.shape"), "{}"));

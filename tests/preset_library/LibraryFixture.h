@@ -109,6 +109,12 @@ protected:
         return writePresetFile (presetsFolder.getChildFile (pack).getChildFile (fileName), juce::JSON::toString (preset));
     }
 
+    // An INIT preset in the settings folder; its name inside the file does not matter.
+    juce::File writeInitPreset()
+    {
+        return writePresetFile (settingsFolder.getChildFile ("INIT.tovo"), R"({"name":"x","plugin":"TestPlug","state":{}})");
+    }
+
     void writeMetadata (const juce::String& json)
     {
         settingsFolder.createDirectory();

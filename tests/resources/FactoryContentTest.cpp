@@ -3,6 +3,7 @@
 #include "tests/resources/FactorySoundRig.h"
 
 #include "core/PluginProcessor.h"
+#include "preset_library/FormattedVarFile.h"
 
 #include <set>
 
@@ -28,8 +29,9 @@ TEST_P (FactoryPresetFile, IsOneLineOfJsonWithTheLibraryHeaderInOrder)
 {
     const auto& preset = GetParam();
 
-    ASSERT_TRUE (preset.text.endsWith ("\r\n"));
-    EXPECT_FALSE (preset.text.dropLastCharacters (2).containsAnyOf ("\r\n"));
+    // One line, exactly as the library's own writer puts a preset on disk.
+    EXPECT_FALSE (preset.text.trimCharactersAtEnd ("\r\n").containsAnyOf ("\r\n"));
+    EXPECT_EQ (preset.text, plain_preset_manager::presets::formatVarText (preset.object));
 
     auto* object = preset.object.getDynamicObject();
     ASSERT_NE (object, nullptr);

@@ -29,9 +29,10 @@ struct PackPromise
     double low, high;
 };
 
-const std::map<juce::String, PackPromise>& promises()
+// A pack may keep more than one promise.
+const std::multimap<juce::String, PackPromise>& promises()
 {
-    static const std::map<juce::String, PackPromise> table {
+    static const std::multimap<juce::String, PackPromise> table {
         { "Glitch", { "onsets out per onset in, for a click on every beat (cuts and repeats)",
                       [] (const juce::var& state)
                       {
@@ -58,6 +59,12 @@ const std::map<juce::String, PackPromise>& promises()
                             const auto lag = (size_t) std::lround (patternBeats (state) * sampleRate * 60.0 / bpm / 240.0);
                             return correlation (out, 400, out, 400 + lag, 800);
                         }, 0.75, 1.0 } },
+        { "Rhythmic", { "envelope correlation with the input's, for a click on every beat (a new pattern, not the beat)",
+                         [] (const juce::var& state)
+                         {
+                             const auto clicks = clickPerBeat (10.0);
+                             return correlation (envelope (render (state, clicks), 240), 400, envelope (clicks, 240), 400, 1200);
+                         }, -1.0, 0.65 } },
         { "Space", { "seconds of tail above -60 dBFS after 10 s of pink noise stop",
                      [] (const juce::var& state)
                      {
@@ -83,6 +90,7 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
 
     ASSERT_TRUE (testsignals::allFinite (out));
     const auto level = rmsDb (out, 0, out.getNumSamples());
+    std::cout << "[sound] " << preset.pack << "/" << preset.name << ": RMS for pink noise at -13.4 dBFS = " << level << " dBFS" << std::endl;
     EXPECT_GE (level, -36.0);
     EXPECT_LE (level, -6.0);
 }
@@ -90,14 +98,17 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
 TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
 {
     const auto& preset = GetParam();
-    const auto found = promises().find (preset.pack);
-    ASSERT_NE (found, promises().end()) << "no measure for pack " << preset.pack;
+    const auto [first, last] = promises().equal_range (preset.pack);
+    ASSERT_NE (first, last) << "no measure for pack " << preset.pack;
 
-    const auto& promise = found->second;
-    const auto value = promise.measure (preset.object["state"]);
-    std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << promise.what << " = " << value << std::endl;
-    EXPECT_GE (value, promise.low) << promise.what;
-    EXPECT_LE (value, promise.high) << promise.what;
+    for (auto entry = first; entry != last; ++entry)
+    {
+        const auto& promise = entry->second;
+        const auto value = promise.measure (preset.object["state"]);
+        std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << promise.what << " = " << value << std::endl;
+        EXPECT_GE (value, promise.low) << promise.what;
+        EXPECT_LE (value, promise.high) << promise.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetSound, ::testing::ValuesIn (loadFactoryPresets()), presetTestName);

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "preset_library/FormattedVarFile.h"
+
+#include <memory>
+
+using plain_preset_manager::presets::PresetInfo;
+
+namespace
+{
+juce::var hostStateOf (GranularEffectAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize()));
+}
+
+void restoreHostState (GranularEffectAudioProcessor& processor, const juce::var& state)
+{
+    const auto text = juce::JSON::toString (state, false, 15);
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+struct Distinctive
+{
+    float pitch = 0.8125f, scatter = 0.3125f, feedback = 0.4375f;
+};
+
+// The start-up preset as a first instance saves it: distinctive values and a profile that is
+// not the default one.
+juce::File writeStartPreset (const juce::String& packName = "Glitch")
+{
+    GranularEffectAudioProcessor first;
+    const Distinctive values;
+    first.modeBrowserModel.findAndLoad ("RELEASE", "FILTER SPAM", false);
+    first.parameters.pitch->setValueNotifyingHost (values.pitch);
+    first.parameters.positionRandomMs->setValueNotifyingHost (values.scatter);
+    first.parameters.feedback->setValueNotifyingHost (values.feedback);
+
+    const auto file = VeskUtils::presetsRootFolder().getChildFile (packName).getChildFile ("Basic Glitch.tovo");
+    EXPECT_TRUE (first.presetManager->savePresetAs ("Basic Glitch", file, true));
+    return file;
+}
+
+class ProcessorPresetLibrary : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        VeskUtils::presetsRootFolder().deleteRecursively();
+        VeskUtils::miscRootFolder().getChildFile ("preset_metadata.xml").deleteFile();
+    }
+};
+}
+
+TEST_F (ProcessorPresetLibrary, ANewInstanceStartsOnTheStartPresetOfTheGlitchPack)
+{
+    const auto file = writeStartPreset();
+    const Distinctive values;
+
+    GranularEffectAudioProcessor second;
+    EXPECT_FLOAT_EQ (second.parameters.pitch->get(), values.pitch);
+    EXPECT_FLOAT_EQ (second.parameters.positionRandomMs->get(), values.scatter);
+    EXPECT_FLOAT_EQ (second.parameters.feedback->get(), values.feedback);
+    EXPECT_EQ (second.modeBrowserModel.currentPreset, "FILTER SPAM");
+    EXPECT_EQ (second.getLastPresetName(), "Basic Glitch");
+
+    const auto* current = second.presetManager->getCurrentPreset();
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->file, file);
+    EXPECT_FALSE (second.presetManager->isDirty());
+
+    const auto editor = hostStateOf (second)["editorState"];
+    EXPECT_EQ (editor["presetName"].toString(), "Basic Glitch");
+    EXPECT_EQ (editor["presetId"].toString(), current->presetId);
+    EXPECT_EQ (editor["presetId"].toString().length(), 32);
+    EXPECT_EQ (editor["presetFile"].toString(), file.getFullPathName());
+    EXPECT_TRUE (editor["cleanPresetState"].toString().isNotEmpty());
+}
+
+TEST_F (ProcessorPresetLibrary, WithoutTheGlitchPackAnInstanceStartsFromTheDefaults)
+{
+    GranularEffectAudioProcessor reference;
+    const auto defaults = hostStateOf (reference);
+
+    // The preset exists, but not in a pack of that exact name.
+    writeStartPreset ("glitch");
+    GranularEffectAudioProcessor fresh;
+    EXPECT_EQ (fresh.getLastPresetName(), "");
+    EXPECT_EQ (fresh.presetManager->getCurrentPreset(), nullptr);
+    EXPECT_FLOAT_EQ (fresh.parameters.pitch->get(), reference.parameters.pitch->get());
+    EXPECT_EQ (juce::JSON::toString (hostStateOf (fresh)), juce::JSON::toString (defaults));
+    EXPECT_FALSE (juce::File (fresh.packsFolder).exists()) << "no empty \"packs\" pack";
+    ASSERT_NE (fresh.presetManager->getPacks().size(), 0u);
+    for (const auto& pack : fresh.presetManager->getPacks())
+        EXPECT_NE (pack.name, "packs");
+}
+
+TEST_F (ProcessorPresetLibrary, AnEditMarksThePresetModifiedWithinATimerTickAndBypassNever)
+{
+    writeStartPreset();
+    GranularEffectAudioProcessor processor;
+    ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch");
+
+    const float pitch = processor.parameters.pitch->get();
+    processor.parameters.pitch->setValueNotifyingHost (0.1f);
+    runMessageLoop (300);
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch*");
+    EXPECT_TRUE (processor.presetManager->isDirty());
+
+    processor.parameters.pitch->setValueNotifyingHost (pitch);
+    runMessageLoop (300);
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    EXPECT_FALSE (processor.presetManager->isDirty());
+
+    for (const float bypass : { 1.0f, 0.0f, 1.0f })
+    {
+        processor.bypassParameter->setValueNotifyingHost (bypass);
+        runMessageLoop (150);
+        EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    }
+}
+
+TEST_F (ProcessorPresetLibrary, AHostStateSavedWhileModifiedReselectsThePresetWithItsFlag)
+{
+    const auto file = writeStartPreset();
+    juce::var saved;
+    {
+        GranularEffectAudioProcessor processor;
+        processor.parameters.positionRandomMs->setValueNotifyingHost (0.9f);
+        processor.updatePresetDirtyState();
+        ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch*");
+        saved = hostStateOf (processor);
+    }
+
+    // Another project's instance, on the same library, restores the project.
+    file.getSiblingFile ("Other.tovo").replaceWithText (file.loadFileAsString().replace ("Basic Glitch", "Other"));
+    GranularEffectAudioProcessor restored;
+    restored.presetManager->reloadDatabase();
+    ASSERT_TRUE (restored.presetManager->loadPresetFromFile (file.getSiblingFile ("Other.tovo")));
+    restoreHostState (restored, saved);
+    EXPECT_EQ (restored.getLastPresetName(), "Basic Glitch*");
+
+    runMessageLoop (250);
+    const auto* current = restored.presetManager->getCurrentPreset();
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->file, file);
+    EXPECT_TRUE (restored.presetManager->isDirty());
+    EXPECT_EQ (restored.getLastPresetName(), "Basic Glitch*");
+    EXPECT_NEAR (restored.parameters.positionRandomMs->get(), 0.9f, 1e-6f) << "re-selecting loads nothing";
+}
+
+TEST_F (ProcessorPresetLibrary, LoadsThroughTheLibraryFillTheRecordAndRefuseForeignStates)
+{
+    const auto file = writeStartPreset();
+    GranularEffectAudioProcessor processor;
+    const auto foreign = file.getSiblingFile ("Foreign.tovo");
+    foreign.replaceWithText (R"({"name":"Foreign","plugin":"Vortelle","state":{"pluginName":"Other","timeWarp1":{"points":[]}}})");
+    processor.presetManager->reloadDatabase();
+
+    processor.parameters.pitch->setValueNotifyingHost (0.05f);
+    processor.updatePresetDirtyState();
+    EXPECT_FALSE (processor.presetManager->loadPresetFromFile (foreign));
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch*") << "a refused load changes nothing";
+
+    ASSERT_TRUE (processor.presetManager->loadPresetFromFile (file));
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    EXPECT_FALSE (processor.presetManager->isDirty());
+}
