@@ -3,13 +3,11 @@
 #include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/MouseSynth.h"
 #include "tests/ui/support/PaintedImage.h"
+#include "tests/ui/support/WidgetFixture.h"
 
-#include "core/Parameters.h"
-#include "core/TimeInfo.h"
 #include "toolkit/AnimatedKnobWName.h"
 #include "toolkit/ModeSpecificPNGSequence.h"
 #include "toolkit/PNGSequence.h"
-#include "toolkit/ViewGlob.h"
 
 #include <cmath>
 #include <limits>
@@ -45,17 +43,13 @@ juce::StringArray namesOf (const std::vector<juce::File>& files)
     return names;
 }
 
-struct KnobView : ::testing::Test
+struct KnobView : WidgetFixture
 {
-    TimeInfo timeInfo;
-    Parameters parameters { timeInfo };
-    ViewGlob viewGlob { parameters };
-    // Owned by the hidden processor, so it runs gestures and tells its listeners.
     MPF& parameter = *parameters.lfo1Amount;
     FrameFolder frames;
 
     void setValue (float v) { parameter.setValueNotifyingHost (v); }
-    float value() const { return static_cast<const juce::AudioProcessorParameter&> (parameter).getValue(); }
+    float value() const { return valueOf (parameter); }
 };
 } // namespace
 

@@ -3,26 +3,21 @@
 #include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/MouseSynth.h"
 #include "tests/ui/support/PaintedImage.h"
+#include "tests/ui/support/WidgetFixture.h"
 
-#include "core/Parameters.h"
-#include "core/TimeInfo.h"
 #include "toolkit/BasicSlider.h"
 #include "toolkit/ParameterAttachmentPoller.h"
-#include "toolkit/ViewGlob.h"
 
 #include <memory>
 #include <thread>
 
 namespace
 {
-struct FieldView : ::testing::Test
+struct FieldView : WidgetFixture
 {
-    TimeInfo timeInfo;
-    Parameters parameters { timeInfo };
-    ViewGlob viewGlob { parameters };
     MPF& parameter = *parameters.lfo1Amount;
 
-    float value() const { return static_cast<const juce::AudioProcessorParameter&> (parameter).getValue(); }
+    float value() const { return valueOf (parameter); }
 
     // As host automation does: the change arrives on a thread of its own.
     void setFromAnotherThread (float v)
