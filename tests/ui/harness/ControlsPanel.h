@@ -4,55 +4,77 @@
 
 #include "tests/ui/harness/HarnessContext.h"
 #include "tests/ui/harness/HarnessProbe.h"
-#include "toolkit/AnimatedKnobWName.h"
-#include "toolkit/BasicKnob.h"
-#include "toolkit/BasicSlider.h"
-#include "toolkit/BiParameterHorizontalSlider.h"
-#include "toolkit/SimpleHorizontalSlider.h"
-#include "toolkit/SimpleHorizontalSliderWName.h"
+#include "toolkit/DecentFontSizeLAF.h"
+#include "toolkit/DrawableToggle.h"
+#include "toolkit/EduTooltips.h"
+#include "toolkit/ImageToggle.h"
+#include "toolkit/InvisibleButton.h"
+#include "toolkit/ModeSpecificImage.h"
+#include "toolkit/MyDrawableButton.h"
+#include "toolkit/MyLabel.h"
+#include "toolkit/MyPopup.h"
+#include "toolkit/SimplePopupCreator.h"
+#include "toolkit/ThemeSpecificImage.h"
 
-#include <memory>
-#include <vector>
-
-// The parameter controls on the running processor, laid out as the basic view places them:
-// four frame knobs in a row with their name strips, the "Mix", "Band" and "Out" sliders with
-// their name columns, a compact knob on a plate and two value fields. Probes: "label NAME" (the
-// strip text of the knob over the parameter with that display name), "name N" (the text of the
-// N-th slider's name column: 0 Mix, 1 Band, 2 Out), "band" (the shown low and high ends) and
-// "field N" (the value text of the N-th value field, from 0).
-class ControlsPanel : public juce::Component, public HarnessProbe
+// The controls toolkit in one 3728 x 5060 panel: a toggle bound to "pingpong", a lock-style
+// toggle, an icon button, a gradient title, theme- and profile-dependent pictures, a gear that
+// opens a popup of stock widgets drawn through the interface's look-and-feel, and hover help
+// over all of it.
+class ControlsPanel : public juce::Component, public HarnessProbe, private ThemeChangeListener
 {
 public:
     static constexpr int designWidth = 3728;
-    static constexpr int designHeight = 2600;
+    static constexpr int designHeight = 5060;
 
-    // Knob boxes (606 x 727: knob and name strip), left to right.
-    static inline const juce::Rectangle<int> knobAreas[] = {
-        { 202, 150, 606, 727 }, { 1055, 150, 606, 727 }, { 2065, 150, 606, 727 }, { 2920, 150, 606, 727 }
-    };
-    // Mix, Band, Out.
-    static inline const juce::Rectangle<int> sliderAreas[] = { { 202, 1050, 1600, 200 }, { 202, 1300, 1600, 200 }, { 202, 1550, 1600, 200 } };
-    static inline const juce::Rectangle<int> plateArea { 2026, 1050, 1500, 700 };
-    static inline const juce::Rectangle<int> basicKnobArea { 2076, 1100, 1400, 600 };
-    static inline const juce::Rectangle<int> fieldAreas[] = { { 202, 2000, 1500, 224 }, { 2026, 2000, 1500, 224 } };
+    static inline const juce::Rectangle<int> titleArea { 400, 150, 2400, 250 };
+    static inline const juce::Rectangle<int> gearArea { 3228, 100, 300, 300 };
+    static inline const juce::Rectangle<int> headerArea { 400, 550, 1855, 180 };
+    static inline const juce::Rectangle<int> logoArea { 2400, 540, 939, 191 };
+    static inline const juce::Rectangle<int> pingPongArea { 400, 1200, 624, 624 };
+    static inline const juce::Rectangle<int> lockArea { 1400, 1300, 420, 420 };
+    static inline const juce::Rectangle<int> diceArea { 2300, 1300, 420, 420 };
+    static inline const juce::Rectangle<int> popupArea { 400, 2400, 2928, 2200 };
 
     explicit ControlsPanel (HarnessContext&);
     ~ControlsPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
     std::optional<juce::String> probe (const juce::String& key, const juce::String& arguments) override;
 
 private:
+    // A popup like the settings popup: a switch and a scrolling list of stock widgets.
+    class StockWidgetsPopup : public MyPopup
+    {
+    public:
+        explicit StockWidgetsPopup (ViewGlob&);
+        ~StockWidgetsPopup() override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        DecentFontSizeLAF lookAndFeel;
+        juce::ToggleButton snapSwitch { "Snap to grid" };
+        juce::Viewport list;
+        juce::Component listContent;
+        juce::OwnedArray<juce::Label> rows;
+    };
+
+    void onThemeChange() override;
+
     HarnessContext& context;
-    std::vector<std::unique_ptr<AnimatedKnobWName>> knobs;
-    std::vector<const MPF*> knobParameters;
-    SimpleHorizontalSlider mix;
-    BiParameterHorizontalSlider band;
-    SimpleHorizontalSlider out;
-    std::vector<std::unique_ptr<SimpleHorizontalSliderWName>> named;
-    BasicKnob basicKnob;
-    std::vector<std::unique_ptr<BasicSlider>> fields;
+    ViewGlob& viewGlob;
+    MyLabel title;
+    ModeSpecificImage header;
+    ThemeSpecificImage logo;
+    InvisibleButton logoButton;
+    ImageToggle pingPong;
+    DrawableToggle lock;
+    MyDrawableButton dice;
+    SimplePopupCreator gear;
+    StockWidgetsPopup popup;
+    EduTooltips help;
+    int diceClicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ControlsPanel)
 };

@@ -1,6 +1,8 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
 #include "tests/ui/harness/ControlsPanel.h"
+#include "tests/ui/harness/CornerPanel.h"
+#include "tests/ui/harness/KnobsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 
 // One line per component: name, design width and height, default window width, factory.
@@ -8,7 +10,11 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
 {
     static const std::vector<HarnessComponentEntry> table {
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
-        { "controls", ControlsPanel::designWidth, ControlsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
+        { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
+        { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
+        // One window pixel per unit: the corner works in screen pixels, as in the editor.
+        { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
+          [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
     };
     return table;
 }

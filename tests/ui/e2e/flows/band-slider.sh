@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
-harness_start "$1" --component controls --width 652
+harness_start "$1" --component knobs --width 652
 
 harness_cmd set "Bandsplit Low Cutoff" 0.2 >/dev/null
 harness_cmd set "Bandsplit High Cutoff" 0.8 >/dev/null

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
 # Room above the window: the drag runs past its top edge, as a person's would.
-harness_start "$1" --component controls --width 652 --position 40,400
+harness_start "$1" --component knobs --width 652 --position 40,400
 
 harness_cmd set Resolution 0.2 >/dev/null
 harness_wait "probe label Resolution" "RESOLUTION" 5
