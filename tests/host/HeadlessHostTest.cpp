@@ -5,6 +5,7 @@
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -167,6 +168,21 @@ TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
     EXPECT_EQ (names.joinIntoString ("|"), expected.joinIntoString ("|"));
 }
 
+TEST_P (HeadlessHost, OpensThePluginsOwnWindowAtItsFirstSize)
+{
+    // JUCE's LV2 host embeds the editor in an X11 window from the start; the same test runs on
+    // a virtual display as HostEditorsOnADisplay.
+    if (juce::String (GetParam()) == "LV2" && std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "an LV2 editor needs a display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    // JUCE's generic editor has a size of its own; the plug-in's window opens at 652 x 885.
+    EXPECT_EQ (editor->getWidth(), 652);
+    EXPECT_EQ (editor->getHeight(), 885);
+    editor.reset();
+}
+
 TEST_P (HeadlessHost, AcceptsOnlyTheSupportedLayouts)
 {
     using S = juce::AudioChannelSet;
@@ -256,6 +272,16 @@ TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
     EXPECT_EQ (saved, restored);
+}
+
+TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
+{
+    // An unnamed program shows as an unlabelled preset; an empty address as "foaf:mbox <>".
+    const juce::File bundle (VORTELLE_LV2_PATH);
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\"")) << manifest;
+    const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_TRUE (description.contains ("foaf:mbox <support@tovo.audio>")) << description;
 }
 
 TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
