@@ -14,6 +14,38 @@ MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormali
 
 MPF::~MPF() = default;
 
+namespace
+{
+template <typename Function>
+auto underLock (const juce::CriticalSection* lock, Function&& f)
+{
+    if (lock == nullptr)
+        return f();
+    const juce::ScopedLock locked (*lock);
+    return f();
+}
+}
+
+juce::String MPF::getMyName() const
+{
+    return underLock (stateLock, [this] { return myName; });
+}
+
+void MPF::setMyName (juce::String newName)
+{
+    underLock (stateLock, [&] { myName = std::move (newName); });
+}
+
+juce::String MPF::getDescription() const
+{
+    return underLock (stateLock, [this] { return eduDescription; });
+}
+
+void MPF::setDescription (juce::String newDescription)
+{
+    underLock (stateLock, [&] { eduDescription = std::move (newDescription); });
+}
+
 float MPF::getStaticValueScaled() const
 {
     return scaleFunction (clampUnit (get()));
@@ -28,13 +60,13 @@ float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
 {
     float v = get();
 
-    const auto* links = publishedLinks.load();
+    const auto* links = routing != nullptr ? routing->entriesFor (routingRow) : nullptr;
 
     if (links != nullptr && state.nestingDepth < maxNestingDepth)
     {
         ++state.nestingDepth;
 
-        for (const auto& link : links->entries)
+        for (const auto& link : *links)
         {
             const float s = link.source->solve (state, link.isBipolar) * link.amount;
             if (! std::isfinite (s))
@@ -149,18 +181,19 @@ void MPF::removeInterLink (InterLink* link)
     publishInterLinks();
 }
 
+void MPF::setLinkRouting (LinkRouting* sharedRouting)
+{
+    routing = sharedRouting;
+    routingRow = routing != nullptr ? routing->add (*this) : -1;
+}
+
 void MPF::publishInterLinks()
 {
-    std::unique_ptr<PublishedLinks> fresh;
-
-    if (! interLinks.empty())
+    if (routing == nullptr)
     {
-        fresh = std::make_unique<PublishedLinks>();
-        fresh->entries.reserve (interLinks.size());
-        for (auto* link : interLinks)
-            if (link->source != nullptr)
-                fresh->entries.push_back ({ link->source, link->amount, link->isBipolar, link->linkType });
+        ownRouting = std::make_unique<LinkRouting>();
+        setLinkRouting (ownRouting.get());
     }
 
-    publishedLinks.publish (std::move (fresh));
+    routing->changed();
 }

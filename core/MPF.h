@@ -3,11 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/InterLink.h"
+#include "core/LinkRouting.h"
 #include "core/ModulatorsState.h"
 #include "core/PublishedSnapshot.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A modulatable parameter: a host parameter stored normalised on 0..1, with a scale function
@@ -37,7 +39,13 @@ public:
     // Text of the current value, for the interface.
     juce::String getCurrentText() const;
 
-    juce::String getMyName() const { return myName; }
+    // The display name and the hover help a profile may rewrite on the host's thread: read and
+    // written under the model's state lock (setStateLock).
+    juce::String getMyName() const;
+    void setMyName (juce::String newName);
+    juce::String getDescription() const;
+    void setDescription (juce::String newDescription);
+    void setStateLock (const juce::CriticalSection* lock) noexcept { stateLock = lock; }
 
     void setQuantizationInterval (float interval) { quantizationInterval.store (interval, std::memory_order_relaxed); }
     float getQuantizationInterval() const { return quantizationInterval.load (std::memory_order_relaxed); }
@@ -56,9 +64,9 @@ public:
     void publishInterLinks();
     const std::vector<InterLink*>& getInterLinks() const { return interLinks; }
 
-    // Where replaced link lists go until the audio thread has moved past them; without one
-    // they are kept until the parameter is destroyed.
-    void setRetiredSnapshots (RetiredSnapshots* retired) { publishedLinks.setRetiredSnapshots (retired); }
+    // The model's table of links, which this parameter joins as one row; set once, before any
+    // link is made. A parameter on its own keeps a table of its own.
+    void setLinkRouting (LinkRouting* sharedRouting);
 
     float getLastModulatedValue() const { return lastModulatedValue.load (std::memory_order_relaxed); }
 
@@ -85,22 +93,12 @@ public:
     std::function<float (float)> scaleFunction;
 
 private:
-    struct LinkEntry
-    {
-        InterModulator* source;
-        float amount;
-        bool isBipolar;
-        int linkType;
-    };
-
-    struct PublishedLinks
-    {
-        std::vector<LinkEntry> entries;
-    };
-
     std::vector<InterLink*> interLinks;
-    PublishedSnapshot<PublishedLinks> publishedLinks;
+    LinkRouting* routing = nullptr;
+    int routingRow = -1;
+    std::unique_ptr<LinkRouting> ownRouting;
     std::atomic<float> quantizationInterval { 0.0f };
+    const juce::CriticalSection* stateLock = nullptr;
     int gestureDepth = 0;
     bool gestureReported = false;
 };

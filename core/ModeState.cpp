@@ -96,11 +96,6 @@ juce::var stringArray (const std::vector<juce::String>& texts)
 
 // The interface reads the macro texts; a host restore replays the profile already in force, so
 // leaving equal texts alone keeps that replay from touching them at all.
-void setIfDifferent (juce::String& field, const juce::String& value)
-{
-    if (field != value)
-        field = value;
-}
 }
 
 juce::var ModeState::getState() const
@@ -225,7 +220,7 @@ ModeState ModeState::capture (const Parameters& parameters, const Grain& grain)
     for (auto* macro : { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount })
     {
         state.macroNames.push_back (macro->getMyName());
-        state.macroTooltips.push_back (macro->eduDescription);
+        state.macroTooltips.push_back (macro->getDescription());
         state.macroIntervals.push_back ((double) macro->getQuantizationInterval());
     }
 
@@ -236,6 +231,10 @@ ModeState ModeState::capture (const Parameters& parameters, const Grain& grain)
 void ModeState::applyTo (Parameters& parameters, Grain& grain,
                          const std::vector<float>& macroDefaults) const
 {
+    // The links reach the audio thread in one step at the end: the old set until then, never
+    // an empty or half-made one.
+    const LinkRouting::ScopedBatch batch (parameters.linkRouting);
+
     {
         // The profile's links replace every link, those the user added by hand too. The batch
         // skips what it cannot make (unknown ids, loops), so the rest of the profile still applies.
@@ -285,7 +284,8 @@ void ModeState::applyMacros (Parameters& parameters, const std::vector<float>& m
             modulators[i]->setName (macroNames[i]);
         macro.setQuantizationInterval (i < macroIntervals.size() ? (float) macroIntervals[i] : 0.0f);
         macro.isBipolar = i < macroBipolars.size() && macroBipolars[i];
-        setIfDifferent (macro.eduDescription, i < macroTooltips.size() ? macroTooltips[i] : juce::String());
+        if (const auto tooltip = i < macroTooltips.size() ? macroTooltips[i] : juce::String(); macro.getDescription() != tooltip)
+            macro.setDescription (tooltip);
 
         if (i < macroDefaults.size() && std::isfinite (macroDefaults[i]))
             macro.defaultValue = clampUnit (macroDefaults[i]);

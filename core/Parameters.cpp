@@ -102,11 +102,18 @@ Parameters::Parameters (TimeInfo& timeInfoToUse)
              &timeWarpDerivative, &macro1, &macro2, &macro3, &macro4, &iMacro1, &iMacro2, &iMacro3, &drawableLFO1 })
         addInterModulator (modulator);
 
+    linkRouting.setRetiredSnapshots (&retiredSnapshots);
     for (auto* parameter : allMPFs)
-        parameter->setRetiredSnapshots (&retiredSnapshots);
+    {
+        parameter->setLinkRouting (&linkRouting);
+        parameter->setStateLock (&stateLock);
+    }
     for (auto* modulator : modulators)
         if (auto* curve = dynamic_cast<CurveModulator*> (modulator))
+        {
             curve->formula.setRetiredSnapshots (&retiredSnapshots);
+            curve->formula.setStateLock (&stateLock);
+        }
 
     links.reserve (100);
     setLinksBasedOnMode (linksMode);
@@ -399,6 +406,7 @@ InterModulator* Parameters::getModulatorById (int id) const
 
 bool Parameters::wouldFormLoop (const InterModulator& source, const MPF& destination) const
 {
+    const juce::ScopedLock locked (stateLock);
     // Walk everything a solve of the source reads: its parameters, the sources linked onto
     // them, their parameters, and so on. Reaching the destination closes a loop.
     std::vector<const InterModulator*> pending { &source };
@@ -453,6 +461,7 @@ InterLink* Parameters::makeLink (int linkId, int sourceId, int destinationId, fl
 
 int Parameters::addInterLink (int sourceId, int destinationId, float amount, bool isBipolar, LinkType linkType)
 {
+    const juce::ScopedLock locked (stateLock);
     const int linkId = nextLinkId++;
 
     if (makeLink (linkId, sourceId, destinationId, amount, isBipolar, (int) linkType) == nullptr)
@@ -464,6 +473,8 @@ int Parameters::addInterLink (int sourceId, int destinationId, float amount, boo
 
 int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
 {
+    const juce::ScopedLock locked (stateLock);
+    const LinkRouting::ScopedBatch batch (linkRouting);
     ScopedTimer timer ("addInterLinkBatch");
 
     links.reserve (links.size() + elements.size());
@@ -500,22 +511,27 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
 
 void Parameters::detachAllLinks()
 {
+    const juce::ScopedLock locked (stateLock);
+    const LinkRouting::ScopedBatch batch (linkRouting);
     for (auto& link : links)
         link->destination->removeInterLink (link.get());
 
-    // Parameters that have seen their last link publish an empty list; the records themselves
-    // were never read by the audio thread, which reads the published copies.
+    // The table without these links is published once, at the end of the batch (or of the
+    // caller's, a profile switch); the records themselves were never read by the audio thread,
+    // which reads the published table.
     links.clear();
 }
 
 void Parameters::clearInterLinks()
 {
+    const juce::ScopedLock locked (stateLock);
     detachAllLinks();
     notifyModMatrixChanged();
 }
 
 void Parameters::removeModulation (int linkId)
 {
+    const juce::ScopedLock locked (stateLock);
     const auto it = std::find_if (links.begin(), links.end(), [linkId] (const auto& link) { return link->id == linkId; });
     if (it == links.end())
         return;
@@ -527,6 +543,7 @@ void Parameters::removeModulation (int linkId)
 
 std::vector<InterLink*> Parameters::getInterLinks() const
 {
+    const juce::ScopedLock locked (stateLock);
     std::vector<InterLink*> result;
     result.reserve (links.size());
     for (const auto& link : links)
@@ -571,6 +588,7 @@ void Parameters::notifyModMatrixChanged()
 
 void Parameters::setLinksBasedOnMode (int mode)
 {
+    const juce::ScopedLock locked (stateLock);
     linksMode = mode;
     addInterLink (0, positionDelayBeats->id, 1.0f, false, LinkType::additive);
     addInterLink (1, pan0To1->id, 1.0f, true, LinkType::additive);
@@ -600,6 +618,7 @@ float pickFrom (const float (&table)[size])
 
 void Parameters::randomize()
 {
+    const juce::ScopedLock locked (stateLock);
     // Graph grids 0, 0, 0, 16, 16, 16, 16, 24, 24, 32, 32, 32, 48, 64, 64.
     static constexpr float gridTable[] = { 0.0f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f, 0.2f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.8f, 1.0f, 1.0f };
     // -2, -1, +1 and +2 octaves.
@@ -669,11 +688,13 @@ void Parameters::randomize()
 
 void Parameters::randomizePatternSteppy()
 {
+    const juce::ScopedLock locked (stateLock);
     timeWarp.formula.setPointsNotifyingUndoManager (generator.generateSteppy (currentGraphGrid()));
 }
 
 void Parameters::randomizePatternWiggly()
 {
+    const juce::ScopedLock locked (stateLock);
     timeWarp.formula.setPointsNotifyingUndoManager (generator.generateWiggly (currentGraphGrid()));
 }
 

@@ -27,8 +27,18 @@
 
 // The parameter model: every continuous parameter of the plug-in with its units, texts, snaps,
 // flags and hover help, the three on/off switches, the 26 modulation sources and the links
-// that route them onto parameters. Built once on the message thread; from then on only the
-// links change, on the message thread, while the audio thread reads the published copies.
+// that route them onto parameters.
+//
+// Threads and the state lock. The model is changed by the message thread (profile loads, graph
+// edits, randomisation, the modulation matrix) and by whatever thread a host restores its state
+// on. Every such change, and every read that must see one whole state (a saved state, a
+// profile text, a paint of a curve or a link list), happens under getStateLock(): one
+// re-entrant lock, the processor's stateLock too, so there is no second lock to order it
+// against. Nothing holding it waits for another thread. The functions here and on Formula,
+// MPF (names, hover help) and the catalogues take it themselves; code reading link records or
+// catalogue fields directly holds it for as long as it uses them. The audio thread never takes
+// it: it reads the link lists and curves published as immutable snapshots, and parameter
+// values through their atomics.
 //
 // Ownership: the 16 basic parameters and the "PitchQuant" and "pingpong" switches go to the host
 // processor and "StepEditorToggle" to the hidden companion processor, through
@@ -38,6 +48,8 @@ class Parameters
 {
 private:
     // Declared first so that they go last: everything below may point into them.
+
+    juce::CriticalSection stateLock;
 
     // Owns the 68 internal parameters. Being adopted by a processor is what lets a parameter run
     // change gestures (the framework asserts otherwise) and deliver them to its listeners; this
@@ -51,6 +63,10 @@ private:
 public:
     explicit Parameters (TimeInfo& timeInfo);
     ~Parameters();
+
+    // The model's one lock (see the class comment).
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+    const juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
 
     // Registration order (84 parameters).
     std::vector<MPF*> getAllMPFs() const { return allMPFs; }
@@ -175,9 +191,13 @@ public:
 
     TimeInfo& timeInfo;
 
-    // Replaced link lists and curve points wait here until the audio thread has moved past
+    // Replaced link tables and curve points wait here until the audio thread has moved past
     // them. The processor marks every audio block on it.
     RetiredSnapshots retiredSnapshots;
+
+    // Every parameter's links as one table, published whole (see LinkRouting). The processor
+    // pins it for each audio block; a profile switch changes it in one step.
+    LinkRouting linkRouting;
 
 private:
     // Every parameter from its creation until handOutOwnership() places it with its owner.

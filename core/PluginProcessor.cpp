@@ -32,6 +32,9 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     dryPhaseBuffer.reserve (maxSubBlock);
     wetPhaseBuffer.reserve (maxSubBlock);
 
+    for (auto* catalogue : { &modeBrowserModel, &presetBrowserModel, &shapeBrowserModel })
+        catalogue->setStateLock (&stateLock);
+
     // The macro memory hears a profile load before the undo history, which records its result.
     modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
 
@@ -163,6 +166,7 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
 //==============================================================================
 juce::String GranularEffectAudioProcessor::getModeState() const
 {
+    const juce::ScopedLock lock (stateLock);
     return ModeState::capture (parameters, grainEngine.grain).toText();
 }
 
@@ -179,6 +183,7 @@ bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String
     if (! state)
         return false;
 
+    const juce::ScopedLock lock (stateLock);
     state->applyTo (parameters, grainEngine.grain, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
 
     const ScopedTimer callbackTimer ("setModeState callback");
@@ -214,6 +219,7 @@ void GranularEffectAudioProcessor::modeChangeExternalCallback (juce::String)
 
 void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
 {
+    const juce::ScopedLock lock (stateLock);
     MPF* const macros[] { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount };
 
     std::vector<float> values;
@@ -281,12 +287,14 @@ namespace
 
 juce::String GranularEffectAudioProcessor::createStateText()
 {
+    // One lock over the whole read, so a host saving on its own thread never mixes two states.
+    const juce::ScopedLock lock (stateLock);
+
     auto* state = new juce::DynamicObject();
     const juce::var stateVar (state);
     state->setProperty ("pluginName", "Vortelle");
 
     {
-        const juce::ScopedLock lock (stateLock);
         auto* editor = new juce::DynamicObject();
         editor->setProperty ("presetName", presetName);
         editor->setProperty ("presetId", presetId);
@@ -319,6 +327,7 @@ void GranularEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destD
 void GranularEffectAudioProcessor::setStateInformationFromString (const juce::String& text)
 {
     ScopedTimer timer ("setStateInformationFromString");
+    const juce::ScopedLock lock (stateLock);
 
     juce::var state;
     {
@@ -450,6 +459,7 @@ bool GranularEffectAudioProcessor::restorePresetState (const juce::var& state)
 
 juce::String GranularEffectAudioProcessor::capturePresetComparisonState()
 {
+    const juce::ScopedLock lock (stateLock);
     juce::Array<juce::var> values;
     for (auto* parameter : parameters.getAllMPFs())
         values.add ((double) parameter->get());
@@ -536,6 +546,7 @@ void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::Strin
 {
     // A shape file that is not a curve leaves the graph as it is.
     const auto shape = VeskUtils::parseJson (text);
+    const juce::ScopedLock lock (stateLock);
     if (shape.hasProperty ("points"))
         parameters.timeWarp.setState (shape);
 }
@@ -675,14 +686,17 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // Link lists and curves replaced while this block runs stay alive until it has ended.
+    // Link tables and curves replaced while this block runs stay alive until it has ended, and
+    // the whole block reads one link table.
     const ScopedAudioBlock block (parameters.retiredSnapshots);
+    const LinkRouting::ScopedPin links (parameters.linkRouting);
     processBlockWithBypass (buffer, midi, false);
 }
 
 void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ScopedAudioBlock block (parameters.retiredSnapshots);
+    const LinkRouting::ScopedPin links (parameters.linkRouting);
     processBlockWithBypass (buffer, midi, true);
 }
 

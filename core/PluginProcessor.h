@@ -185,7 +185,7 @@ public:
     };
 
     // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
-    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.currentPreset); }
+    Mode getCurrentMode() const { return ModeUtils::findMode (modeBrowserModel.getCurrentPresetName()); }
 
     // The macro memory's listener on the profiles catalogue, for the loads the user makes (not
     // replays): the catalogue has made the new entry current and the profile is applied.
@@ -238,7 +238,10 @@ private:
 
     juce::String createStateText();
 
-    juce::CriticalSection stateLock;
+    // The model's one lock (Parameters::getStateLock, whose comment gives the rule): it guards
+    // the preset record and editor size below as well as every change of the model and every
+    // whole-state read. Message and host threads only; the audio thread never takes it.
+    juce::CriticalSection& stateLock { parameters.getStateLock() };
     juce::String presetName, presetId, presetFile;
     bool restoredFromHost = false;
     bool suppressPresetChanged = false;

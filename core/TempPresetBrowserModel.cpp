@@ -21,8 +21,15 @@ TempPresetBrowserModel::TempPresetBrowserModel (LoadCallback loadFunction,
 
 TempPresetBrowserModel::~TempPresetBrowserModel() = default;
 
+juce::String TempPresetBrowserModel::getCurrentPresetName() const
+{
+    const juce::ScopedLock scopedLock (lock());
+    return currentPreset;
+}
+
 void TempPresetBrowserModel::load (juce::String folder, juce::String name, juce::String data, bool isReplay)
 {
+    const juce::ScopedLock scopedLock (lock());
     loadEntry (folder, name, data, isReplay);
 }
 
@@ -50,6 +57,7 @@ bool TempPresetBrowserModel::loadEntry (const juce::String& folder, const juce::
 
 void TempPresetBrowserModel::notifyLoadCallbacks (juce::String name, juce::String data, bool isReplay)
 {
+    const juce::ScopedLock scopedLock (lock());
     notifyListeners (name, data, isReplay);
 }
 
@@ -107,6 +115,7 @@ void TempPresetBrowserModel::removeLoadCallback (int id)
 
 void TempPresetBrowserModel::refresh()
 {
+    const juce::ScopedLock scopedLock (lock());
     folders.clear();
 
     for (auto& holder : holders)
@@ -138,6 +147,7 @@ void TempPresetBrowserModel::refresh()
 
 void TempPresetBrowserModel::findAndLoad (juce::String folder, juce::String name, bool isReplay)
 {
+    const juce::ScopedLock scopedLock (lock());
     ScopedTimer timer ("TempPresetBrowserModel::findAndLoad");
     MyLogger::write ("-- find and load " + folder + ", " + name);
 
@@ -172,6 +182,7 @@ const Folder* TempPresetBrowserModel::folderToStepIn() const
 
 void TempPresetBrowserModel::toggleDirection (bool backwards, bool isReplay)
 {
+    const juce::ScopedLock scopedLock (lock());
     const auto* folder = folderToStepIn();
     if (folder == nullptr || folder->presets.empty())
         return;
@@ -191,6 +202,7 @@ void TempPresetBrowserModel::toggleDirection (bool backwards, bool isReplay)
 
 void TempPresetBrowserModel::randomizeWithinCurrentFolder()
 {
+    const juce::ScopedLock scopedLock (lock());
     const auto* folder = folderToStepIn();
     if (folder == nullptr || folder->presets.empty())
         return;

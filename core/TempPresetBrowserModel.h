@@ -14,7 +14,8 @@
 // at construction) applies it. Each load remembers the selection and the state it replaced so
 // that the undo history can put them back.
 //
-// Message thread only (or the host's state thread under the processor's lock); no locking here.
+// Every function that changes the selection or the folders takes the model's state lock when one
+// is set (setStateLock); readers of the public fields on another thread hold it themselves.
 class TempPresetBrowserModel
 {
 public:
@@ -51,6 +52,11 @@ public:
     // position stays where it was. Does nothing when there is no entry to pick.
     void randomizeWithinCurrentFolder();
 
+    // The lock that guards the whole model (Parameters::getStateLock); set once by the owner.
+    void setStateLock (const juce::CriticalSection* lock) noexcept { stateLock = lock; }
+    // The current entry's name, read under the lock.
+    juce::String getCurrentPresetName() const;
+
     std::vector<Folder> folders;
 
 private:
@@ -78,6 +84,9 @@ private:
     std::vector<std::unique_ptr<PresetHolder>> holders;
     bool sortAlphabetically;
     int loadFunctionId = -1;
+    const juce::CriticalSection* stateLock = nullptr;
+    juce::CriticalSection unsharedLock;
+    const juce::CriticalSection& lock() const noexcept { return stateLock != nullptr ? *stateLock : unsharedLock; }
 
     // False when the load function failed and the load was taken back.
     bool loadEntry (const juce::String& folder, const juce::String& name, const juce::String& data, bool isReplay);

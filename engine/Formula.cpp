@@ -54,11 +54,12 @@ double savedValue (double v)
     return shortest;
 }
 
-// Ends at 0 and 1, sorted, clamped; nullopt when fewer than two finite points remain.
-std::optional<std::vector<Point>> repairedPoints (const juce::var& state)
+// Ends at 0 and 1, sorted, clamped; nullopt when fewer than two finite points remain or the
+// list is longer than any curve an editor makes.
+std::optional<std::vector<Point>> repairedPoints (const juce::var& state, size_t maxPoints)
 {
     const auto* list = state.getProperty ("points", juce::var()).getArray();
-    if (list == nullptr)
+    if (list == nullptr || (size_t) list->size() > maxPoints)
         return std::nullopt;
 
     std::vector<Point> repaired;
@@ -138,11 +139,11 @@ float Formula::calculatePoint (float x, ModulatorsState* state) const
         }
     }
 
-    const auto* list = publishedPoints.load();
-    if (list == nullptr || list->empty())
+    const auto* published = publishedPoints.load();
+    if (published == nullptr || published->list == nullptr || published->list->empty())
         return 1.0f - amount;
 
-    const auto& pts = *list;
+    const auto& pts = *published->list;
     const auto count = pts.size();
 
     // First point at or after w; before the first point or past the last, the end value holds.
@@ -182,6 +183,7 @@ bool Formula::setPoints (std::vector<Point> newPoints)
     if (newPoints.size() < 2)
         return false;
 
+    const juce::ScopedLock locked (lock());
     points = std::move (newPoints);
     publish();
     return true;
@@ -192,6 +194,7 @@ bool Formula::setPointsNotifyingUndoManager (std::vector<Point> newPoints)
     if (newPoints.size() < 2)
         return false;
 
+    const juce::ScopedLock locked (lock());
     notifyGestureStart();
     setPoints (std::move (newPoints));
     notifyGestureEnd();
@@ -201,17 +204,32 @@ bool Formula::setPointsNotifyingUndoManager (std::vector<Point> newPoints)
 
 void Formula::resetPoints()
 {
-    points = { { 0.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0 } };
+    const juce::ScopedLock locked (lock());    points = { { 0.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0 } };
     publish();
 }
 
 void Formula::publish()
 {
-    publishedPoints.publish (std::make_unique<const PointList> (points));
+    const juce::ScopedLock locked (lock());
+    lastPublished = std::make_shared<const std::vector<Point>> (points);
+    publishedPoints.publish (std::make_unique<const PublishedPoints> (PublishedPoints { lastPublished }));
+}
+
+Formula::PointsSnapshot Formula::getPointsSnapshot() const
+{
+    const juce::ScopedLock locked (lock());
+    return lastPublished;
+}
+
+std::vector<Point> Formula::getPrimaryPoints() const
+{
+    const juce::ScopedLock locked (lock());
+    return points;
 }
 
 juce::var Formula::getState() const
 {
+    const juce::ScopedLock locked (lock());
     juce::Array<juce::var> list;
 
     for (const auto& p : points)
@@ -232,10 +250,11 @@ bool Formula::setState (const juce::var& state)
 {
     ScopedTimer timer ("Formula::setState");
 
-    auto repaired = repairedPoints (state);
+    auto repaired = repairedPoints (state, maxPoints);
     if (! repaired)
         return false;
 
+    const juce::ScopedLock locked (lock());
     points = std::move (*repaired);
     publish();
     return true;
@@ -243,7 +262,7 @@ bool Formula::setState (const juce::var& state)
 
 std::vector<Point> Formula::getTensionPoints() const
 {
-    std::vector<Point> handles;
+    const juce::ScopedLock locked (lock());    std::vector<Point> handles;
 
     for (size_t i = 1; i < points.size(); ++i)
     {
@@ -258,7 +277,7 @@ std::vector<Point> Formula::getTensionPoints() const
 
 std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) const
 {
-    const auto curve = points;
+    const auto curve = getPrimaryPoints();
     std::vector<Point> polyline;
     if (curve.empty())
         return polyline;
@@ -346,6 +365,7 @@ void Formula::notifyGestureEnd()
 
 void Formula::getClosestPoint (float x, float y, int& index, float& distance, bool& isTension) const
 {
+    const juce::ScopedLock locked (lock());
     distance = 1000.0f;
     index = 0;
     isTension = false;
@@ -382,6 +402,7 @@ void Formula::getClosestPoint (float x, float y, int& index, float& distance, bo
 
 void Formula::click (float x, float y, bool step)
 {
+    const juce::ScopedLock locked (lock());
     notifyGestureStart();
 
     if (step)
@@ -408,6 +429,7 @@ void Formula::click (float x, float y, bool step)
 
 void Formula::drag (float x, float y, bool step)
 {
+    const juce::ScopedLock locked (lock());
     if (step)
     {
         stepEditHelper (x, y);
@@ -448,6 +470,7 @@ void Formula::drag (float x, float y, bool step)
 
 void Formula::unclicked (float x, float y)
 {
+    const juce::ScopedLock locked (lock());
     stepLastX = -1.0f;
 
     if (dragging)
@@ -461,6 +484,7 @@ void Formula::unclicked (float x, float y)
 
 void Formula::doubleClick (float x, float y, bool step)
 {
+    const juce::ScopedLock locked (lock());
     if (step)
         return;
 
@@ -508,6 +532,7 @@ void Formula::doubleClick (float x, float y, bool step)
 
 void Formula::focusAreaMoved (float x, float y)
 {
+    const juce::ScopedLock locked (lock());
     int index;
     float distance;
     bool isTension;
@@ -530,6 +555,7 @@ void Formula::getHighlightedPointInfo (bool& isHighlighted, int& index, bool& is
 
 void Formula::stepEditHelper (float x, float y)
 {
+    const juce::ScopedLock locked (lock());
     ScopedTimer timer ("step edit helper");
 
     if (! finite (x, y) || points.size() < 2)

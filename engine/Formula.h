@@ -6,6 +6,7 @@
 #include "engine/FormulaInteractionListener.h"
 #include "engine/Point.h"
 
+#include <memory>
 #include <vector>
 
 class MPF;
@@ -45,7 +46,14 @@ public:
     void removeListener (FormulaInteractionListener* listener);
 
     bool hasSkewControl() const noexcept { return skewMPF != nullptr; }
-    std::vector<Point> getPrimaryPoints() const { return points; }
+    // The points as last published, shared with the audio thread's copy: a reader on any thread
+    // but the audio thread may keep it as long as it likes (a paint, a drag); the list is freed
+    // only when the audio thread has moved past it and the last holder has let go. Cheap (no
+    // copy of the points); takes the model's state lock for a moment.
+    using PointsSnapshot = std::shared_ptr<const std::vector<Point>>;
+    PointsSnapshot getPointsSnapshot() const;
+    // A copy of the editing list, under the state lock.
+    std::vector<Point> getPrimaryPoints() const;
     std::vector<Point> getTensionPoints() const;
     // Polyline for drawing; with applySkew the samples are mapped into the skewed view.
     std::vector<Point> smartSampleFormula (int density, bool applySkew) const;
@@ -81,6 +89,13 @@ public:
 
     // Where replaced point lists go until the audio thread has moved past them.
     void setRetiredSnapshots (RetiredSnapshots* retired) { publishedPoints.setRetiredSnapshots (retired); }
+    // The model's state lock (Parameters::getStateLock), which every edit and every read of the
+    // point list takes; a curve on its own uses a lock of its own.
+    void setStateLock (const juce::CriticalSection* lock) noexcept { stateLock = lock; }
+
+    // Curves with more points than this come from no editor: a state or file holding one is
+    // refused by setState, since the interface draws every segment on every paint.
+    static constexpr size_t maxPoints = 1024;
 
     // The raw segment shape from p to q at w (no skew, no amount).
     static float segmentValue (const Point& p, const Point& q, double w) noexcept;
@@ -95,10 +110,18 @@ public:
     bool isLocked = false;
 
 private:
-    using PointList = std::vector<Point>;
+    // What the audio thread reads: immutable, and shared with the readers of getPointsSnapshot.
+    struct PublishedPoints
+    {
+        PointsSnapshot list;
+    };
 
     std::vector<Point> points;
-    PublishedSnapshot<PointList> publishedPoints;
+    PublishedSnapshot<PublishedPoints> publishedPoints;
+    PointsSnapshot lastPublished;
+    const juce::CriticalSection* stateLock = nullptr;
+    juce::CriticalSection unsharedLock;
+    const juce::CriticalSection& lock() const noexcept { return stateLock != nullptr ? *stateLock : unsharedLock; }
     std::vector<FormulaInteractionListener*> interactionListeners;
 
     // The grid as a whole cell count, 0 without a grid parameter (no snapping).

@@ -16,5 +16,5 @@ float MacroModulator::solve (ModulatorsState& state, bool isBipolar)
 
 void MacroModulator::setName (juce::String newName)
 {
-    macro.myName = std::move (newName);
+    macro.setMyName (std::move (newName));
 }

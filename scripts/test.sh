@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (the three formats, tests, benchmarks) and runs
 # every test: the headless host, and the interface tests and flows, each on a private Xvfb
-# display that tests/ui/e2e/with-xvfb.sh starts, included. Then builds the modulation stress
-# test alone with ThreadSanitizer in build-tsan and runs it (any race report fails).
+# display that tests/ui/e2e/with-xvfb.sh starts, included. Then builds the threading stress tests
+# (the modulation model, and the whole processor under audio, host and message threads) alone
+# with ThreadSanitizer in build-tsan and runs them (any race report fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -4,6 +4,8 @@
 #include "core/ModulatorsState.h"
 #include "engine/Formula.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -26,6 +28,28 @@ juce::var pointsState (std::initializer_list<std::initializer_list<double>> rows
     auto* state = new juce::DynamicObject();
     state->setProperty ("points", list);
     return juce::var (state);
+}
+
+juce::var pointsState (const std::vector<Point>& points)
+{
+    auto state = pointsState ({});
+    for (const auto& p : points)
+    {
+        auto* point = new juce::DynamicObject();
+        point->setProperty ("x", p.x);
+        point->setProperty ("y", p.y);
+        point->setProperty ("t", p.t);
+        state["points"].getArray()->add (juce::var (point));
+    }
+    return state;
+}
+
+bool samePoints (const std::vector<Point>& a, const std::vector<Point>& b)
+{
+    return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), [] (const Point& p, const Point& q)
+    {
+        return p.x == q.x && p.y == q.y && p.t == q.t;
+    });
 }
 
 // A curve with the time warp's skew and amount parameters, as the time-warp graph has them.
@@ -283,6 +307,7 @@ TEST (FormulaState, StatesThatCannotBeRepairedAreRefusedAndTheCurveKept)
         { "one finite point", pointsState ({ { 0, 0, 0 }, { 1, nanValue, 0 } }) },
         { "not an object", juce::var ("points") },
         { "void", juce::var() },
+        { "more points than any editor makes", pointsState (std::vector<Point> (Formula::maxPoints + 1, Point { 0.5, 0.5, 0 })) },
     };
 
     for (const auto& [what, state] : cases)
@@ -297,6 +322,46 @@ TEST (FormulaState, StatesThatCannotBeRepairedAreRefusedAndTheCurveKept)
     Formula formula;
     EXPECT_FALSE (formula.setPoints ({ { 0, 0, 0 } }));
     EXPECT_FLOAT_EQ (formula.calculatePoint (0.5f, nullptr), 0.8f);
+}
+
+TEST (FormulaState, LongestCurveAStateMayHoldIsTaken)
+{
+    std::vector<Point> points (Formula::maxPoints, Point { 0.5, 0.25, 0 });
+    Formula formula;
+    EXPECT_TRUE (formula.setState (pointsState (points)));
+    EXPECT_EQ (formula.getPrimaryPoints().size(), Formula::maxPoints);
+}
+
+TEST (FormulaSnapshot, AHeldSnapshotOutlivesLaterEditsAndIsFreedOnceReleasedAndRetired)
+{
+    RetiredSnapshots retired;
+    Formula formula;
+    formula.setRetiredSnapshots (&retired);
+    const std::vector<Point> first { { 0, 0.1, 0 }, { 1, 0.9, 0 } };
+    const std::vector<Point> second { { 0, 0.7, 0 }, { 0.5, 0.2, 0.4 }, { 1, 0.3, 0 } };
+
+    ASSERT_TRUE (formula.setPoints (first));
+    auto held = formula.getPointsSnapshot();
+    const std::weak_ptr<const std::vector<Point>> watch = held;
+
+    // A paint in progress keeps its list whole while the curve is replaced and edited.
+    ASSERT_TRUE (formula.setPoints (second));
+    formula.click (0.5f, 0.2f, false);
+    formula.drag (0.5f, 0.6f, false);
+    formula.unclicked (0.5f, 0.6f);
+    retired.collect();
+    ASSERT_EQ (held->size(), first.size());
+    EXPECT_DOUBLE_EQ ((*held)[1].y, 0.9);
+
+    // The next read sees what the audio thread sees.
+    const auto latest = formula.getPointsSnapshot();
+    EXPECT_TRUE (samePoints (*latest, formula.getPrimaryPoints()));
+    EXPECT_FLOAT_EQ (formula.calculatePoint (0.5f, nullptr), (float) (*latest)[1].y);
+
+    // Released by the reader and no longer reachable by the audio thread: gone.
+    held.reset();
+    retired.collect();
+    EXPECT_TRUE (watch.expired());
 }
 
 TEST (FormulaDrawing, SampleCountsPerSegmentWidth)

@@ -38,26 +38,38 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# -displayfd makes the server pick a free display number and write it once it accepts clients.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-for _ in $(seq 1 200); do
-    if [ -s "$work/display" ] && grep -q '^[0-9][0-9]*$' "$work/display"; then
-        break
-    fi
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "with-xvfb: Xvfb failed to start:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.05
+# Display numbers start well above 0: a process that finds no DISPLAY falls back to ":0", so a
+# server of ours there would be picked up by unrelated tests running in parallel (the headless
+# host and unit tests), which then die when this server shuts down. A number another server holds
+# makes Xvfb exit at once and the next one is tried; -displayfd reports readiness.
+display=""
+start=$(( $$ % 400 ))
+for offset in $(seq 0 399); do
+    candidate=$(( 40 + (start + offset) % 400 ))
+    [ -e "/tmp/.X${candidate}-lock" ] && continue
+    : >"$work/display"
+    Xvfb ":$candidate" -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 200); do
+        if [ -s "$work/display" ] && grep -q '^[0-9][0-9]*$' "$work/display"; then
+            display=$(head -n1 "$work/display")
+            break
+        fi
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$display" ] && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
 done
-if ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; then
-    echo "with-xvfb: Xvfb did not report a display within 10 s" >&2
+if [ -z "$display" ]; then
+    echo "with-xvfb: no Xvfb display could be started:" >&2
+    cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY=":$display"
 
 # Setting a root property of type ATOM to an atom's name interns that atom.
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
