@@ -7,6 +7,7 @@
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
+#include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -20,6 +21,8 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
 {
     persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
     persistentState.load();
+    // A user who switched the safety limiter off gets it off in renders that never open a window.
+    safetyLimiter.setIsOn (persistentState.safetyLimiter);
 
     setLatencySamples (latencySamples);
 
@@ -128,7 +131,7 @@ void GranularEffectAudioProcessor::createPresetLibrary()
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GranularEffectAudioProcessorEditor (*this);
 }
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

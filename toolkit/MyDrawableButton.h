@@ -23,6 +23,9 @@ public:
 
     std::function<void()> onClick;
 
+    // The shown icon, for an owner that recolours it (a theme change); repaint afterwards.
+    juce::Drawable* getDrawable() const noexcept { return drawable.get(); }
+
 private:
     std::unique_ptr<juce::Drawable> drawable;
 

@@ -13,3 +13,9 @@ void MyImage::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
+
+void MyImage::setImage (juce::Image newImage)
+{
+    image = std::move (newImage);
+    repaint();
+}

@@ -9,6 +9,9 @@ class MyImage : public juce::Component
 public:
     explicit MyImage (juce::Image image);
 
+    // Shows another picture (the editor's still picture during a resize).
+    void setImage (juce::Image newImage);
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
 

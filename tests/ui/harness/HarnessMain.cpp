@@ -1,8 +1,11 @@
 // vortelle_uiharness: a real processor, an audio thread playing into it, and one component in a
 // window, driven over stdin/stdout by the line protocol of HarnessProtocol.h.
 //
-//   vortelle_uiharness [--component NAME] [--width PIXELS] [--position X,Y] [--data FOLDER]
+//   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER]
 //   vortelle_uiharness --list
+//
+// --editor shows the processor's own editor window instead of one component, at the size the
+// editor chooses (--width is then ignored).
 //
 // Once the window has been painted the harness prints
 //   ready <window id> <x> <y> <width> <height> <scale>
@@ -16,6 +19,7 @@
 #include "tests/ui/harness/HarnessProtocol.h"
 #include "tests/ui/harness/HarnessRegistry.h"
 #include "tests/ui/harness/HarnessWindow.h"
+#include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <atomic>
 #include <iostream>
@@ -43,7 +47,7 @@ void writeLine (const juce::String& line)
 int usage (const juce::String& message)
 {
     std::cerr << message << "\n"
-              << "usage: vortelle_uiharness [--component NAME] [--width PIXELS] [--position X,Y] [--data FOLDER]\n"
+              << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER]\n"
               << "       vortelle_uiharness --list\n";
     return 2;
 }
@@ -67,6 +71,7 @@ int main (int argc, char** argv)
 {
     juce::String componentName = "testpanel", dataPath;
     int width = 0;
+    bool showEditor = false;
     juce::Point<int> position;
 
     for (int i = 1; i < argc; ++i)
@@ -82,6 +87,8 @@ int main (int argc, char** argv)
         }
         if (arg == "--component")
             componentName = next();
+        else if (arg == "--editor")
+            showEditor = true;
         else if (arg == "--width")
             width = next().getIntValue();
         else if (arg == "--position")
@@ -128,9 +135,41 @@ int main (int argc, char** argv)
             juce::MessageManager::getInstance()->stopDispatchLoop();
         };
 
-        HarnessWindow window ("Vortelle harness - " + entry->name, entry->create (context), entry->designWidth,
-                              entry->designHeight, width > 0 ? width : entry->defaultWidth);
+        auto makeWindow = [&]() -> std::unique_ptr<HarnessWindow>
+        {
+            if (showEditor)
+                return std::make_unique<HarnessWindow> ("Vortelle harness - editor",
+                                                        std::unique_ptr<juce::Component> (processor->createEditor()),
+                                                        EditorSizing::designWidth, HarnessWindow::FollowContentSize {});
+            return std::make_unique<HarnessWindow> ("Vortelle harness - " + entry->name, entry->create (context), entry->designWidth,
+                                                    entry->designHeight, width > 0 ? width : entry->defaultWidth);
+        };
+        auto windowOwner = makeWindow();
+        auto& window = *windowOwner;
         protocol.shownComponent = &window.getShownComponent();
+
+        if (auto* editor = dynamic_cast<GranularEffectAudioProcessorEditor*> (&window.getShownComponent()))
+        {
+            // The editor's view has a context of its own: the theme command sets that one.
+            protocol.addCommand ("theme", [editor] (const juce::String& arguments)
+            {
+                auto& glob = editor->basicView.getViewGlob();
+                const auto wanted = arguments.trim();
+                if (wanted == "dark" || wanted == "light")
+                    glob.setCurrentTheme (wanted == "light" ? MyAssets::Theme::Light : MyAssets::Theme::Dark);
+                else if (wanted.isNotEmpty())
+                    throw std::invalid_argument ("theme is dark or light");
+                return HarnessProtocol::ok (glob.assets.isLight() ? "light" : "dark");
+            });
+            protocol.addCommand ("size", [editor] (const juce::String&)
+            {
+                return HarnessProtocol::ok (juce::String (editor->getWidth()) + " " + juce::String (editor->getHeight()));
+            });
+            protocol.addCommand ("bypassscreen", [editor] (const juce::String&)
+            {
+                return HarnessProtocol::ok (editor->bypassScreen.isVisible() ? "shown" : "hidden");
+            });
+        }
 
         protocol.addCommand ("bounds", [&window] (const juce::String&) { return HarnessProtocol::ok (boundsText (window)); });
         protocol.addCommand ("window", [&window] (const juce::String&) { return HarnessProtocol::ok (windowIdText (window)); });
@@ -176,6 +215,7 @@ int main (int argc, char** argv)
         processor->setModeStateCallback = nullptr;
         audio.stop();
         window.setVisible (false);
+        windowOwner.reset();
     }
     return 0;
 }

@@ -1,9 +1,22 @@
 #include "tests/ui/harness/HarnessWindow.h"
 
-class HarnessWindow::ScaledHolder : public juce::Component
+class HarnessWindow::ScaledHolder : public juce::Component, private juce::ComponentListener
 {
 public:
     explicit ScaledHolder (HarnessWindow& w) : window (w) {}
+    ~ScaledHolder() override
+    {
+        if (followed != nullptr)
+            followed->removeComponentListener (this);
+    }
+
+    // Takes the size of `c` now and whenever it changes.
+    void follow (juce::Component& c)
+    {
+        followed = &c;
+        c.addComponentListener (this);
+        setSize (c.getWidth(), c.getHeight());
+    }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
@@ -20,7 +33,14 @@ public:
     }
 
 private:
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            setSize (c.getWidth(), c.getHeight());
+    }
+
     HarnessWindow& window;
+    juce::Component::SafePointer<juce::Component> followed;
     bool painted = false;
 };
 
@@ -44,6 +64,30 @@ HarnessWindow::HarnessWindow (const juce::String& title, std::unique_ptr<juce::C
     setResizable (false, false);
     setContentOwned (holder.release(), true);
     setTopLeftPosition (0, 0);
+}
+
+HarnessWindow::HarnessWindow (const juce::String& title, std::unique_ptr<juce::Component> content, int designWidth,
+                              FollowContentSize)
+    : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton),
+      shown (std::move (content)),
+      followedDesignWidth (juce::jmax (1, designWidth))
+{
+    auto holder = std::make_unique<ScaledHolder> (*this);
+    shown->setTopLeftPosition (0, 0);
+    holder->addAndMakeVisible (*shown);
+    holder->follow (*shown);
+
+    setUsingNativeTitleBar (true);
+    setResizable (false, false);
+    setContentOwned (holder.release(), true);
+    setTopLeftPosition (0, 0);
+}
+
+float HarnessWindow::getScale() const
+{
+    if (followedDesignWidth > 0)
+        return (float) shown->getWidth() / (float) followedDesignWidth;
+    return scale;
 }
 
 HarnessWindow::~HarnessWindow()

@@ -13,10 +13,14 @@ class HarnessWindow : public juce::DocumentWindow
 public:
     HarnessWindow (const juce::String& title, std::unique_ptr<juce::Component> content,
                    int designWidth, int designHeight, int pixelWidth);
+    // Shows a component at its own size, unscaled, the window following it when it resizes
+    // itself (the plug-in's editor, whose design is `designWidth` wide).
+    struct FollowContentSize {};
+    HarnessWindow (const juce::String& title, std::unique_ptr<juce::Component> content, int designWidth, FollowContentSize);
     ~HarnessWindow() override;
 
     // Pixels per design unit.
-    float getScale() const { return scale; }
+    float getScale() const;
     juce::Component& getShownComponent() { return *shown; }
 
     // Called once, on the message thread, after the content has been painted for the first
@@ -31,6 +35,7 @@ private:
 
     std::unique_ptr<juce::Component> shown;
     float scale = 1.0f;
+    int followedDesignWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE (HarnessWindow)
 };

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/support/MessagePump.h"
+#include "tests/ui/support/PaintedImage.h"
+
+#include "core/PluginProcessor.h"
+#include "core/VeskUtils.h"
+#include "toolkit/WebLink.h"
+#include "views/BasicView.h"
+#include "views/VortelleBypassPopup.h"
+
+namespace
+{
+juce::File configFile() { return VeskUtils::miscRootFolder().getChildFile ("config"); }
+
+struct BasicViewFixture : ::testing::Test
+{
+    BasicViewFixture()
+    {
+        configFile().deleteFile();
+        processor = std::make_unique<GranularEffectAudioProcessor>();
+        view = std::make_unique<BasicView> (*processor);
+        view->setBounds (0, 0, BasicView::designWidth, BasicView::designHeight);
+    }
+
+    ~BasicViewFixture() override
+    {
+        view.reset();
+        processor.reset();
+        configFile().deleteFile();
+    }
+
+    juce::AudioProcessorParameter& pitch() { return *processor->parameters.getMPFByName ("Pitch"); }
+
+    std::unique_ptr<GranularEffectAudioProcessor> processor;
+    std::unique_ptr<BasicView> view;
+};
+
+// The switch that the pointer entering and leaving and pressing would give JUCE's onStateChange.
+void hoverAndPress (juce::Button& button)
+{
+    for (auto state : { juce::Button::buttonOver, juce::Button::buttonDown, juce::Button::buttonOver, juce::Button::buttonNormal })
+        button.setState (state);
+}
+} // namespace
+
+TEST_F (BasicViewFixture, LaysEveryPartOutOnTheDesignBox)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Component& c;
+        juce::Rectangle<int> expected;
+    };
+    auto knob = [this] (int i) -> juce::Component& { return *view->knobs[(size_t) i]; };
+    const Case cases[] = {
+        { "top bar", view->topBarImage, { 0, 0, 3728, 342 } },
+        { "product logo", view->productLogo, { 88, 76, 938, 191 } },
+        { "preset bar", view->presetBar, { 1114, 76, 1808, 190 } },
+        { "gear", view->settingsCreator, { 3448, 0, 160, 342 } },
+        { "dice", view->diceButton, { 3261, 0, 103, 342 } },
+        { "lock toggle", view->lockToggleButton, { 3065, 0, 92, 342 } },
+        { "graph panel", view->graphPanel, { 0, 342, 3728, 2404 } },
+        { "graph framing", view->graphFramingImage, { 0, 342, 3728, 2194 } },
+        { "preset popup", view->presetPopup, { 1114, 266, 1808, 2434 } },
+        { "maker's logo mark", view->makerLogoMark, { 2980, 2401, 611, 65 } },
+        { "graph-shape popup", view->graphShapePopup, { 0, 2532, 1863, 2182 } },
+        { "left texture", view->leftTexture, { 0, 2746, 1863, 1968 } },
+        { "WARP label", view->warpLabel, { 4, 2750, 1855, 150 } },
+        { "left header", view->leftHeaderImage, { 4, 2735, 1855, 180 } },
+        { "Resolution", knob (0), { 202, 3050, 606, 727 } },
+        { "Pitch", knob (1), { 1055, 3050, 606, 727 } },
+        { "Scatter", knob (2), { 202, 3881, 606, 727 } },
+        { "Feedback", knob (3), { 1055, 3881, 606, 727 } },
+        { "pitch snap", view->pitchSnapToggle, { 1545, 3620, 210, 210 } },
+        { "ping-pong", view->pingPongToggle, { 1545, 4451, 210, 210 } },
+        { "right texture", view->rightTexture, { 1863, 2746, 1865, 1968 } },
+        { "right header", view->rightHeaderImage, { 1867, 2735, 1857, 180 } },
+        { "PROFILE label", view->profileLabel, { 1867, 2750, 616, 150 } },
+        { "profile bar", view->profileBar, { 2495, 2750, 1213, 150 } },
+        { "Profile Macro 1", knob (4), { 2065, 3050, 606, 727 } },
+        { "Profile Macro 2", knob (5), { 2920, 3050, 606, 727 } },
+        { "Profile Macro 3", knob (6), { 2065, 3881, 606, 727 } },
+        { "Profile Macro 4", knob (7), { 2920, 3881, 606, 727 } },
+        { "bottom bar", view->bottomBarImage, { 0, 4714, 3728, 346 } },
+        { "Mix row", view->mixSliderRow, { 145, 4825, 1006, 124 } },
+        { "Out row", view->outSliderRow, { 2554, 4825, 1029, 124 } },
+        { "Band row", view->bandSliderRow, { 1201, 4825, 1303, 124 } },
+        { "lock overlay", view->lockOverlay, { 0, 342, 3728, 4718 } },
+        { "settings popup", view->settingsPopup, { 2648, 342, 1043, 800 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.c.getBounds(), c.expected) << c.what;
+}
+
+TEST_F (BasicViewFixture, TheThemeRecoloursTheIconsAndSwapsTheTogglePictures)
+{
+    struct Case
+    {
+        MyAssets::Theme theme;
+        juce::Colour icon;
+    };
+    for (const auto& c : { Case { MyAssets::Theme::Light, { 44, 44, 44 } }, Case { MyAssets::Theme::Dark, { 218, 218, 218 } } })
+    {
+        view->getViewGlob().setCurrentTheme (c.theme);
+
+        juce::Image dice (juce::Image::ARGB, 103, 103, true);
+        {
+            juce::Graphics g (dice);
+            view->diceButton.getDrawable()->drawWithin (g, dice.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        }
+        bool found = false;
+        for (int y = 0; y < dice.getHeight() && ! found; ++y)
+            for (int x = 0; x < dice.getWidth() && ! found; ++x)
+                found = dice.getPixelAt (x, y).getAlpha() == 255 && channelDistance (dice.getPixelAt (x, y), c.icon) <= 2;
+        EXPECT_TRUE (found) << (int) c.theme;
+
+        const auto expectedOn = c.theme == MyAssets::Theme::Light ? view->getViewGlob().assets.pitchQuantOn_Light()
+                                                                   : view->getViewGlob().assets.pitchQuantOn_Shadowed();
+        EXPECT_EQ (view->pitchSnapToggle.onImage.getPixelAt (20, 20), expectedOn.getPixelAt (20, 20));
+    }
+}
+
+TEST_F (BasicViewFixture, PitchSnapSnapsThePitchOnceAndTellsTheHost)
+{
+    auto& p = pitch();
+    view->pitchSnapToggle.setToggleState (false, juce::sendNotificationSync);
+    p.setValueNotifyingHost (0.3f);
+    EXPECT_NEAR (p.getValue(), 0.3f, 1e-6);
+
+    view->pitchSnapToggle.setToggleState (true, juce::sendNotificationSync);
+    const float snapped = p.getValue();
+    EXPECT_NEAR (snapped * 48.0f, std::round (snapped * 48.0f), 1e-4);
+    EXPECT_NEAR (snapped, std::round (0.3f * 48.0f) / 48.0f, 1e-6);
+
+    // Hover and press run the action again: nothing moves.
+    p.setValueNotifyingHost (0.3f);
+    hoverAndPress (view->pitchSnapToggle);
+    EXPECT_NEAR (p.getValue(), 0.3f, 1e-6);
+}
+
+TEST_F (BasicViewFixture, TheStoredSettingsApplyAtConstruction)
+{
+    view.reset();
+    processor.reset();
+    configFile().replaceWithText ("{ \"lightTheme\": true, \"safetyLimiter\": false }");
+
+    processor = std::make_unique<GranularEffectAudioProcessor>();
+    // Renders without a window already follow the stored safety-limiter setting.
+    EXPECT_FALSE (processor->isSafetyLimiterOn());
+
+    view = std::make_unique<BasicView> (*processor);
+    EXPECT_TRUE (view->getViewGlob().assets.isLight());
+    EXPECT_TRUE (view->settingsPopup.lightThemeRow.toggle.getToggleState());
+    EXPECT_TRUE (view->settingsPopup.tooltipsRow.toggle.getToggleState());
+    EXPECT_FALSE (view->settingsPopup.safetyLimiterRow.toggle.getToggleState());
+}
+
+TEST_F (BasicViewFixture, ASwitchWritesConfigAtOnceAndHoverWritesNothing)
+{
+    auto& settingsPopup = view->settingsPopup;
+    const auto written = configFile().getLastModificationTime();
+
+    // Another instance saves its change meanwhile; this one's hovering must not undo it.
+    PersistentState other;
+    other.file = configFile();
+    other.deserialize();
+    other.showTooltips = false;
+    other.serialize();
+    const auto othersText = configFile().loadFileAsString();
+
+    for (auto* row : { &settingsPopup.tooltipsRow, &settingsPopup.visualizerRow, &settingsPopup.safetyLimiterRow, &settingsPopup.lightThemeRow })
+        hoverAndPress (row->toggle);
+    EXPECT_EQ (configFile().loadFileAsString(), othersText);
+    juce::ignoreUnused (written);
+
+    settingsPopup.lightThemeRow.toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (view->getViewGlob().assets.isLight());
+    PersistentState reread;
+    reread.file = configFile();
+    reread.deserialize();
+    EXPECT_TRUE (reread.lightTheme);
+
+    settingsPopup.visualizerRow.toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (view->dryDisplay.isVisible());
+    EXPECT_FALSE (view->wetDisplay.isVisible());
+
+    settingsPopup.safetyLimiterRow.toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (processor->isSafetyLimiterOn());
+}
+
+TEST_F (BasicViewFixture, TheSettingsPopupShowsSixRowsAndTheVersion)
+{
+    auto& popup = view->settingsPopup;
+    EXPECT_EQ (popup.getDesiredHeight(), 800);
+    EXPECT_EQ (popup.tooltipsRow.getBounds(), juce::Rectangle<int> (0, 40, 1043, 120));
+    EXPECT_EQ (popup.lightThemeRow.getBounds().getY(), 160);
+    EXPECT_EQ (popup.manualRow.getBounds().getY(), 640);
+    EXPECT_EQ (popup.versionRow.value, "1.0.1");
+    EXPECT_EQ (popup.tooltipsRow.toggle.getBounds(), juce::Rectangle<int> (1043 - 96 - 230, 0, 230, 120));
+
+    juce::StringArray opened;
+    WebLink::setOpener ([&] (const juce::URL& url) { opened.add (url.toString (false)); });
+    EXPECT_TRUE (popup.versionRow.onClick == nullptr);
+    EXPECT_TRUE (opened.isEmpty());
+    popup.manualRow.onClick();
+    EXPECT_EQ (opened, juce::StringArray (WebLink::manualPage));
+    WebLink::setOpener ({});
+}
+
+TEST (BypassScreen, GeometryAtTheDefaultWindowAndAtZeroSize)
+{
+    GranularEffectAudioProcessor processor;
+    ViewGlob glob (processor.parameters);
+    VortelleBypassPopup screen (glob);
+
+    screen.setBounds (0, 0, 652, 885);
+    const auto version = screen.getVersionBounds();
+    EXPECT_NEAR (version.getY(), 885.0f - 48.9f, 1e-3);
+    EXPECT_NEAR (version.getHeight(), 20.0f * 0.815f, 1e-3);
+    EXPECT_NEAR (version.getCentreX(), 326.0f, 1e-3);
+
+    // Dark, and the title is drawn in the middle.
+    const PaintedImage painted (screen, 1.0f);
+    EXPECT_LT (painted.at (20, 20).getBrightness(), 0.15f);
+
+    screen.setBounds (0, 0, 0, 0);
+    const auto empty = screen.getVersionBounds();
+    EXPECT_TRUE (std::isfinite (empty.getX()) && std::isfinite (empty.getY()));
+}
+
+TEST (BypassScreen, TheVersionTextOpensTheDownloadsPageOnlyOnAReleaseInside)
+{
+    GranularEffectAudioProcessor processor;
+    ViewGlob glob (processor.parameters);
+    VortelleBypassPopup screen (glob);
+    screen.setBounds (0, 0, 652, 885);
+
+    int clicks = 0;
+    juce::StringArray opened;
+    screen.onClick = [&] { ++clicks; };
+    WebLink::setOpener ([&] (const juce::URL& url) { opened.add (url.toString (false)); });
+
+    auto event = [&] (juce::Point<float> at)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &screen, &screen, juce::Time(), at, juce::Time(), 1, false);
+    };
+    const auto inside = screen.getVersionBounds().getCentre();
+    const juce::Point<float> outside (100.0f, 100.0f);
+
+    screen.mouseDown (event (inside));
+    screen.mouseDrag (event (outside));
+    screen.mouseUp (event (outside));
+    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_EQ (clicks, 0);
+
+    screen.mouseDown (event (inside));
+    screen.mouseUp (event (inside));
+    EXPECT_EQ (opened, juce::StringArray (WebLink::downloadsPage));
+
+    screen.mouseDown (event (outside));
+    EXPECT_EQ (clicks, 1);
+    WebLink::setOpener ({});
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The plug-in's own window in the harness: it opens at 652 x 885, the undo keys reach the undo
+# history, the logo mark bypasses and the bypass screen resumes, and the corner resizes at the
+# design's aspect ratio with a still picture while dragging, remembered for the next window.
+set -euo pipefail
+source "$(dirname "$0")/../harness.sh"
+
+data="$UI_ARTIFACTS/data"
+rm -rf "$data"
+config="$data/TOVO Audio/settings/Vortelle/config"
+
+brightness() # "R G B" -> 0..100
+{
+    awk -v c="$1" 'BEGIN { split(c, x, " "); m = x[1]; if (x[2] > m) m = x[2]; if (x[3] > m) m = x[3]; print int(m * 100 / 255) }'
+}
+
+harness_start "$1" --editor --data "$data"
+[ "$(harness_cmd size)" = "652 885" ] || ui_fail "first window $(harness_cmd size), expected 652 x 885"
+ui_screenshot "$UI_ARTIFACTS/open.png"
+
+# The top bar is the generated art, not the window's background.
+top=$(ui_pixel 2000 40)
+[ "$(brightness "$top")" -ge 5 ] || ui_fail "top bar looks empty: $top"
+
+# Ctrl+Z and Ctrl+Shift+Z, typed into the window, walk the undo history.
+before=$(harness_cmd get Resolution)
+harness_cmd set Resolution 0.8 >/dev/null
+ui_click 1000 2800
+ui_key ctrl+z
+harness_wait "get Resolution" "$before" 5
+ui_key ctrl+shift+z
+harness_wait "get Resolution" 0.800000 5
+
+# A click on the maker's logo mark bypasses: the window darkens.
+ui_click 3285 2433
+harness_wait "get bypass" 1.000000 5
+harness_wait bypassscreen shown 5
+dark=$(ui_pixel 2000 40)
+[ "$(brightness "$dark")" -lt 15 ] || ui_fail "bypassed window not dark: $dark"
+ui_screenshot "$UI_ARTIFACTS/bypassed.png"
+ui_click 1864 1200
+harness_wait "get bypass" 0.000000 5
+harness_wait bypassscreen hidden 5
+
+# The corner: drag it 100 pixels right and 120 down.
+xdotool mousemove --sync --window "$HARNESS_WID" 648 881
+xdotool mousedown 1
+for i in $(seq 1 10); do
+    xdotool mousemove --sync --window "$HARNESS_WID" $((648 + 10 * i)) $((881 + 12 * i))
+    sleep 0.02
+done
+ui_wait_for 5 '[ "$(harness_cmd size)" != "652 885" ]' || ui_fail "the corner did not resize"
+ui_screenshot "$UI_ARTIFACTS/mid-drag.png"
+xdotool mouseup 1
+sleep 0.2
+read -r w h <<< "$(harness_cmd size)"
+ui_expect_near "$(awk -v w="$w" -v h="$h" 'BEGIN { print w / h }')" 0.7368 0.005 "aspect after the drag"
+ui_wait_for 5 'grep -q "resizeRatio" "$config"' || ui_fail "no config"
+ratio=$(grep -o '"resizeRatio": *[0-9.]*' "$config" | grep -o '[0-9.]*$')
+ui_expect_near "$ratio" "$(awk -v w="$w" 'BEGIN { print w / 3728 }')" 0.0005 "stored resizeRatio"
+ui_screenshot "$UI_ARTIFACTS/resized.png"
+harness_stop
+
+# A new window opens at the remembered scale.
+harness_start "$1" --editor --data "$data"
+read -r w2 h2 <<< "$(harness_cmd size)"
+ui_expect_near "$w2" "$w" 1 "width of the new window"
+ui_expect_near "$h2" "$h" 1 "height of the new window"
+harness_stop
+echo "editor flow passed; screenshots in $UI_ARTIFACTS"

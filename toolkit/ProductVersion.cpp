@@ -1,0 +1,6 @@
+#include "toolkit/ProductVersion.h"
+
+juce::String ProductVersion::text()
+{
+    return JucePlugin_VersionString;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/ScopedTimer.h"
+#include "toolkit/DrawableToggle.h"
+#include "toolkit/ImageToggle.h"
+#include "toolkit/ModeSpecificImage.h"
+#include "toolkit/MyDrawableButton.h"
+#include "toolkit/MyImage.h"
+#include "toolkit/MyLabel.h"
+#include "toolkit/ThemeChangeListener.h"
+#include "toolkit/ThemeSpecificImage.h"
+#include "toolkit/ViewGlob.h"
+#include "views/PendingSlot.h"
+#include "views/SettingsPopup.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class GranularEffectAudioProcessor;
+class MPF;
+
+// Everything the user sees in the plug-in window, laid out on a fixed 3728 x 5060 design box
+// that the editor scales: the top bar (logo, preset bar, lock, dice, gear), the time-warp graph,
+// the WARP and PROFILE sections and the bottom sliders, with the lock overlay and the settings
+// popup.
+class BasicView : public juce::Component, public ThemeChangeListener
+{
+private:
+    std::optional<ScopedTimer> constructionTimer { std::in_place, "BASIC VIEW" };
+
+public:
+    static constexpr int designWidth = 3728;
+    static constexpr int designHeight = 5060;
+
+    explicit BasicView (GranularEffectAudioProcessor& processor);
+    ~BasicView() override;
+
+    ViewGlob& getViewGlob() noexcept { return viewGlob; }
+
+    // Follows a profile change: the context's mode, the knobs, the layout.
+    void modeChanged();
+    void setShowTooltips (bool on);
+    void setShowWaveformVisualizers (bool on);
+    int getControlParameterIndex (juce::Component& c);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void onThemeChange() override;
+
+    // The knobs' display names, in the order of their slots.
+    static const juce::StringArray& knobNames();
+
+private:
+    GranularEffectAudioProcessor& processor;
+
+public:
+    ViewGlob viewGlob;
+
+    PendingSlot graphPanel { "graphPanel" };
+    PendingSlot dryDisplay { "dryDisplay" };
+    PendingSlot wetDisplay { "wetDisplay" };
+    ThemeSpecificImage graphFramingImage;
+    PendingSlot graphToolbar { "graphToolbar" };
+    PendingSlot graphShapePopup { "graphShapePopup" };
+    std::vector<std::unique_ptr<PendingSlot>> knobs;
+    PendingSlot profilePopup { "profilePopup" };
+    PendingSlot profileBar { "profileBar" };
+    PendingSlot presetPopup { "presetPopup" };
+    PendingSlot presetBar { "presetBar" };
+    ThemeSpecificImage productLogo;
+    MyImage makerLogoMark;
+    PendingSlot mixSliderRow { "mixSliderRow" };
+    PendingSlot outSliderRow { "outSliderRow" };
+    PendingSlot bandSliderRow { "bandSliderRow" };
+    ImageToggle pitchSnapToggle;
+    ImageToggle pingPongToggle;
+    ThemeSpecificImage leftTexture;
+    MyImage rightTexture;
+    ThemeSpecificImage bottomBarImage;
+    ThemeSpecificImage topBarImage;
+    ModeSpecificImage leftHeaderImage;
+    ModeSpecificImage rightHeaderImage;
+    MyLabel warpLabel;
+    MyLabel profileLabel;
+    MyDrawableButton diceButton;
+    PendingSlot settingsCreator { "settingsCreator" };
+    DrawableToggle lockToggleButton;
+    PendingSlot lockOverlay { "lockOverlay" };
+    std::vector<juce::Component*> lockables;
+    PendingSlot eduTooltips { "eduTooltips" };
+    SettingsPopup settingsPopup;
+
+    // Sets the Pitch knob's step from the pitch-snap toggle; acts only when the toggle's state
+    // differs from the one applied last (JUCE also calls it on hover and press).
+    void applyPitchSnap();
+
+private:
+    void collectLockables (juce::Component& c);
+    void recolourIcons();
+
+    MPF& pitchParameter;
+    std::optional<bool> appliedPitchSnap;
+    bool showTooltips = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicView)
+};

@@ -1,0 +1,193 @@
+#include "views/GranularEffectAudioProcessorEditor.h"
+
+#include "core/PluginProcessor.h"
+
+GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (GranularEffectAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      basicView (p),
+      bypassScreen (basicView.getViewGlob())
+{
+    addAndMakeVisible (basicView);
+    addChildComponent (resizeSnapshot);
+    resizeSnapshot.setAlpha (0.5f);
+    resizeSnapshot.setInterceptsMouseClicks (false, false);
+
+    const auto userArea = userAreaHeightFor (getScreenBounds());
+    const auto sizing = EditorSizing::forDisplay (userArea);
+    const auto [width, height] = sizing.initialSize (EditorSizing::openingRatio (processor.persistentState.resizeRatio, userArea),
+                                                     processor.getEditorSize());
+    setSize (width, height);
+    basicView.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+
+    processor.setModeStateCallback = [this] { basicView.modeChanged(); };
+    basicView.modeChanged();
+
+    addKeyListener (this);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
+
+    constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    applySizeLimits();
+    setConstrainer (&constrainer);
+
+    addAndMakeVisible (resizeCorner);
+    // The corner reports its presses to the window: a still picture replaces the live view
+    // while it is dragged.
+    resizeCorner.addMouseListener (this, false);
+
+    bypassButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    bypassButton.setAlpha (0.0f);
+    bypassButton.eduDescription = "Bypass Vortelle";
+
+    processor.addChangeListener (this);
+
+    addAndMakeVisible (bypassButton);
+    addChildComponent (bypassScreen);
+
+    bypassAttachment = std::make_unique<PolledParameterAttachment> (*processor.bypassParameter,
+                                                                    [this] (float value) { followBypass (value); });
+    bypassScreen.onClick = [this] { bypassAttachment->setValueAsCompleteGesture (0.0f); };
+    bypassScreen.setVisible (processor.bypassParameter->get());
+    bypassScreen.setBounds (getLocalBounds());
+    bypassButton.onClick = [this]
+    {
+        bypassAttachment->setValueAsCompleteGesture (processor.bypassParameter->get() ? 0.0f : 1.0f);
+    };
+    bypassAttachment->sendInitialUpdate();
+
+    basicView.setVisible (viewMode == 0);
+
+    setResizable (false, false);
+    constructionTimer.reset();
+}
+
+GranularEffectAudioProcessorEditor::~GranularEffectAudioProcessorEditor()
+{
+    bypassAttachment.reset();
+    processor.removeChangeListener (this);
+    processor.setModeStateCallback = nullptr;
+    resizeCorner.removeMouseListener (this);
+    removeKeyListener (this);
+    setConstrainer (nullptr);
+}
+
+std::optional<int> GranularEffectAudioProcessorEditor::userAreaHeightFor (juce::Rectangle<int> screenArea)
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenArea))
+        return display->userArea.getHeight();
+    return std::nullopt;
+}
+
+EditorSizing GranularEffectAudioProcessorEditor::currentSizing() const
+{
+    return EditorSizing::forDisplay (userAreaHeightFor (getScreenBounds()));
+}
+
+void GranularEffectAudioProcessorEditor::applySizeLimits()
+{
+    const auto sizing = currentSizing();
+    constrainer.setSizeLimits (EditorSizing::minWidth, EditorSizing::minHeight, sizing.maxWidth, sizing.maxHeight);
+}
+
+void GranularEffectAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void GranularEffectAudioProcessorEditor::resized()
+{
+    bypassScreen.setBounds (getLocalBounds());
+    processor.setEditorSize (getWidth(), getHeight());
+
+    basicView.setBounds (0, 0, designWidth, designHeight);
+    resizeSnapshot.setBounds (0, 0, designWidth, designHeight);
+
+    // A window of no width would give a scale of 0, whose inverse turns mouse positions into
+    // NaN: keep the last scale until the window has a size again.
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        const auto scale = juce::AffineTransform::scale ((float) ((double) getWidth() / designWidth));
+        basicView.setTransform (scale);
+        resizeSnapshot.setTransform (scale);
+        bypassButton.setTransform (scale);
+    }
+
+    const int side = (int) (121.0 * (double) getWidth() / designWidth);
+    resizeCorner.setBounds (juce::Rectangle<int> (getWidth() - side, getHeight() - side, side, side).getIntersection (getLocalBounds()));
+
+    bypassButton.setBounds (2980, 2401, 611, 65);
+}
+
+int GranularEffectAudioProcessorEditor::getControlParameterIndex (juce::Component& c)
+{
+    if (basicView.isVisible() && basicView.isParentOf (&c))
+        return basicView.getControlParameterIndex (c);
+    return -1;
+}
+
+bool GranularEffectAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // X11 reports Ctrl+Z with the key code 'z' and Ctrl+Shift+Z with 'Z'.
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    if (code != 'Z' || ! key.getModifiers().isCommandDown())
+        return false;
+
+    if (key.getModifiers().isShiftDown())
+        processor.undoManager.redo();
+    else
+        processor.undoManager.undo();
+    return true;
+}
+
+void GranularEffectAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto [width, height] = processor.getEditorSize();
+    if (width > 0 && height > 0)
+    {
+        const auto [w, h] = currentSizing().fit (width, height);
+        setSize (w, h);
+    }
+}
+
+void GranularEffectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &resizeCorner)
+        startCornerResize();
+}
+
+void GranularEffectAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &resizeCorner)
+        endCornerResize();
+}
+
+void GranularEffectAudioProcessorEditor::startCornerResize()
+{
+    cornerDragging = true;
+    resizeSnapshot.setImage (createComponentSnapshot (getLocalBounds(), true, 1.0f));
+    basicView.setVisible (false);
+    resizeSnapshot.setVisible (true);
+    applySizeLimits();
+}
+
+void GranularEffectAudioProcessorEditor::endCornerResize()
+{
+    if (! std::exchange (cornerDragging, false))
+        return;
+
+    processor.persistentState.resizeRatio = EditorSizing::safeRatio ((float) ((double) getWidth() / designWidth));
+    processor.persistentState.serialize();
+
+    basicView.setVisible (viewMode == 0);
+    resizeSnapshot.setVisible (false);
+    resizeSnapshot.setImage ({});
+}
+
+void GranularEffectAudioProcessorEditor::followBypass (float value)
+{
+    const bool bypassed = value >= 0.5f;
+    bypassScreen.setVisible (bypassed);
+    if (bypassed)
+        bypassScreen.toFront (false);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ScopedTimer.h"
+#include "toolkit/InvisibleButton.h"
+#include "toolkit/MyImage.h"
+#include "toolkit/PolledParameterAttachment.h"
+#include "views/BasicView.h"
+#include "views/EditorSizing.h"
+#include "views/VortelleBypassPopup.h"
+
+#include <memory>
+#include <optional>
+
+class GranularEffectAudioProcessor;
+
+// The plug-in window. It shows the basic view's 3728 x 5060 design scaled by one transform of
+// width / 3728, resizes only through its own corner at the design's aspect ratio (showing a
+// still picture while the corner is dragged), keeps its size in the processor and its scale in
+// the settings file, answers the undo and redo keys, and covers itself with the bypass screen
+// while the plug-in is bypassed.
+class GranularEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                           public juce::KeyListener,
+                                           public juce::ChangeListener
+{
+private:
+    std::optional<ScopedTimer> constructionTimer { std::in_place, "PLUGIN EDITOR" };
+
+public:
+    explicit GranularEffectAudioProcessorEditor (GranularEffectAudioProcessor& processor);
+    ~GranularEffectAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics&) override {}
+    void focusGained (FocusChangeType) override {}
+    void resized() override;
+    int getControlParameterIndex (juce::Component& c) override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // The height of the user area of the display that holds `screenArea`; none without one.
+    static std::optional<int> userAreaHeightFor (juce::Rectangle<int> screenArea);
+
+    // What the window's size limits are at this moment (from the display under it).
+    EditorSizing currentSizing() const;
+
+private:
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    void applySizeLimits();
+    void startCornerResize();
+    void endCornerResize();
+    void followBypass (float value);
+
+    GranularEffectAudioProcessor& processor;
+
+public:
+    BasicView basicView;
+    const int viewMode = 0;
+    const int designWidth = EditorSizing::designWidth;
+    const int designHeight = EditorSizing::designHeight;
+    juce::ComponentBoundsConstrainer constrainer;
+    juce::ResizableCornerComponent resizeCorner { this, &constrainer };
+    MyImage resizeSnapshot { juce::Image() };
+    InvisibleButton bypassButton;
+    VortelleBypassPopup bypassScreen;
+
+private:
+    std::unique_ptr<PolledParameterAttachment> bypassAttachment;
+    bool cornerDragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessorEditor)
+};
