@@ -1,6 +1,5 @@
 #include "core/FactoryInstaller.h"
 #include "preset_library/LibraryFiles.h"
-#include "core/VeskUtils.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -33,21 +32,6 @@ namespace
         }
         return changed;
     }
-}
-
-PresetManager::Options FactoryInstaller::userLibraryOptions()
-{
-    PresetManager::Options options;
-    options.pluginName = "Vortelle";
-    options.vendor = "TOVO Audio";
-    options.presetExtension = ".tovo";
-    options.presetsFolder = VeskUtils::presetsRootFolder();
-    options.settingsFolder = VeskUtils::miscRootFolder();
-    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
-    options.initPresetName = "INIT";
-    options.protectedPackNames = { "" };
-    options.factoryPackOrder = { "Glitch", "Harmonic", "Texture", "Rhythmic", "Space", "Extreme" };
-    return options;
 }
 
 bool FactoryInstaller::copyIfMissing (const juce::File& source, const juce::File& target, bool& copied)

@@ -26,9 +26,6 @@ struct FactoryInstaller
 
     static Result install (const juce::File& contentFolder, const plain_preset_manager::presets::PresetManager::Options& library);
 
-    // The library's folders for this user, as the plug-in sets them up.
-    static plain_preset_manager::presets::PresetManager::Options userLibraryOptions();
-
     // Copies source to target unless target exists. False only on a failed copy; `copied`
     // tells whether it wrote.
     static bool copyIfMissing (const juce::File& source, const juce::File& target, bool& copied);

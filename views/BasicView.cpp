@@ -135,6 +135,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
             lockable->lockToggle.setVisible (false);
 
     addAndMakeVisible (eduTooltips);
+    settingsCreator.gearButton.eduTooltipHidden = true;
 
     settingsPopup.init();
 
@@ -190,7 +191,7 @@ void BasicView::modeChanged()
 
 void BasicView::setShowTooltips (bool on)
 {
-    showTooltips = on;
+    eduTooltips.showTooltips = on;
     if (! on)
         eduTooltips.setVisible (false);
 }
@@ -327,6 +328,7 @@ void BasicView::resized()
 
     const auto gear = settingsCreator.getBounds();
     settingsPopup.setBounds (gear.getX() - 800, gear.getBottom(), 1043, juce::jmax (0, settingsPopup.getDesiredHeight()));
+    settingsCreator.setPopupComponent (&settingsPopup);
 }
 
 void BasicView::recolourIcons()
@@ -334,9 +336,12 @@ void BasicView::recolourIcons()
     const bool light = viewGlob.assets.isLight();
     const juce::Colour from (light ? lightIcon : darkIcon), to (light ? darkIcon : lightIcon);
 
-    if (auto* dice = diceButton.getDrawable())
-        dice->replaceColour (from, to);
-    diceButton.repaint();
+    for (auto* button : { &diceButton, &settingsCreator.gearButton })
+    {
+        if (auto* icon = button->getDrawable())
+            icon->replaceColour (from, to);
+        button->repaint();
+    }
 
     auto unlocked = viewGlob.assets.unlockedIcon();
     auto locked = viewGlob.assets.topLockIconToggledOnState();

@@ -4,8 +4,11 @@
 
 #include "core/ScopedTimer.h"
 #include "toolkit/DrawableToggle.h"
+#include "toolkit/EduTooltips.h"
 #include "toolkit/ImageToggle.h"
 #include "toolkit/ModeSpecificImage.h"
+#include "toolkit/SimplePopupCreator.h"
+#include "toolkit/StaticOverlay.h"
 #include "toolkit/MyDrawableButton.h"
 #include "toolkit/MyImage.h"
 #include "toolkit/MyLabel.h"
@@ -86,11 +89,11 @@ public:
     MyLabel warpLabel;
     MyLabel profileLabel;
     MyDrawableButton diceButton;
-    PendingSlot settingsCreator { "settingsCreator" };
+    SimplePopupCreator settingsCreator { viewGlob };
     DrawableToggle lockToggleButton;
-    PendingSlot lockOverlay { "lockOverlay" };
+    StaticOverlay lockOverlay;
     std::vector<juce::Component*> lockables;
-    PendingSlot eduTooltips { "eduTooltips" };
+    EduTooltips eduTooltips { viewGlob };
     SettingsPopup settingsPopup;
 
     // Sets the Pitch knob's step from the pitch-snap toggle; acts only when the toggle's state
@@ -103,7 +106,6 @@ private:
 
     MPF& pitchParameter;
     std::optional<bool> appliedPitchSnap;
-    bool showTooltips = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicView)
 };

@@ -32,9 +32,8 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
     setConstrainer (&constrainer);
 
     addAndMakeVisible (resizeCorner);
-    // The corner reports its presses to the window: a still picture replaces the live view
-    // while it is dragged.
-    resizeCorner.addMouseListener (this, false);
+    constrainer.onResizeStart = [this] { startCornerResize(); };
+    constrainer.onResizeEnd = [this] { endCornerResize(); };
 
     bypassButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     bypassButton.setAlpha (0.0f);
@@ -67,7 +66,6 @@ GranularEffectAudioProcessorEditor::~GranularEffectAudioProcessorEditor()
     bypassAttachment.reset();
     processor.removeChangeListener (this);
     processor.setModeStateCallback = nullptr;
-    resizeCorner.removeMouseListener (this);
     removeKeyListener (this);
     setConstrainer (nullptr);
 }
@@ -142,6 +140,8 @@ bool GranularEffectAudioProcessorEditor::keyPressed (const juce::KeyPress& key, 
 
 void GranularEffectAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    processor.synchroniseRecalledPreset();
+
     const auto [width, height] = processor.getEditorSize();
     if (width > 0 && height > 0)
     {
@@ -150,21 +150,8 @@ void GranularEffectAudioProcessorEditor::changeListenerCallback (juce::ChangeBro
     }
 }
 
-void GranularEffectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &resizeCorner)
-        startCornerResize();
-}
-
-void GranularEffectAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.eventComponent == &resizeCorner)
-        endCornerResize();
-}
-
 void GranularEffectAudioProcessorEditor::startCornerResize()
 {
-    cornerDragging = true;
     resizeSnapshot.setImage (createComponentSnapshot (getLocalBounds(), true, 1.0f));
     basicView.setVisible (false);
     resizeSnapshot.setVisible (true);
@@ -173,9 +160,6 @@ void GranularEffectAudioProcessorEditor::startCornerResize()
 
 void GranularEffectAudioProcessorEditor::endCornerResize()
 {
-    if (! std::exchange (cornerDragging, false))
-        return;
-
     processor.persistentState.resizeRatio = EditorSizing::safeRatio ((float) ((double) getWidth() / designWidth));
     processor.persistentState.serialize();
 

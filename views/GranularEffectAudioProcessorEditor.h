@@ -4,7 +4,9 @@
 
 #include "core/ScopedTimer.h"
 #include "toolkit/InvisibleButton.h"
+#include "toolkit/MyConstrainer.h"
 #include "toolkit/MyImage.h"
+#include "toolkit/MyResizableCorner.h"
 #include "toolkit/PolledParameterAttachment.h"
 #include "views/BasicView.h"
 #include "views/EditorSizing.h"
@@ -49,9 +51,6 @@ public:
     EditorSizing currentSizing() const;
 
 private:
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-
     void applySizeLimits();
     void startCornerResize();
     void endCornerResize();
@@ -64,15 +63,14 @@ public:
     const int viewMode = 0;
     const int designWidth = EditorSizing::designWidth;
     const int designHeight = EditorSizing::designHeight;
-    juce::ComponentBoundsConstrainer constrainer;
-    juce::ResizableCornerComponent resizeCorner { this, &constrainer };
+    MyConstrainer constrainer;
+    MyResizableCorner resizeCorner { this, &constrainer, basicView.getViewGlob() };
     MyImage resizeSnapshot { juce::Image() };
     InvisibleButton bypassButton;
     VortelleBypassPopup bypassScreen;
 
 private:
     std::unique_ptr<PolledParameterAttachment> bypassAttachment;
-    bool cornerDragging = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessorEditor)
 };

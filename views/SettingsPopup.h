@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/ScopedTimer.h"
+#include "toolkit/MyPopup.h"
 #include "views/NamedSettingsToggle.h"
 #include "views/SettingsLabel.h"
 
@@ -16,7 +17,7 @@ struct PersistentState;
 
 // The gear's popup: four switches for the interface settings, each written to the settings file
 // the moment it is flipped, the plug-in's version and a link to the manual.
-class SettingsPopup : public juce::Component
+class SettingsPopup : public MyPopup
 {
 private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "settings popup" };
@@ -38,9 +39,6 @@ public:
     NamedSettingsToggle lightThemeRow;
     SettingsLabel versionRow;
     SettingsLabel manualRow;
-
-    // Closes the popup; set by the gear that opens it.
-    std::function<void()> onCloseRequest;
 
 private:
     // Installs a handler that stores, writes and applies the toggle's state, but only when it

@@ -45,17 +45,12 @@ namespace
         juce::File folder { juce::File::createTempFile ("vortelle-factory-scratch") };
     };
 
-    // Written by the library itself, as a user's save would write it, with an id that stays
-    // the same on every build so that hosts find a factory preset again after a reinstall.
+    // Written by the processor's own library, as a user's save would write it, with an id that
+    // stays the same on every build so that hosts find a factory preset again after a reinstall.
     bool writePreset (GranularEffectAudioProcessor& processor, const juce::String& pack,
                       const juce::String& name, const juce::File& file)
     {
-        auto options = FactoryInstaller::userLibraryOptions();
-        options.pluginVersion = VORTELLE_VERSION;
-        plain_preset_manager::presets::PresetManager library (options,
-                                                              [&] { return processor.createPresetState(); },
-                                                              [] (const juce::var&) { return false; });
-        auto preset = library.createPresetObject (name);
+        auto preset = processor.presetManager->createPresetObject (name);
         if (auto* object = preset.getDynamicObject())
             object->setProperty ("preset_id", FactoryRecipe::presetIdFor (pack, name));
         return file.getParentDirectory().createDirectory().wasOk()
@@ -175,7 +170,7 @@ namespace
 
     int install (const juce::File& contentFolder)
     {
-        const auto result = FactoryInstaller::install (contentFolder, FactoryInstaller::userLibraryOptions());
+        const auto result = FactoryInstaller::install (contentFolder, GranularEffectAudioProcessor::presetLibraryOptions());
         if (! result.ok)
             return fail (result.message);
         std::cout << "vortelle_factory: " << result.filesCopied << " files installed, " << result.filesKept

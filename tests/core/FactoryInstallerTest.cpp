@@ -50,11 +50,11 @@ protected:
         return metadata()["packs"][juce::Identifier (PresetManager::metadataKey (options.presetsFolder.getChildFile (pack)))];
     }
 
-    PresetManager::Options options = FactoryInstaller::userLibraryOptions();
+    PresetManager::Options options = GranularEffectAudioProcessor::presetLibraryOptions();
 };
 }
 
-TEST_F (FactoryInstall, IntoAnEmptyFolderGivesInitThenTheSixReadOnlyPacks)
+TEST_F (FactoryInstall, IntoAnEmptyFolderGivesInitThenTheSixReadOnlyPacksAndTheStartPreset)
 {
     const auto result = install();
     ASSERT_TRUE (result.ok) << result.message;
@@ -81,6 +81,11 @@ TEST_F (FactoryInstall, IntoAnEmptyFolderGivesInitThenTheSixReadOnlyPacks)
     const auto& glitch = library.getPacks()[1];
     EXPECT_FALSE (library.savePreset ("Mine", glitch, false));
     EXPECT_EQ (getStateCalls, 0);
+
+    GranularEffectAudioProcessor processor;
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    const auto startPreset = juce::JSON::parse (glitch.folder.getChildFile ("Basic Glitch.tovo").loadFileAsString());
+    EXPECT_EQ (juce::JSON::toString (processor.createPresetState(), true, 15), juce::JSON::toString (startPreset["state"], true, 15));
 }
 
 TEST_F (FactoryInstall, ASecondInstallChangesNoFile)

@@ -291,6 +291,28 @@ TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
     EXPECT_NEAR ((double) points[1]["t"], 0.5, 1e-6);
 }
 
+// An LV2 host hears of the plug-in's parameter values in run calls.
+static void runOneSilentBlock (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (block, midi);
+}
+
+// The plug-in's own state text inside what a host saved.
+static juce::String pluginStateText (const juce::String& format, const juce::MemoryBlock& saved)
+{
+    if (format == "VST3")
+        return Vst3State (saved).json();
+
+    // JUCE's LV2 wrapper keeps the plug-in's bytes in its own base-64 form inside the TTL.
+    juce::MemoryBlock own;
+    own.fromBase64Encoding (saved.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+    return own.toString();
+}
+
 // A data folder holding the factory start preset before the bundle is loaded: the instance
 // starts on it, and what the host saves names it and holds its values.
 class HeadlessHostStartPreset : public ::testing::TestWithParam<const char*>
@@ -324,12 +346,7 @@ TEST_P (HeadlessHostStartPreset, ANewInstanceStartsOnTheFactoryStartPreset)
 {
     auto plugin = loadPlugin (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    // An LV2 host hears of the plug-in's parameter values in run calls.
-    plugin->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> block (2, 512);
-    block.clear();
-    juce::MidiBuffer midi;
-    plugin->processBlock (block, midi);
+    runOneSilentBlock (*plugin);
 
     const std::pair<const char*, float> expected[] = { { "Pitch", 0.8125f }, { "Scatter", 0.3125f }, { "Feedback", 0.4375f }, { "Pitch Quantization", 1.0f } };
     for (const auto& [name, value] : expected)
@@ -339,16 +356,7 @@ TEST_P (HeadlessHostStartPreset, ANewInstanceStartsOnTheFactoryStartPreset)
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
-    juce::String text = saved.toString();
-    if (juce::String (GetParam()) == "VST3")
-        text = Vst3State (saved).json();
-    else
-    {
-        // JUCE's LV2 wrapper keeps the plug-in's bytes in its own base-64 form inside the TTL.
-        juce::MemoryBlock own;
-        own.fromBase64Encoding (text.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
-        text = own.toString();
-    }
+    const auto text = pluginStateText (GetParam(), saved);
 
     const auto state = juce::JSON::parse (text);
     ASSERT_NE (state.getDynamicObject(), nullptr) << saved.toString();
@@ -358,6 +366,62 @@ TEST_P (HeadlessHostStartPreset, ANewInstanceStartsOnTheFactoryStartPreset)
     EXPECT_NEAR ((double) state["2"], 0.8125, 1e-6);
     EXPECT_NEAR ((double) state["12"], 0.4375, 1e-6);
 }
+
+// The factory content as a user gets it: installed by the generator's install command into an
+// empty data folder before the bundle loads.
+class HeadlessHostFactoryContent : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        previousDataFolder = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        dataFolder = juce::File::createTempFile ("vortelle-host-factory");
+        ASSERT_TRUE (dataFolder.createDirectory().wasOk());
+        setenv ("XDG_DATA_HOME", dataFolder.getFullPathName().toRawUTF8(), 1);
+
+        juce::ChildProcess installer;
+        ASSERT_TRUE (installer.start (juce::StringArray { VORTELLE_FACTORY_TOOL, "install", VORTELLE_FACTORY_CONTENT }));
+        const auto output = installer.readAllProcessOutput();
+        ASSERT_EQ (installer.getExitCode(), 0u) << output;
+    }
+
+    void TearDown() override
+    {
+        setenv ("XDG_DATA_HOME", previousDataFolder.toRawUTF8(), 1);
+        dataFolder.deleteRecursively();
+    }
+
+    juce::String previousDataFolder;
+    juce::File dataFolder;
+};
+
+TEST_P (HeadlessHostFactoryContent, ANewInstanceStartsOnBasicGlitch)
+{
+    const auto file = juce::File (VORTELLE_FACTORY_CONTENT).getChildFile ("presets/Vortelle/Glitch/Basic Glitch.tovo");
+    const auto factory = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_NE (factory.getDynamicObject(), nullptr);
+
+    auto plugin = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    runOneSilentBlock (*plugin);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    plugin->releaseResources();
+
+    const auto state = juce::JSON::parse (pluginStateText (GetParam(), saved));
+    ASSERT_NE (state.getDynamicObject(), nullptr) << saved.toString();
+
+    EXPECT_EQ (state["editorState"]["presetName"].toString(), "Basic Glitch");
+    EXPECT_EQ (state["editorState"]["presetId"].toString(), factory["preset_id"].toString());
+    for (const auto* key : { "mode folder", "mode name" })
+        EXPECT_EQ (state[key].toString(), factory["state"][key].toString()) << key;
+    for (const auto* key : { "1", "8", "9", "10", "42" })
+        EXPECT_NEAR ((double) state[key], (double) factory["state"][key], 1e-6) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHostFactoryContent, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
 
 INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHostStartPreset, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& info) { return std::string (info.param); });
