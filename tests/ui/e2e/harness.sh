@@ -157,10 +157,13 @@ ui_point()
 
 ui_move()
 {
-    local p
-    p=$(ui_point "$1" "$2")
-    # shellcheck disable=SC2086
-    xdotool mousemove --sync --window "$HARNESS_WID" $p
+    local x y
+    read -r x y <<<"$(ui_point "$1" "$2")"
+    # --sync waits until the pointer has moved, so it hangs (15 s) when it is there already.
+    local here
+    here=$(xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+).*/\1 \2/')
+    [ "$here" = "$((HARNESS_X + x)) $((HARNESS_Y + y))" ] && return 0
+    xdotool mousemove --sync --window "$HARNESS_WID" "$x" "$y"
 }
 
 ui_click()

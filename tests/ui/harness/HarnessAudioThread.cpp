@@ -68,6 +68,49 @@ void HarnessAudioThread::fillTestSignal()
     }
 }
 
+void HarnessAudioThread::automate (juce::AudioProcessorParameter* parameter, int everyBlocks)
+{
+    automateEvery.store (parameter != nullptr ? std::max (everyBlocks, 0) : 0);
+    automated.store (parameter);
+}
+
+template <typename Step>
+void HarnessAudioThread::counted (AtomicCounts& into, Step&& step)
+{
+    // Only a marked thread is counted, and this is the only one: the difference is the step's.
+    const auto before = audioguard::counts();
+    {
+        const audioguard::ScopedAudioThread marked;
+        step();
+    }
+    const auto after = audioguard::counts();
+
+    for (size_t k = 0; k < into.size(); ++k)
+        into[k].fetch_add (after[k] - before[k], std::memory_order_relaxed);
+}
+
+HarnessAudioThread::GuardReport HarnessAudioThread::getGuardReport() const
+{
+    GuardReport report;
+    report.automationSteps = automationSteps.load();
+    for (size_t k = 0; k < processCalls.size(); ++k)
+    {
+        report.inProcessBlock[k] = processCalls[k].load();
+        report.inAutomation[k] = automationCalls[k].load();
+    }
+    return report;
+}
+
+void HarnessAudioThread::resetGuard()
+{
+    automationSteps.store (0);
+    for (size_t k = 0; k < processCalls.size(); ++k)
+    {
+        processCalls[k].store (0);
+        automationCalls[k].store (0);
+    }
+}
+
 void HarnessAudioThread::run()
 {
     using clock = std::chrono::steady_clock;
@@ -78,9 +121,16 @@ void HarnessAudioThread::run()
     {
         fillTestSignal();
         midi.clear();
-        processor.processBlock (buffer, midi);
+        counted (processCalls, [this] { processor.processBlock (buffer, midi); });
         playHead.samplePosition += blockSize;
-        blocksRendered.fetch_add (1, std::memory_order_relaxed);
+        const auto blocks = blocksRendered.fetch_add (1, std::memory_order_relaxed) + 1;
+
+        const auto every = automateEvery.load (std::memory_order_relaxed);
+        if (auto* parameter = automated.load (std::memory_order_relaxed); parameter != nullptr && every > 0 && blocks % every == 0)
+        {
+            counted (automationCalls, [parameter] { parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f); });
+            automationSteps.fetch_add (1, std::memory_order_relaxed);
+        }
 
         deadline += blockDuration;
         const auto now = clock::now();

@@ -174,6 +174,38 @@ int main (int argc, char** argv)
         protocol.addCommand ("bounds", [&window] (const juce::String&) { return HarnessProtocol::ok (boundsText (window)); });
         protocol.addCommand ("window", [&window] (const juce::String&) { return HarnessProtocol::ok (windowIdText (window)); });
         protocol.addCommand ("blocks", [&audio] (const juce::String&) { return HarnessProtocol::ok (juce::String (audio.getBlocksRendered())); });
+        protocol.addCommand ("automate", [&audio, &context] (const juce::String& arguments)
+        {
+            const auto trimmed = arguments.trim();
+            if (trimmed == "off")
+            {
+                audio.automate (nullptr, 0);
+                return HarnessProtocol::ok ("off");
+            }
+            const auto name = trimmed.upToLastOccurrenceOf (" ", false, false).trim();
+            const auto every = trimmed.fromLastOccurrenceOf (" ", false, false).getIntValue();
+            auto* parameter = HarnessProtocol::findParameter (context.processor, name);
+            if (parameter == nullptr || every <= 0)
+                throw std::invalid_argument ("expected automate NAME BLOCKS (BLOCKS > 0) or automate off");
+            audio.automate (parameter, every);
+            return HarnessProtocol::ok();
+        });
+        protocol.addCommand ("guard", [&audio] (const juce::String& arguments)
+        {
+            if (arguments.trim() == "reset")
+            {
+                audio.resetGuard();
+                return HarnessProtocol::ok();
+            }
+            // JUCE takes the parameter's listener lock once in every host change, whoever
+            // listens; everything beyond it is ours.
+            auto report = audio.getGuardReport();
+            auto beyond = report.inAutomation;
+            beyond[audioguard::mutexLockCall] -= (int) report.automationSteps;
+            return HarnessProtocol::ok ("steps " + juce::String (report.automationSteps) + " automation-beyond-listener-lock "
+                                        + juce::String (audioguard::describe (beyond)) + " process-block "
+                                        + juce::String (audioguard::describe (report.inProcessBlock)));
+        });
         protocol.addCommand ("quit", [&quit] (const juce::String&)
         {
             juce::MessageManager::callAsync (quit);

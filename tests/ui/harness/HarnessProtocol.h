@@ -26,6 +26,10 @@
 //                                                       and pixels per design unit
 //   window                 ok <X window id, decimal>
 //   blocks                 ok <audio blocks rendered so far>
+//   automate NAME BLOCKS   ok                           the audio thread flips the parameter
+//   automate off                                        every BLOCKS blocks, as a host would
+//   guard [reset]          ok steps N automation-beyond-listener-lock <calls>
+//                              process-block <calls>    what the audio thread allocated and locked
 //   quit                   ok                           then the harness exits
 //
 // A command is one line in the table `commands`: the application adds the window's own ones.

@@ -1,5 +1,7 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/ControlsPanel.h"
+#include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 
 // One line per component: name, design width and height, default window width, factory.
@@ -7,6 +9,10 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
 {
     static const std::vector<HarnessComponentEntry> table {
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
+        { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
+        // One window pixel per unit: the corner works in screen pixels, as in the editor.
+        { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
+          [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
     };
     return table;
 }
