@@ -244,10 +244,11 @@ void ModeState::applyTo (Parameters& parameters, Grain& grain,
     }
 
     {
-        // Only curves that belong to a profile: the time-warp graph is the host state's.
+        // Every listed modulator takes its curve. A captured profile lists only the curves that
+        // belong to a profile, but a text listing the time warp ("0") sets the graph as well.
         const ScopedTimer timer ("setModeState mode modulators");
         for (const auto& [id, curve] : modeModulators)
-            if (auto* modulator = parameters.getModulatorById (id); modulator != nullptr && modulator->hasModeState)
+            if (auto* modulator = parameters.getModulatorById (id))
                 modulator->setState (curve);
     }
 

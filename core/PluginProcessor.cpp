@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/JsonReader.h"
 #include "core/ModeState.h"
+#include "core/MyLogger.h"
 #include "core/ModesConfig.h"
 #include "core/PresetHolderFile.h"
 #include "core/PresetHolderSimple.h"
@@ -19,6 +20,8 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       hiddenParameters (dummyProcessor, nullptr)
 {
+    MyLogger::write ("-- start of processor construction");
+
     persistentState.file = VeskUtils::miscRootFolder().getChildFile ("config");
     persistentState.load();
     // A user who switched the safety limiter off gets it off in renders that never open a window.
@@ -156,6 +159,13 @@ void GranularEffectAudioProcessor::setEditorSize (int width, int height)
     const juce::ScopedLock lock (stateLock);
     editorWidth = width;
     editorHeight = height;
+}
+
+float GranularEffectAudioProcessor::getEstimatedTimeWarpPatternLength() const
+{
+    const double beatsPerSecond = timeInfo.bpm / 60.0;
+    const double beats = parameters.timeWarp.getLengthInBeats();
+    return (float) ((double) timeInfo.sampleRate / beatsPerSecond * beats);
 }
 
 float GranularEffectAudioProcessor::wetMixGain (int branch) const

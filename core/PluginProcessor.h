@@ -60,7 +60,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Named: hosts refuse or hide a program without a name.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -97,6 +98,10 @@ public:
     void updatePhaseBuffers (int numSamples);
     void beginBypassHistoryClear();
     void advanceBypassHistoryClear();
+
+    // The length of one time-warp pattern in samples: the sample rate over the beats per second,
+    // times the unmodulated "Time Warp Length" in beats. Message thread.
+    float getEstimatedTimeWarpPatternLength() const;
 
     // The time-warp phase of the last rendered sub-block, as the display feeds receive it.
     const std::vector<float>& getWetPhaseBuffer() const noexcept { return wetPhaseBuffer; }

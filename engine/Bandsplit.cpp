@@ -32,7 +32,6 @@ void Bandsplit::reconfigureChains (double sampleRate, double low, double high) n
     lowPassAtHigh.configure (BiquadType::LowPass, sampleRate, high);
     lowPassAtLow.configure (BiquadType::LowPass, sampleRate, low);
     highPassAtHigh.configure (BiquadType::HighPass, sampleRate, high);
-    allPassAtHigh.setCoefficients (BiquadSolver::solveAllPass (sampleRate, high, LR4::butterworthQ));
 
     lastSampleRate = sampleRate;
     lastLow = low;
@@ -75,9 +74,7 @@ void Bandsplit::render (juce::AudioBuffer<float>& buffer)
 
     copyInto (lowerCopy, buffer, channels);
     lowPassAtLow.process (lowerCopy);
-    allPassAtHigh.process (lowerCopy);
     copyInto (upperCopy, buffer, channels);
-    highPassAtLow.process (upperCopy);
     highPassAtHigh.process (upperCopy);
 
     for (int ch = 0; ch < channels; ++ch)
@@ -91,5 +88,4 @@ void Bandsplit::reset() noexcept
     lowPassAtHigh.reset();
     lowPassAtLow.reset();
     highPassAtHigh.reset();
-    allPassAtHigh.reset();
 }

@@ -13,11 +13,11 @@ enum class BandsplitTarget : int
 };
 
 // Linkwitz-Riley crossover block. Inside is the band from the low to the high cut-off
-// (high-pass at the low, low-pass at the high one). Outside is its exact complement: the part
-// below the low cut-off is phase-matched with an all-pass at the high cut-off and the part
-// above the high cut-off also passes the high-pass at the low one, so an Inside and an
-// Outside splitter on the same cut-offs sum to an all-pass, flat however close the cut-offs
-// are.
+// (high-pass at the low, low-pass at the high one); Outside is the sum of a low-pass at the low
+// cut-off and a high-pass at the high one. An Inside and an Outside splitter on the same
+// cut-offs sum nearly flat when the cut-offs are far apart (within about 0.1 dB a decade
+// apart) and dip by a few decibels around them when they are close: the profiles and presets
+// are voiced with that dip.
 class Bandsplit : public DSPProcess
 {
 public:
@@ -48,7 +48,6 @@ private:
     BandsplitTarget target;
 
     LR4 highPassAtLow, lowPassAtHigh, lowPassAtLow, highPassAtHigh;
-    BiquadDF1 allPassAtHigh;
     juce::AudioBuffer<float> lowerCopy, upperCopy;
     double lastSampleRate = -1.0, lastLow = -1.0, lastHigh = -1.0;
 };

@@ -66,11 +66,3 @@ BiquadCoefficients BiquadSolver::solve (BiquadType type, double sampleRate, doub
     return r;
 }
 
-BiquadCoefficients BiquadSolver::solveAllPass (double sampleRate, double frequency, double q) noexcept
-{
-    if (! usableRate (sampleRate))
-        return {};
-
-    const auto [alpha, k, c] = termsFor (sampleRate, frequency, q);
-    return { (1.0 - alpha) * k, -2.0 * c * k, 1.0, -2.0 * c * k, (1.0 - alpha) * k };
-}

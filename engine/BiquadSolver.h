@@ -16,11 +16,6 @@ public:
     // unknown type. A NaN frequency or Q is taken as the lower limit, never passed on.
     static BiquadCoefficients solve (BiquadType type, double sampleRate, double frequency, double q) noexcept;
 
-    // Second-order all-pass with the same limits. With a Butterworth Q it equals the sum of the
-    // Linkwitz-Riley low- and high-pass at that frequency, which is what lets a band split be
-    // rebuilt without a dip.
-    static BiquadCoefficients solveAllPass (double sampleRate, double frequency, double q) noexcept;
-
     // Clamp that rejects NaN (to the lower limit; std::clamp would let it through). The upper
     // limit is applied last, so it wins when a tiny sample rate puts it below the lower one.
     static double clampRejectingNaN (double v, double lo, double hi) noexcept

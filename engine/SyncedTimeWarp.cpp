@@ -27,3 +27,8 @@ float SyncedTimeWarp::solve (ModulatorsState& state, bool)
 {
     return 1.0f - formula.calculatePoint (solvePhaseFromPpq (state.ppqPosition), &state);
 }
+
+float SyncedTimeWarp::getLengthInBeats() const
+{
+    return lengthBeats.getStaticValueScaled();
+}

@@ -19,6 +19,9 @@ public:
     // hour of playback and the warp would jitter.
     float solvePhaseFromPpq (double ppq) const noexcept;
 
+    // The pattern length in beats, unmodulated.
+    float getLengthInBeats() const;
+
 private:
     MPF& lengthBeats;
 };

@@ -497,7 +497,7 @@ TEST (ProfileCallback, PostedCallbackOfADestroyedProcessorIsDropped)
     EXPECT_EQ (calls, 0);
 }
 
-TEST (ProfileLoading, ProfileLinksReplaceHandMadeOnesAndLeaveTheTimeWarpGraphAlone)
+TEST (ProfileLoading, ProfileLinksReplaceHandMadeOnesAndAListedTimeWarpGraphIsApplied)
 {
     GranularEffectAudioProcessor processor;
     auto& parameters = processor.parameters;
@@ -505,18 +505,24 @@ TEST (ProfileLoading, ProfileLinksReplaceHandMadeOnesAndLeaveTheTimeWarpGraphAlo
 
     // A source dropped on a control by hand.
     ASSERT_GE (parameters.addInterLink (3, parameters.feedbackTime->id, 0.25f, false, LinkType::additive), 0);
-    const auto graph = parameters.timeWarp.getState();
+    const auto graph = juce::JSON::parse (R"({"points": [{"x": 0, "y": 1, "t": 0}, {"x": 1, "y": 0, "t": 0}]})");
 
     auto profile = builtInObject ("CLEAN WARP");
     auto* curves = profile["modeModulators"].getDynamicObject();
-    curves->setProperty ("0", juce::JSON::parse (R"({"points": [{"x": 0, "y": 1, "t": 0}, {"x": 1, "y": 0, "t": 0}]})"));
+    curves->setProperty ("0", graph);
     curves->setProperty ("4", juce::JSON::parse (R"({"points": "none"})")); // unusable: the curve stays
 
     const auto macroCurve = parameters.macro1.getState();
     ASSERT_TRUE (processor.setModeState ("CLEAN WARP", textOf (profile)));
 
     expectLinks (linkStatesOf (parameters), builtinprofiles::all()[1].links, parameters);
-    EXPECT_EQ (textOf (parameters.timeWarp.getState()), textOf (graph));
+    // Every listed modulator takes its curve, the time warp too, though no profile text written
+    // by this plug-in lists it.
+    const auto points = parameters.timeWarp.formula.getPrimaryPoints();
+    ASSERT_EQ (points.size(), 2u);
+    EXPECT_EQ (points[0].y, 1.0);
+    EXPECT_EQ (points[1].y, 0.0);
+    EXPECT_FALSE (juce::JSON::parse (processor.getModeState())["modeModulators"].hasProperty ("0"));
     EXPECT_EQ (textOf (parameters.macro1.getState()), textOf (macroCurve));
 }
 

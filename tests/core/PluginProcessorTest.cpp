@@ -62,13 +62,38 @@ TEST (PluginProcessor, ReportsItsHostFacingProperties)
     EXPECT_EQ (processor.getName(), "Vortelle");
     EXPECT_EQ (processor.getLatencySamples(), 5);
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.dummyProcessor.getNumPrograms(), 0);
     EXPECT_EQ (processor.hiddenParameters.state.getType(), juce::Identifier ("HPARAMS"));
+}
+
+TEST (PluginProcessor, EstimatedTimeWarpPatternLengthIsOnePatternInSamples)
+{
+    struct Case
+    {
+        double sampleRate, bpm;
+        float lengthSetting; // "Time Warp Length", normalised: 0.6 is 4 beats, 0 half a beat
+        float samples;
+    };
+    const Case cases[] = {
+        { 48000.0, 120.0, 0.6f, 96000.0f },
+        { 44100.0, 130.0, 0.6f, 81415.38f },
+        { 48000.0, 120.0, 0.0f, 12000.0f },
+        { 96000.0, 60.0, 1.0f, 1536000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GranularEffectAudioProcessor processor;
+        processor.prepareToPlay (c.sampleRate, 512);
+        processor.timeInfo.bpm = c.bpm;
+        processor.parameters.positionDelayBeatsRange->setValueNotifyingHost (c.lengthSetting);
+        EXPECT_NEAR (processor.getEstimatedTimeWarpPatternLength(), c.samples, c.samples * 1e-6) << c.sampleRate << " Hz, " << c.bpm << " BPM";
+    }
 }
 
 TEST (PluginProcessor, AcceptsMonoStereoAndMonoToStereoOnly)

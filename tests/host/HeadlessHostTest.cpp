@@ -258,6 +258,16 @@ TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
     EXPECT_EQ (saved, restored);
 }
 
+TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
+{
+    // An unnamed program shows as an unlabelled preset; an empty address as "foaf:mbox <>".
+    const juce::File bundle (VORTELLE_LV2_PATH);
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\"")) << manifest;
+    const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_TRUE (description.contains ("foaf:mbox <support@tovo.audio>")) << description;
+}
+
 TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
 {
     auto plugin = loadPlugin ("VST3", 48000.0, 512);
