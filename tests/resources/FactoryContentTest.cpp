@@ -98,6 +98,8 @@ TEST (FactoryContent, InitIsTheFirstProfileWithDefaultValues)
             EXPECT_FLOAT_EQ ((float) state[juce::Identifier (juce::String (parameter->id))], defaultValue) << parameter->name;
         }
     }
+    // The plain graph: the straight line the curve's reset draws.
+    fresh.parameters.timeWarp.formula.resetPoints();
     EXPECT_EQ (juce::JSON::toString (state["timeWarp1"], true, 15), juce::JSON::toString (fresh.parameters.timeWarp.getState(), true, 15));
 }
 

@@ -90,26 +90,6 @@ juce::AudioBuffer<float> sine (double frequency, double seconds)
     return buffer;
 }
 
-double sweepFrequencyAt (double startHz, double octaves, double seconds, double t)
-{
-    return startHz * std::pow (2.0, octaves * t / seconds);
-}
-
-juce::AudioBuffer<float> sweep (double startHz, double octaves, double seconds)
-{
-    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
-    const double k = octaves * std::log (2.0) / seconds;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const double t = i / sampleRate;
-        const double phase = juce::MathConstants<double>::twoPi * startHz * (std::exp (k * t) - 1.0) / k;
-        const float value = 0.5f * (float) std::sin (phase);
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
-    }
-    return buffer;
-}
-
 juce::AudioBuffer<float> clickPerBeat (double seconds)
 {
     juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
@@ -153,19 +133,6 @@ double stereoCorrelation (const juce::AudioBuffer<float>& buffer, int start, int
         rr += r * r;
     }
     return lr / std::sqrt (ll * rr + 1.0e-30);
-}
-
-double energyShareAt (const juce::AudioBuffer<float>& buffer, int start, int length, const std::vector<double>& frequencies)
-{
-    std::vector<float> mono ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        mono[(size_t) i] = 0.5f * (buffer.getSample (0, start + i) + buffer.getSample (1, start + i));
-
-    const double total = std::pow (testsignals::rms (mono.data(), length), 2.0);
-    double tones = 0.0;
-    for (const auto f : frequencies)
-        tones += 0.5 * std::pow (testsignals::toneMagnitude (mono.data(), length, f, sampleRate), 2.0);
-    return total > 0.0 ? tones / total : 0.0;
 }
 
 double bandShareNear (const juce::AudioBuffer<float>& buffer, int start, const std::vector<double>& frequencies)
@@ -237,33 +204,6 @@ double onsetsPerSecond (const juce::AudioBuffer<float>& buffer, int start, int l
             any = true;
         }
     return onsets / (length / sampleRate);
-}
-
-std::vector<double> sweepDelayTrack (const juce::AudioBuffer<float>& output, double startHz, double octaves, double seconds)
-{
-    const int frame = (int) (0.04 * sampleRate);
-    std::vector<double> track;
-    std::vector<float> mono ((size_t) frame);
-
-    for (int pos = (int) sampleRate; pos + frame <= output.getNumSamples(); pos += frame)
-    {
-        for (int i = 0; i < frame; ++i)
-            mono[(size_t) i] = output.getSample (0, pos + i) + output.getSample (1, pos + i);
-
-        const double t = (pos + frame / 2) / sampleRate;
-        double best = 0.0, bestDelay = 0.0;
-        for (double delay = 0.0; delay <= 3.0 && delay <= t; delay += 0.02)
-        {
-            const double magnitude = testsignals::toneMagnitude (mono.data(), frame, sweepFrequencyAt (startHz, octaves, seconds, t - delay), sampleRate);
-            if (magnitude > best)
-            {
-                best = magnitude;
-                bestDelay = delay;
-            }
-        }
-        track.push_back (bestDelay);
-    }
-    return track;
 }
 
 std::vector<double> envelope (const juce::AudioBuffer<float>& buffer, int frameSamples)

@@ -40,9 +40,6 @@ juce::AudioBuffer<float> render (const juce::var& presetState, const juce::Audio
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono);
 juce::AudioBuffer<float> sine (double frequency, double seconds);
-// An exponential sweep from startHz up by the number of octaves.
-juce::AudioBuffer<float> sweep (double startHz, double octaves, double seconds);
-double sweepFrequencyAt (double startHz, double octaves, double seconds, double t);
 // A 10 ms burst of noise on every beat.
 juce::AudioBuffer<float> clickPerBeat (double seconds);
 
@@ -51,17 +48,14 @@ double rmsDb (const juce::AudioBuffer<float>& buffer, int start, int length);
 double tailSeconds (const juce::AudioBuffer<float>& buffer, int start);
 // Correlation of left and right over a range.
 double stereoCorrelation (const juce::AudioBuffer<float>& buffer, int start, int length);
-// Share of the energy in [start, start + length) at the given frequencies (mono sum).
-double energyShareAt (const juce::AudioBuffer<float>& buffer, int start, int length, const std::vector<double>& frequencies);
 // Share of the mono sum's energy over 2^17 samples from start that lies within a semitone of
 // any of the frequencies (Hann-windowed spectrum).
 double bandShareNear (const juce::AudioBuffer<float>& buffer, int start, const std::vector<double>& frequencies);
 // Onsets per second: 5 ms frames whose level rises 12 dB above the frame 10 ms earlier and
 // reaches -40 dBFS; a new onset counts 40 ms after the last at the earliest.
 double onsetsPerSecond (const juce::AudioBuffer<float>& buffer, int start, int length);
-// The read-back delay that explains each 40 ms frame of a sweep best, in seconds.
-std::vector<double> sweepDelayTrack (const juce::AudioBuffer<float>& output, double startHz, double octaves, double seconds);
-// 5 ms RMS envelope of the mono sum.
+// RMS of the mono sum in consecutive frames of frameSamples.
 std::vector<double> envelope (const juce::AudioBuffer<float>& buffer, int frameSamples);
+// Pearson correlation of a[aStart ...] and b[bStart ...] over length values.
 double correlation (const std::vector<double>& a, size_t aStart, const std::vector<double>& b, size_t bStart, size_t length);
 }
