@@ -5,6 +5,7 @@
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -165,6 +166,21 @@ TEST_P (HeadlessHost, ReportsNameLatencyAndParameters)
         expected.sort (false);
     }
     EXPECT_EQ (names.joinIntoString ("|"), expected.joinIntoString ("|"));
+}
+
+TEST_P (HeadlessHost, OpensThePluginsOwnWindowAtItsFirstSize)
+{
+    // JUCE's LV2 host embeds the editor in an X11 window from the start; the same test runs on
+    // a virtual display as HostEditorsOnADisplay.
+    if (juce::String (GetParam()) == "LV2" && std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "an LV2 editor needs a display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    // JUCE's generic editor has a size of its own; the plug-in's window opens at 652 x 885.
+    EXPECT_EQ (editor->getWidth(), 652);
+    EXPECT_EQ (editor->getHeight(), 885);
+    editor.reset();
 }
 
 TEST_P (HeadlessHost, AcceptsOnlyTheSupportedLayouts)

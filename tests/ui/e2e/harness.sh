@@ -18,6 +18,7 @@
 #   ui_screenshot FILE                       the window's client area as PNG
 #   ui_pixel X Y [FILE]                      "R G B" at a design point (fresh screenshot when no FILE)
 #   ui_wait_pixel X Y "R G B" [TOLERANCE] [SECONDS]
+#   ui_brightness "R G B"                    brightness 0..100 (the largest channel)
 #   ui_wait_for SECONDS 'SHELL TEST'         polls until the test (evaluated anew each time)
 #                                            succeeds, e.g. '[ "$(harness_cmd blocks)" -gt 99 ]'
 #   harness_wait COMMAND PAYLOAD [SECONDS]   polls a harness command until it answers PAYLOAD
@@ -233,6 +234,11 @@ ui_pixel()
     p=$(ui_point "$1" "$2")
     set -- $p
     convert "$file" -format "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" info:
+}
+
+ui_brightness()
+{
+    awk -v c="$1" 'BEGIN { split(c, x, " "); m = x[1]; if (x[2] > m) m = x[2]; if (x[3] > m) m = x[3]; print int(m * 100 / 255) }'
 }
 
 # True when two "R G B" colours differ by at most TOLERANCE in every channel.

@@ -3,12 +3,15 @@
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
+#include "views/BasicView.h"
 
 // One line per component: name, design width and height, default window width, factory.
 const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
 {
     static const std::vector<HarnessComponentEntry> table {
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
+        // The plug-in window's view alone, with a view context of its own (the editor's).
+        { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,

@@ -9,18 +9,13 @@ data="$UI_ARTIFACTS/data"
 rm -rf "$data"
 config="$data/TOVO Audio/settings/Vortelle/config"
 
-brightness() # "R G B" -> 0..100
-{
-    awk -v c="$1" 'BEGIN { split(c, x, " "); m = x[1]; if (x[2] > m) m = x[2]; if (x[3] > m) m = x[3]; print int(m * 100 / 255) }'
-}
-
 harness_start "$1" --editor --data "$data"
 [ "$(harness_cmd size)" = "652 885" ] || ui_fail "first window $(harness_cmd size), expected 652 x 885"
 ui_screenshot "$UI_ARTIFACTS/open.png"
 
 # The top bar is the generated art, not the window's background.
 top=$(ui_pixel 2000 40)
-[ "$(brightness "$top")" -ge 5 ] || ui_fail "top bar looks empty: $top"
+[ "$(ui_brightness "$top")" -ge 5 ] || ui_fail "top bar looks empty: $top"
 
 # Ctrl+Z and Ctrl+Shift+Z, typed into the window, walk the undo history.
 before=$(harness_cmd get Resolution)
@@ -36,7 +31,7 @@ ui_click 3285 2433
 harness_wait "get bypass" 1.000000 5
 harness_wait bypassscreen shown 5
 dark=$(ui_pixel 2000 40)
-[ "$(brightness "$dark")" -lt 15 ] || ui_fail "bypassed window not dark: $dark"
+[ "$(ui_brightness "$dark")" -lt 15 ] || ui_fail "bypassed window not dark: $dark"
 ui_screenshot "$UI_ARTIFACTS/bypassed.png"
 ui_click 1864 1200
 harness_wait "get bypass" 0.000000 5

@@ -8,18 +8,13 @@ data="$UI_ARTIFACTS/data"
 rm -rf "$data"
 config="$data/TOVO Audio/settings/Vortelle/config"
 
-brightness() # "R G B" -> 0..100
-{
-    awk -v c="$1" 'BEGIN { split(c, x, " "); m = x[1]; if (x[2] > m) m = x[2]; if (x[3] > m) m = x[3]; print int(m * 100 / 255) }'
-}
-
 harness_start "$1" --editor --data "$data"
 dark_top=$(ui_pixel 2000 40)
 grep -q '"lightTheme": false' "$config" || ui_fail "a fresh config is not dark"
 
 # Gear, then the LIGHT THEME switch (second row of the popup under the gear).
 ui_click 3528 171
-ui_wait_for 5 '[ "$(brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open"
+ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open"
 ui_screenshot "$UI_ARTIFACTS/settings.png"
 ui_click 3480 562
 harness_wait theme light 5
@@ -27,14 +22,14 @@ ui_wait_for 5 'grep -q "\"lightTheme\": true" "$config"' || ui_fail "config does
 ui_click 1000 1500
 sleep 0.3
 light_top=$(ui_pixel 2000 40)
-[ "$(brightness "$light_top")" -gt $(( $(brightness "$dark_top") + 30 )) ] \
+[ "$(ui_brightness "$light_top")" -gt $(( $(ui_brightness "$dark_top") + 30 )) ] \
     || ui_fail "the top bar did not turn light: $dark_top -> $light_top"
 ui_screenshot "$UI_ARTIFACTS/light.png"
 
 # The lock dims the sections under its veil.
 open_section=$(ui_pixel 900 3300)
 ui_click 3111 171
-ui_wait_for 5 '[ "$(brightness "$(ui_pixel 900 3300)")" -lt "$(brightness "$open_section")" ]' || ui_fail "no veil after the lock"
+ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 900 3300)")" -lt "$(ui_brightness "$open_section")" ]' || ui_fail "no veil after the lock"
 ui_screenshot "$UI_ARTIFACTS/locked.png"
 ui_click 3111 171
 
