@@ -41,6 +41,9 @@ int SignalWR_XY::write (const float* phases, const float* samples, int n) noexce
     if (n <= 0 || phases == nullptr || samples == nullptr || frozen.load())
         return 0;
 
+    if (std::isfinite (phases[n - 1]))
+        lastPhase.store (phases[n - 1], std::memory_order_relaxed);
+
     // The reader may have drained one side further than the other at this moment: the smaller
     // room decides for both, so neither side ever stores a value the other dropped.
     const int count = juce::jmin (n, phaseFifo.getFreeSpace(), audioFifo.getFreeSpace());

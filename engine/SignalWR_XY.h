@@ -42,6 +42,10 @@ public:
     // Set while the host's transport is stopped; the processor writes it on every change.
     std::atomic<bool> frozen { false };
 
+    // The phase of the newest sample the writer was given, stored or not: the playhead follows
+    // the host even while a hidden display lets the FIFOs fill up.
+    std::atomic<float> lastPhase { 0.0f };
+
 private:
     int currentBin = -1;
     int binSamples = 0;

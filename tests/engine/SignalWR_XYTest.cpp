@@ -187,3 +187,22 @@ TEST (SignalWR_XY, OutOfRangePhasesAndSamplesLandInEdgeBins)
         EXPECT_TRUE (std::isfinite (level));
     }
 }
+
+TEST (SignalWR_XYLastPhase, FollowsTheNewestWrittenPhaseEvenWhenTheFifosAreFull)
+{
+    SignalWR_XY signal;
+    std::vector<float> phases (SignalWR_XY::fifoCapacity + 500), audio (phases.size(), 0.25f);
+    for (size_t i = 0; i < phases.size(); ++i)
+        phases[i] = (float) (i % 1000) / 1000.0f;
+
+    signal.write (phases.data(), audio.data(), (int) phases.size());
+    EXPECT_FLOAT_EQ (signal.lastPhase.load(), phases.back());
+
+    const float next[] = { 0.125f, 0.5f }, samples[] = { 0.0f, 0.0f };
+    EXPECT_EQ (signal.write (next, samples, 2), 0);
+    EXPECT_FLOAT_EQ (signal.lastPhase.load(), 0.5f);
+
+    const float notANumber[] = { std::nanf ("") };
+    signal.write (notANumber, samples, 1);
+    EXPECT_FLOAT_EQ (signal.lastPhase.load(), 0.5f);
+}

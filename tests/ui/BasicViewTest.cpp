@@ -189,6 +189,15 @@ TEST_F (BasicViewFixture, ASwitchWritesConfigAtOnceAndHoverWritesNothing)
     EXPECT_FALSE (processor->isSafetyLimiterOn());
 }
 
+TEST_F (BasicViewFixture, SwitchingTooltipsOffHidesAnOpenBox)
+{
+    view->eduTooltips.setVisible (true);
+    view->settingsPopup.tooltipsRow.toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (view->eduTooltips.isVisible());
+    EXPECT_FALSE (view->eduTooltips.showTooltips);
+    EXPECT_FALSE (processor->persistentState.showTooltips);
+}
+
 TEST_F (BasicViewFixture, TheSettingsPopupShowsSixRowsAndTheVersion)
 {
     auto& popup = view->settingsPopup;

@@ -199,3 +199,25 @@ TEST_F (EditorFixture, AfterCloseAProfileChangeReachesNoView)
     processor.modeBrowserModel.toggleDirection (false, false);
     pumpMessages (20);
 }
+
+TEST_F (EditorFixture, ACornerDragShowsAStillPictureAndStoresTheScaleOnRelease)
+{
+    auto editor = open();
+    editor->constrainer.resizeStart();
+    EXPECT_FALSE (editor->basicView.isVisible());
+    EXPECT_TRUE (editor->resizeSnapshot.isVisible());
+    EXPECT_NEAR (editor->resizeSnapshot.getAlpha(), 0.5f, 0.01f);
+
+    editor->setSize (700, 950);
+    editor->constrainer.resizeEnd();
+    EXPECT_TRUE (editor->basicView.isVisible());
+    EXPECT_FALSE (editor->resizeSnapshot.isVisible());
+
+    PersistentState stored;
+    stored.file = processor.persistentState.file;
+    stored.deserialize();
+    EXPECT_NEAR (stored.resizeRatio, 700.0f / 3728.0f, 1e-6);
+
+    auto next = (editor.reset(), processor.setEditorSize (0, 0), open());
+    EXPECT_EQ (next->getWidth(), 700);
+}

@@ -47,6 +47,13 @@ start=$(( $$ % 400 ))
 for offset in $(seq 0 399); do
     candidate=$(( 40 + (start + offset) % 400 ))
     [ -e "/tmp/.X${candidate}-lock" ] && continue
+    # A server killed outright leaves its socket behind without its lock, and Xvfb will not
+    # listen over it. A live server makes its lock before its socket, so a lockless socket older
+    # than a minute is such a leftover.
+    socket="/tmp/.X11-unix/X${candidate}"
+    if [ -S "$socket" ] && [ -n "$(find "$socket" -mmin +1 2>/dev/null)" ]; then
+        rm -f "$socket"
+    fi
     : >"$work/display"
     Xvfb ":$candidate" -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 \
         3>"$work/display" 2>"$work/xvfb.log" &

@@ -1,0 +1,209 @@
+#include "core/Parameters.h"
+#include "core/TimeInfo.h"
+#include "engine/SignalWR_XY.h"
+#include "toolkit/ViewGlob.h"
+#include "views/XYWaveformVisualizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+struct VisualizerFixture : public ::testing::Test
+{
+    TimeInfo timeInfo;
+    Parameters parameters { timeInfo };
+    ViewGlob view { parameters };
+    SignalWR_XY signal;
+    double now = 1000.0;
+
+    std::unique_ptr<XYWaveformVisualizer> make (int type, bool followProfile)
+    {
+        auto v = std::make_unique<XYWaveformVisualizer> (signal, view, type);
+        v->clock = [this] { return now; };
+        v->setLastPaintTimeForTesting (now);
+        v->useOverrideTheme = ! followProfile;
+        v->setBounds (0, 0, 600, 200);
+        return v;
+    }
+
+    juce::Image paint (XYWaveformVisualizer& v, double stepMs = 1000.0 / 60.0)
+    {
+        now += stepMs;
+        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+        juce::Graphics g (image);
+        v.paint (g);
+        return image;
+    }
+
+    // Writes one pattern cycle of a sine with a period of 16 samples, the phase ramping 0..1, in
+    // sub-blocks as the audio thread does.
+    void writeCycle (int samples, float amplitude)
+    {
+        std::vector<float> phases ((size_t) samples), audio ((size_t) samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            phases[(size_t) i] = (float) i / (float) samples;
+            audio[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 16.0);
+        }
+        for (int i = 0; i < samples; i += 256)
+            signal.write (phases.data() + i, audio.data() + i, juce::jmin (256, samples - i));
+    }
+};
+} // namespace
+
+TEST (XYWaveformVisualizerSmoothing, ASingleColumnSpreadsEquallyToBothSides)
+{
+    std::vector<float> l (600, 0.0f);
+    l[300] = 1.0f;
+    XYWaveformVisualizer::smooth (l);
+
+    EXPECT_NEAR (l[300], 0.99005f, 1e-5f);
+    EXPECT_NEAR (l[299], 0.00495f, 1e-5f);
+    EXPECT_NEAR (l[301], 0.00495f, 1e-5f);
+    EXPECT_NEAR (l[298], 0.0000248f, 1e-7f);
+    EXPECT_NEAR (l[302], 0.0000248f, 1e-7f);
+}
+
+TEST_F (VisualizerFixture, ColumnsAgeByTheirTwoDecaysAtSixtyFramesASecond)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    writeCycle (600 * 4, 1.0f);
+    v->readCount = v->getMinPendingReadSize();
+    paint (*v, 0.0);
+
+    const float fast = v->getFastDecays()[300], slow = v->getSlowDecays()[300];
+    ASSERT_GT (fast, 0.0f);
+    v->readCount = 0;
+    paint (*v);
+
+    EXPECT_NEAR (v->getFastDecays()[300] / fast, 0.8339f, 1e-3f);
+    EXPECT_NEAR (v->getSlowDecays()[300] / slow, 0.9477f, 1e-3f);
+}
+
+TEST_F (VisualizerFixture, AFullScaleSineReadsAsTheFourthRootOfItsMeanSquare)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    // 16 samples a column: every column holds whole periods.
+    writeCycle (600 * 16, 1.0f);
+    v->readCount = v->getMinPendingReadSize();
+    paint (*v, 0.0);
+
+    // Away from the first column, which opens with level 0.
+    for (int k : { 100, 300, 500 })
+        EXPECT_NEAR (v->getLevels()[(size_t) k], std::pow (0.5, 0.25), 0.02) << "column " << k;
+}
+
+TEST_F (VisualizerFixture, AStoppedHostFadesEverythingButAFreshEmptyFirstColumn)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    writeCycle (600 * 4, 1.0f);
+    v->readCount = v->getMinPendingReadSize();
+    paint (*v, 0.0);
+    const float before = v->getFastDecays()[300];
+
+    signal.frozen = true;
+    v->readCount = 100;
+    paint (*v);
+
+    EXPECT_EQ (v->getLevels()[0], 0.0f);
+    EXPECT_EQ (v->getFastDecays()[0], 1.0f);
+    EXPECT_EQ (v->getSlowDecays()[0], 1.0f);
+    EXPECT_LT (v->getFastDecays()[300], before);
+}
+
+TEST_F (VisualizerFixture, AMinuteWrittenWhileHiddenIsReadAtMostOneFifoAtATimeAndDrawsFinitely)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    for (int i = 0; i < 48000 * 60 / 256; ++i)
+    {
+        std::array<float, 256> phases {}, audio {};
+        for (int s = 0; s < 256; ++s)
+        {
+            phases[(size_t) s] = (float) ((i * 256 + s) % 48000) / 48000.0f;
+            audio[(size_t) s] = 0.5f;
+        }
+        signal.write (phases.data(), audio.data(), 256);
+    }
+
+    EXPECT_LT (v->getMinPendingReadSize(), SignalWR_XY::fifoCapacity);
+    v->readCount = 1 << 30;
+    paint (*v, 60000.0);
+
+    for (float l : v->getLevels())
+        ASSERT_TRUE (std::isfinite (l));
+    EXPECT_EQ (v->getMinPendingReadSize(), 0);
+}
+
+TEST_F (VisualizerFixture, TheWetDisplayOutlinesInTheProfilesColourAndFallsBackForProfilesWithoutATheme)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+
+    struct Case { Mode mode; juce::Colour stroke; };
+    const Case cases[] = {
+        { FILTER_SPAM, juce::Colour ((juce::uint8) 219, 112, 255) },
+        { TRADITIONAL, juce::Colour ((juce::uint8) 253, 111, 201) },
+        { FILTER_SPAM_V2, juce::Colour ((juce::uint8) 253, 111, 201) },
+        { CLEAN_WARP, juce::Colour ((juce::uint8) 255, 253, 134) },
+    };
+    for (const auto& c : cases)
+    {
+        view.setCurrentMode (c.mode);
+        const auto stroke = v->getActiveTheme().strokeColour;
+        EXPECT_EQ (stroke.withAlpha (1.0f), c.stroke) << (int) c.mode;
+        EXPECT_NEAR (stroke.getFloatAlpha(), 0.35f, 0.01f);
+    }
+}
+
+TEST_F (VisualizerFixture, TheDryDisplayDrawsOnlyTwoGreyMirroredOutlines)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesOutlined, false);
+    writeCycle (600 * 16, 0.8f);
+    v->readCount = v->getMinPendingReadSize();
+    const auto image = paint (*v, 0.0);
+
+    int inked = 0, mirrored = 0;
+    for (int x = 50; x < 550; x += 10)
+        for (int y = 0; y < 100; ++y)
+        {
+            const auto top = image.getPixelAt (x, y);
+            if (top.getAlpha() == 0)
+                continue;
+            ++inked;
+            EXPECT_EQ (top.getRed(), top.getGreen());
+            EXPECT_EQ (top.getGreen(), top.getBlue());
+            if (image.getPixelAt (x, 199 - y).getAlpha() > 0 || image.getPixelAt (x, 200 - y).getAlpha() > 0
+                || image.getPixelAt (x, 198 - y).getAlpha() > 0)
+                ++mirrored;
+        }
+    EXPECT_GT (inked, 0);
+    EXPECT_GE (mirrored, inked * 9 / 10);
+    // Outlines only: the mid-line between the curves stays empty.
+    EXPECT_EQ (image.getPixelAt (300, 100).getAlpha(), 0);
+}
+
+TEST_F (VisualizerFixture, ColumnColoursFadeWithAgeAndStayInsideTheGradientRange)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    view.setCurrentMode (FILTER_SPAM);
+    EXPECT_EQ (v->colourFor (0.0f, 0.0f, 10).getAlpha(), 0);
+    EXPECT_GT (v->colourFor (1.0f, 0.0f, 10).getAlpha(), 150);
+    EXPECT_EQ (v->colourFor (std::nanf (""), 2.0f, 10).getAlpha(), 0);
+
+    v->useOverrideTheme = true;
+    EXPECT_EQ (v->colourFor (1.0f, 1.0f, 10), juce::Colour ((juce::uint8) 0, 0, 0));
+}
+
+TEST_F (VisualizerFixture, AZeroSizedDisplayStillReadsAndAgesButDrawsNothing)
+{
+    auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+    v->setBounds (0, 0, 0, 0);
+    writeCycle (600 * 4, 1.0f);
+    v->readCount = v->getMinPendingReadSize();
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (image);
+    v->paint (g);
+    EXPECT_EQ (v->getMinPendingReadSize(), 0);
+}
