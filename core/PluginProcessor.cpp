@@ -8,7 +8,9 @@
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
-#include "views/GranularEffectAudioProcessorEditor.h"
+#if ! VORTELLE_WITHOUT_INTERFACE
+ #include "views/GranularEffectAudioProcessorEditor.h"
+#endif
 
 #include <cmath>
 #include <limits>
@@ -134,7 +136,12 @@ void GranularEffectAudioProcessor::createPresetLibrary()
 
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
+#if VORTELLE_WITHOUT_INTERFACE
+    // Builds of the core alone (the thread-sanitised stress tests) have no interface to show.
+    return new juce::GenericAudioProcessorEditor (*this);
+#else
     return new GranularEffectAudioProcessorEditor (*this);
+#endif
 }
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
