@@ -204,8 +204,16 @@ void MyUndoManager::addPresetBrowser (TempPresetBrowserModel* catalogue)
     const int id = catalogue->addLoadCallback ([this, catalogue] (juce::String, juce::String)
     {
         const ScopedTimer timer ("preset load undo manager callback");
-        presetChanged (catalogue->previousFolder, catalogue->previousPreset, catalogue->previousState,
-                       catalogue->currentFolder, catalogue->currentPreset, catalogue);
+        juce::String previousFolder, previousName, previousState, folder, name;
+        {
+            const juce::ScopedLock locked (lock());
+            previousFolder = catalogue->previousFolder;
+            previousName = catalogue->previousPreset;
+            previousState = catalogue->previousState;
+            folder = catalogue->currentFolder;
+            name = catalogue->currentPreset;
+        }
+        presetChanged (previousFolder, previousName, previousState, folder, name, catalogue);
     }, false);
 
     catalogues.push_back ({ catalogue, id });
@@ -236,6 +244,8 @@ void MyUndoManager::addModePresetBrowser (TempPresetBrowserModel* catalogue, std
 
 void MyUndoManager::recordProfileLoad (TempPresetBrowserModel& catalogue)
 {
+    const juce::ScopedLock locked (lock());
+
     // The macro memory has just stored the live values under the profile being left.
     const auto previousMode = ModeUtils::findMode (catalogue.previousPreset);
     auto previousValues = macroMemory != nullptr ? macroMemory->getCurrentModeMacroValues (previousMode) : std::vector<float>();
@@ -247,7 +257,7 @@ void MyUndoManager::recordProfileLoad (TempPresetBrowserModel& catalogue)
     addAction (std::make_unique<UndoableAction_ModePreset> (catalogue.previousFolder, catalogue.previousPreset,
                                                             catalogue.currentFolder, catalogue.currentPreset,
                                                             std::move (previousValues), std::move (values),
-                                                            profileMacros, &catalogue, macroMemory));
+                                                            profileMacros, &catalogue, macroMemory, lock()));
 }
 
 //==============================================================================

@@ -36,6 +36,10 @@ public:
     // Unregisters from every parameter, the curve and the catalogues, which must still exist.
     ~MyUndoManager() override;
 
+    // The lock that guards the whole model (the processor's state lock); set once by the owner.
+    // Reads of catalogue fields and of the macro memory, and replays into the memory, hold it.
+    void setStateLock (const juce::CriticalSection* lock) noexcept { stateLock = lock; }
+
     void undo();
     void redo();
 
@@ -108,6 +112,10 @@ private:
     std::vector<juce::AudioProcessorParameter*> profileMacros;
     ModesInit* macroMemory = nullptr;
 
+    const juce::CriticalSection& lock() const noexcept { return stateLock != nullptr ? *stateLock : unsharedLock; }
+
+    const juce::CriticalSection* stateLock = nullptr;
+    juce::CriticalSection unsharedLock;
     const int limit;
     const juce::Thread::ThreadID messageThread;
     bool replaying = false;

@@ -46,6 +46,7 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     // The macro memory hears a profile load before the undo history, which records its result.
     modeChangeCallbackId = modeBrowserModel.addLoadCallback (modeChangeExternalLambda, false);
 
+    undoManager.setStateLock (&stateLock);
     undoManager.addFormula (&parameters.timeWarp.formula);
     undoManager.addModePresetBrowser (&modeBrowserModel,
                                       { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount },
@@ -573,6 +574,8 @@ void GranularEffectAudioProcessor::setTimeWarpShapeFromString (const juce::Strin
 
 void GranularEffectAudioProcessor::randomize()
 {
+    // A host saving meanwhile on its own thread sees the state before or after, never between.
+    const juce::ScopedLock lock (stateLock);
     const auto before = getPresetStateAsString();
 
     // The random profile is a replay: neither the macro memory nor the history sees it alone.

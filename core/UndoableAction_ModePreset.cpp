@@ -5,11 +5,12 @@ UndoableAction_ModePreset::UndoableAction_ModePreset (juce::String prevFolder, j
                                                       juce::String newFolder, juce::String newName,
                                                       std::vector<float> prevValues, std::vector<float> newValues,
                                                       std::vector<juce::AudioProcessorParameter*> macroParameters,
-                                                      TempPresetBrowserModel* model, ModesInit* macroMemory)
+                                                      TempPresetBrowserModel* model, ModesInit* macroMemory,
+                                                      const juce::CriticalSection& lock)
     : previousFolder (std::move (prevFolder)), previousName (std::move (prevName)),
       folder (std::move (newFolder)), name (std::move (newName)),
       previousMacroValues (std::move (prevValues)), macroValues (std::move (newValues)),
-      macros (std::move (macroParameters)), catalogue (model), memory (macroMemory),
+      macros (std::move (macroParameters)), catalogue (model), memory (macroMemory), memoryLock (lock),
       memoryCopy (macroMemory != nullptr ? macroMemory->getRememberedValues() : ModesInit::MacroMemory())
 {
 }
@@ -22,8 +23,7 @@ void UndoableAction_ModePreset::undo()
 
     setMacros (previousMacroValues);
 
-    if (memory != nullptr)
-        memory->setRememberedValues (memoryCopy);
+    restoreMemory();
 }
 
 void UndoableAction_ModePreset::redo()
@@ -35,8 +35,7 @@ void UndoableAction_ModePreset::redo()
     // too; otherwise a redo would keep the earlier profile's macro settings.
     setMacros (macroValues);
 
-    if (memory != nullptr)
-        memory->setRememberedValues (memoryCopy);
+    restoreMemory();
 }
 
 void UndoableAction_ModePreset::setMacros (const std::vector<float>& values) const
@@ -44,4 +43,11 @@ void UndoableAction_ModePreset::setMacros (const std::vector<float>& values) con
     for (size_t i = 0; i < macros.size() && i < values.size(); ++i)
         if (macros[i] != nullptr)
             macros[i]->setValueNotifyingHost (values[i]);
+}
+
+void UndoableAction_ModePreset::restoreMemory() const
+{
+    const juce::ScopedLock locked (memoryLock);
+    if (memory != nullptr)
+        memory->setRememberedValues (memoryCopy);
 }

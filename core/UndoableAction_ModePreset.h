@@ -19,7 +19,8 @@ public:
                                juce::String folder, juce::String name,
                                std::vector<float> previousMacroValues, std::vector<float> macroValues,
                                std::vector<juce::AudioProcessorParameter*> macros,
-                               TempPresetBrowserModel* catalogue, ModesInit* memory);
+                               TempPresetBrowserModel* catalogue, ModesInit* memory,
+                               const juce::CriticalSection& memoryLock);
 
     void undo() override;
     void redo() override;
@@ -27,11 +28,14 @@ public:
 
 private:
     void setMacros (const std::vector<float>& values) const;
+    void restoreMemory() const;
 
     juce::String previousFolder, previousName, folder, name;
     std::vector<float> previousMacroValues, macroValues;
     std::vector<juce::AudioProcessorParameter*> macros;
     TempPresetBrowserModel* catalogue;
     ModesInit* memory;
+    // The memory is reset by host restores on the host's thread, under this lock.
+    const juce::CriticalSection& memoryLock;
     ModesInit::MacroMemory memoryCopy;
 };

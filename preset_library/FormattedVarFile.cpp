@@ -130,8 +130,10 @@ juce::var xmlElementToVar (const juce::XmlElement& element)
 
 juce::String formatVarText (const juce::var& value)
 {
+    // The XML writer ends its lines with CR LF itself. A line feed inside a string is content,
+    // written as it is: turning it into CR LF would change the string read back.
     if (presetsFormat == 1)
-        return withCrLfLineEnds (varToXmlElement (value, "plainPresetManager")->toString());
+        return varToXmlElement (value, "plainPresetManager")->toString();
     return withCrLfLineEnds (juce::JSON::toString (value, true, 15));
 }
 

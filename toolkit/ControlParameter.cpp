@@ -1,5 +1,7 @@
 #include "toolkit/ControlParameter.h"
 
+#include "core/MPF.h"
+
 int ControlParameter::hostIndexOf (const juce::AudioProcessorParameter& parameter, const juce::AudioProcessor* hostProcessor)
 {
     if (hostProcessor == nullptr)
@@ -9,4 +11,9 @@ int ControlParameter::hostIndexOf (const juce::AudioProcessorParameter& paramete
     const auto& exposed = hostProcessor->getParameters();
 
     return juce::isPositiveAndBelow (index, exposed.size()) && exposed[index] == &parameter ? index : -1;
+}
+
+int ControlParameter::hostIndexOf (const MPF& parameter)
+{
+    return parameter.isBasic ? parameter.getParameterIndex() : -1;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class MPF;
+
 // A control bound to a parameter. It reports the index the host knows that parameter by, so that
 // the editor can tell the host which parameter lies under the mouse.
 class ControlParameter
@@ -17,4 +19,8 @@ public:
     // read as its first parameter): an index is only given when `hostProcessor` holds this very
     // parameter at it.
     static int hostIndexOf (const juce::AudioProcessorParameter& parameter, const juce::AudioProcessor* hostProcessor);
+
+    // The same for a modulatable parameter: only the basic ones are handed to the host
+    // processor, the others count in the hidden processor that owns them.
+    static int hostIndexOf (const MPF& parameter);
 };

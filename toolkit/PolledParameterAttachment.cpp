@@ -79,8 +79,7 @@ void PolledParameterAttachment::parameterValueChanged (int, float newNormalisedV
         return;
     }
 
-    // Any other thread, the audio thread included: two stores, nothing else.
-    pendingValue.store (newNormalisedValue, std::memory_order_relaxed);
+    // Any other thread, the audio thread included: one store, nothing else.
     changePending.store (true, std::memory_order_release);
 }
 
@@ -89,7 +88,7 @@ bool PolledParameterAttachment::deliverPendingChange()
     if (! changePending.exchange (false, std::memory_order_acquire))
         return false;
 
-    deliver (pendingValue.load (std::memory_order_relaxed));
+    deliver (parameter.getValue());
     return true;
 }
 

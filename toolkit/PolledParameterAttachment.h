@@ -11,8 +11,8 @@
 //
 // A parameter's listeners are called on whichever thread changed it, the audio thread included
 // when a host automates. A change made on the message thread reaches the widget at once; one
-// made elsewhere is only stored in an atomic, and the shared message-thread poller hands it to
-// the widget at its next tick (at most 1/60 s later). So the audio thread never locks,
+// made elsewhere only sets an atomic flag, and the shared message-thread poller hands the
+// parameter's value to the widget at its next tick (at most 1/60 s later). So the audio thread never locks,
 // allocates nor posts a message on a widget's behalf, which JUCE's stock attachments do.
 //
 // Widget to parameter, as JUCE's stock ParameterAttachment: values in the parameter's own
@@ -55,9 +55,10 @@ private:
     juce::UndoManager* const undoManager;
     const std::function<void (float)> onParameterChanged;
 
-    std::atomic<float> pendingValue { 0.0f };
+    // Set by a change on another thread. The value is read from the parameter at delivery: with
+    // several threads changing it, the last value a listener call saw need not be the last one.
     std::atomic<bool> changePending { false };
-    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<bool>::is_always_lock_free);
 
     juce::SharedResourcePointer<ParameterAttachmentPoller> poller;
 

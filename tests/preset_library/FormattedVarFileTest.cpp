@@ -52,6 +52,28 @@ TEST_F (FormattedVarFile, RoundTripsInBothFormsWithoutByteOrderMarkAndWithCrLfLi
     }
 }
 
+TEST_F (FormattedVarFile, StringsWithLineBreaksReadBackUnchanged)
+{
+    // JUCE's XML reader turns carriage returns into line feeds and drops text made only of
+    // blanks, so the XML form is held to line feeds inside other text.
+    struct Case { int format; juce::String text; };
+    const Case cases[] = {
+        { 0, "two\nlines" }, { 0, "old\r\nstyle" }, { 0, "lone\rreturn" }, { 0, "\n" },
+        { 1, "two\nlines" }, { 1, "three\nshort\nlines\n" },
+    };
+    for (const auto& [format, text] : cases)
+    {
+        presetsFormat = format;
+        {
+            auto* object = new juce::DynamicObject();
+            const juce::var value (object);
+            object->setProperty ("name", text);
+            ASSERT_TRUE (writeFormattedVarFile (file(), value));
+            EXPECT_EQ (parseFormattedVarFile (file())["name"].toString(), text) << format << " " << text.replace ("\r", "\\r").replace ("\n", "\\n");
+        }
+    }
+}
+
 TEST_F (FormattedVarFile, XmlFormKeepsNumberKindsAndAllDigits)
 {
     presetsFormat = 1;

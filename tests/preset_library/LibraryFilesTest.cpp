@@ -3,11 +3,7 @@
 #include "preset_library/LibraryFiles.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace librarytest;
 
@@ -150,23 +146,9 @@ TEST_F (LibraryFiles, AWriteCutShortFailsAndLeavesTheOldFileByteIdentical)
     const auto before = bytesOf (target);
     const juce::String big = juce::String::repeatedString ("0123456789", 1000);
 
-    // The file-size limit applies to the process that writes: a child takes it, and ignores the
-    // signal so that the write fails with an error as on a full disk.
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        ::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { 100, 100 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        const bool written = writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8());
-        ::_exit (written ? 1 : 0);
-    }
-
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "the cut write reported success";
+    const auto written = resultUnderFileSizeLimit (100, [&] { return writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8()); });
+    ASSERT_TRUE (written.has_value());
+    EXPECT_FALSE (*written) << "the cut write reported success";
     EXPECT_EQ (bytesOf (target), before);
     EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
 

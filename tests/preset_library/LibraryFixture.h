@@ -5,7 +5,12 @@
 #include "preset_library/FormattedVarFile.h"
 #include "preset_library/PresetManager.h"
 
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,6 +166,28 @@ protected:
     RecordingListener listener;
     std::unique_ptr<PresetManager> manager;
 };
+
+// Runs `write` in a child process whose files may not grow beyond `limitBytes`, as on a full
+// disk: the child ignores the signal, so the write fails with an error. Returns what `write`
+// returned, or nothing when the child did not end normally.
+inline std::optional<bool> resultUnderFileSizeLimit (rlim_t limitBytes, const std::function<bool()>& write)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0)
+    {
+        ::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { limitBytes, limitBytes };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        ::_exit (write() ? 1 : 0);
+    }
+
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status))
+        return std::nullopt;
+    return WEXITSTATUS (status) == 1;
+}
 
 inline juce::MemoryBlock bytesOf (const juce::File& file)
 {

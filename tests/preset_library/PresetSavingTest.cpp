@@ -1,6 +1,5 @@
 #include "tests/preset_library/LibraryFixture.h"
 
-#include <unistd.h>
 
 using namespace librarytest;
 
@@ -176,4 +175,21 @@ TEST_F (PresetSaving, DestroyingTheLibraryAfterASaveLeavesTheFilesAsWritten)
     const auto bytes = bytesOf (file);
     manager.reset();
     EXPECT_EQ (bytesOf (file), bytes);
+}
+
+TEST_F (PresetSaving, ASaveCutShortFailsKeepsThePreviousFileAndLeavesNothingListed)
+{
+    ASSERT_TRUE (manager->savePreset ("Big", *pack ("Mine"), false));
+    const auto file = presetsFolder.getChildFile ("Mine/Big.tovo");
+    const auto before = bytesOf (file);
+    plugin.state = juce::JSON::parse ("{\"text\": \"" + juce::String::repeatedString ("x", 20000) + "\"}");
+
+    const auto saved = resultUnderFileSizeLimit (100, [this] { return manager->savePreset ("Big", *pack ("Mine"), true); });
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_FALSE (*saved) << "the cut save reported success";
+    EXPECT_EQ (bytesOf (file), before);
+
+    manager->reloadDatabase();
+    EXPECT_EQ (presetNames (*pack ("Mine")), std::vector<std::string> { "Big" });
+    EXPECT_EQ (presetsFolder.getChildFile ("Mine").getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }

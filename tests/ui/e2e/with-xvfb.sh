@@ -41,11 +41,13 @@ trap 'exit 130' INT TERM
 # Display numbers start well above 0: a process that finds no DISPLAY falls back to ":0", so a
 # server of ours there would be picked up by unrelated tests running in parallel (the headless
 # host and unit tests), which then die when this server shuts down. A number another server holds
-# makes Xvfb exit at once and the next one is tried; -displayfd reports readiness.
+# makes Xvfb exit at once and the next one is tried; -displayfd reports readiness. The range is
+# wide because servers left behind by killed runs hold their numbers until someone ends them.
 display=""
-start=$(( $$ % 400 ))
-for offset in $(seq 0 399); do
-    candidate=$(( 40 + (start + offset) % 400 ))
+range=2000
+start=$(( $$ % range ))
+for offset in $(seq 0 $(( range - 1 ))); do
+    candidate=$(( 40 + (start + offset) % range ))
     [ -e "/tmp/.X${candidate}-lock" ] && continue
     # A server killed outright leaves its socket behind without its lock, and Xvfb will not
     # listen over it. A live server makes its lock before its socket, so a lockless socket older

@@ -1,0 +1,65 @@
+#include "toolkit/PNGSequence.h"
+
+#include <cmath>
+#include <map>
+
+PNGSequence::PNGSequence (const juce::File& folder)
+{
+    auto listed = folder.findChildFiles (juce::File::findFiles, false, "*.png", juce::File::FollowSymlinks::yes);
+    // The listing order is the file system's; sorting first makes the file kept for a repeated
+    // number the same on every machine.
+    std::sort (listed.begin(), listed.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    {
+        ScopedTimer sortTimer ("A PNG SEQUENCE SORT");
+        std::map<int, juce::File> byNumber;
+
+        for (const auto& file : listed)
+        {
+            const auto stem = file.getFileNameWithoutExtension();
+            if (stem == "spritesheet")
+                continue;
+
+            byNumber.emplace (stem.getLastCharacters (3).getIntValue(), file);
+        }
+
+        frameFiles.reserve (byNumber.size());
+        for (auto& [number, file] : byNumber)
+            frameFiles.push_back (file);
+    }
+
+    setInterceptsMouseClicks (false, false);
+    constructionTimer.reset();
+}
+
+PNGSequence::~PNGSequence() = default;
+
+int PNGSequence::frameIndexFor (float position) const noexcept
+{
+    const auto count = (int) frameFiles.size();
+    if (count == 0)
+        return -1;
+
+    if (! std::isfinite (position))
+        return 0;
+
+    const auto scaled = (double) count * (double) position;
+    if (scaled <= 0.0)
+        return 0;
+
+    return scaled >= (double) (count - 1) ? count - 1 : (int) scaled;
+}
+
+void PNGSequence::paint (juce::Graphics& g)
+{
+    const auto index = frameIndexFor (normalizedFrame);
+    if (index < 0)
+        return;
+
+    const auto image = juce::ImageCache::getFromFile (frameFiles[(size_t) index]);
+    if (! image.isValid())
+        return;
+
+    g.setOpacity (std::isfinite (opacity) ? juce::jlimit (0.0f, 1.0f, opacity) : 1.0f);
+    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
