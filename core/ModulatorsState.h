@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The context of one modulated read. Each voice clock carries and advances its own copy;
 // modulators only read it.
 struct ModulatorsState
@@ -10,7 +12,9 @@ struct ModulatorsState
     double sampleTime = 0.0;
     int voiceIndex = 0;
     int voiceCount = 0;
-    int grainIndex = -1;
+    // Onsets of this voice so far; 64 bits, since at 1024 grains a second 32 would run out
+    // after about 24 days and a source counting grains would stop.
+    std::int64_t grainIndex = -1;
     bool storeDisplayValue = true;
 
     // How many modulated reads are nested inside this one (a source reading its own

@@ -17,7 +17,7 @@ public:
 
     struct GrainSequencerState
     {
-        int lastGrainIndex = -1;
+        std::int64_t lastGrainIndex = -1;
         int step = -1;
     };
 

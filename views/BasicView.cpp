@@ -42,6 +42,12 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       graphFramingImage (viewGlob.assets.graphFramingBackground(), viewGlob.assets.graphFramingBackground_Light(), viewGlob),
       productLogo (viewGlob.assets.vortelleLogoOnly(), viewGlob.assets.vortelleLogoOnly_Light(), viewGlob),
       makerLogoMark (viewGlob.assets.tovoAudioLogoOnly()),
+      mixSlider (*p.parameters.wetMix, viewGlob),
+      outSlider (*p.parameters.outGainDb, viewGlob),
+      bandSlider (*p.parameters.bandsplitLowCutoff, *p.parameters.bandsplitHighCutoff, viewGlob),
+      mixSliderRow (&mixSlider, viewGlob, "Mix"),
+      outSliderRow (&outSlider, viewGlob, "Out"),
+      bandSliderRow (&bandSlider, viewGlob, "Band"),
       pitchSnapToggle (viewGlob.assets.pitchQuantOn_Shadowed(), viewGlob.assets.pitchQuantOff_Shadowed(), *p.parameters.pitchQuant),
       pingPongToggle (viewGlob.assets.pingPongOn_Shadowed(), viewGlob.assets.pingPongOff_Shadowed(), *p.parameters.pingPong),
       leftTexture (viewGlob.assets.textureBackground1(), viewGlob.assets.textureBackground1_Light(), viewGlob),
@@ -62,10 +68,19 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     addAndMakeVisible (wetDisplay);
     addAndMakeVisible (dryDisplay);
 
-    for (auto& name : knobNames())
     {
-        knobs.push_back (std::make_unique<PendingSlot> ("knob " + name));
-        addAndMakeVisible (*knobs.back());
+        auto& parameters = p.parameters;
+        const auto frames = VeskUtils::miscRootFolder().getChildFile ("knobFrames");
+        const std::pair<MPF*, const char*> knobParameters[] = {
+            { parameters.rateHz, "rateHz" }, { parameters.pitch, "pitch" }, { parameters.positionRandomMs, "scatter" },
+            { parameters.feedback, "feedback" }, { parameters.macro1Amount, "macro1" }, { parameters.macro2Amount, "macro2" },
+            { parameters.macro3Amount, "macro3" }, { parameters.macro4Amount, "macro4" }
+        };
+        for (auto [parameter, folder] : knobParameters)
+        {
+            knobs.push_back (std::make_unique<AnimatedKnobWName> (*parameter, frames.getChildFile (folder), viewGlob));
+            addAndMakeVisible (*knobs.back());
+        }
     }
 
     addAndMakeVisible (graphToolbar);
@@ -76,6 +91,27 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     addAndMakeVisible (mixSliderRow);
     addAndMakeVisible (outSliderRow);
     addAndMakeVisible (bandSliderRow);
+    for (auto [row, left, width] : { std::tuple { &mixSliderRow, true, 180 }, std::tuple { &outSliderRow, false, 210 },
+                                     std::tuple { &bandSliderRow, true, 310 } })
+    {
+        row->nameOnLeft = left;
+        row->nameWidth = width;
+    }
+    auto showText = [] (SimpleHorizontalSliderWName& row)
+    {
+        return [&row] (juce::String text) { row.displayText = std::move (text); row.repaint(); };
+    };
+    auto showName = [] (SimpleHorizontalSliderWName& row)
+    {
+        return [&row] { row.displayText = row.name.toUpperCase(); row.repaint(); };
+    };
+    mixSlider.onValueText = showText (mixSliderRow);
+    mixSlider.onGestureEnd = showName (mixSliderRow);
+    outSlider.onValueText = showText (outSliderRow);
+    outSlider.onGestureEnd = showName (outSliderRow);
+    bandSlider.onValueText = showText (bandSliderRow);
+    bandSlider.onGestureEnd = showName (bandSliderRow);
+    outSlider.lockOverlayExcluded = true;
 
     addAndMakeVisible (pingPongToggle);
     addAndMakeVisible (pitchSnapToggle);
@@ -84,6 +120,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     pitchSnapToggle.eduTitle = "Pitch Snap Toggle";
     pitchSnapToggle.eduDescription = "Constrain the pitch value to semitone intervals";
 
+    knobs[1]->knob.useQuantization = false;
     pitchSnapToggle.onStateChange = [this] { applyPitchSnap(); };
     applyPitchSnap();
 
@@ -174,6 +211,7 @@ void BasicView::applyPitchSnap()
     appliedPitchSnap = on;
 
     const double interval = on ? 1.0 / 48.0 : 0.0;
+    knobs[1]->knob.setRange (0.0, 1.0, interval);
     auto& pitch = static_cast<juce::AudioProcessorParameter&> (pitchParameter);
     double value = pitch.getValue();
     if (interval > 0.0)
@@ -186,6 +224,8 @@ void BasicView::applyPitchSnap()
 void BasicView::modeChanged()
 {
     viewGlob.setCurrentMode (processor.getCurrentMode());
+    for (auto& knob : knobs)
+        knob->refresh();
     resized();
 }
 

@@ -15,6 +15,10 @@
 #include "toolkit/ThemeChangeListener.h"
 #include "toolkit/ThemeSpecificImage.h"
 #include "toolkit/ViewGlob.h"
+#include "toolkit/AnimatedKnobWName.h"
+#include "toolkit/BiParameterHorizontalSlider.h"
+#include "toolkit/SimpleHorizontalSlider.h"
+#include "toolkit/SimpleHorizontalSliderWName.h"
 #include "views/PendingSlot.h"
 #include "views/SettingsPopup.h"
 
@@ -68,16 +72,19 @@ public:
     ThemeSpecificImage graphFramingImage;
     PendingSlot graphToolbar { "graphToolbar" };
     PendingSlot graphShapePopup { "graphShapePopup" };
-    std::vector<std::unique_ptr<PendingSlot>> knobs;
+    std::vector<std::unique_ptr<AnimatedKnobWName>> knobs;
     PendingSlot profilePopup { "profilePopup" };
     PendingSlot profileBar { "profileBar" };
     PendingSlot presetPopup { "presetPopup" };
     PendingSlot presetBar { "presetBar" };
     ThemeSpecificImage productLogo;
     MyImage makerLogoMark;
-    PendingSlot mixSliderRow { "mixSliderRow" };
-    PendingSlot outSliderRow { "outSliderRow" };
-    PendingSlot bandSliderRow { "bandSliderRow" };
+    SimpleHorizontalSlider mixSlider;
+    SimpleHorizontalSlider outSlider;
+    BiParameterHorizontalSlider bandSlider;
+    SimpleHorizontalSliderWName mixSliderRow;
+    SimpleHorizontalSliderWName outSliderRow;
+    SimpleHorizontalSliderWName bandSliderRow;
     ImageToggle pitchSnapToggle;
     ImageToggle pingPongToggle;
     ThemeSpecificImage leftTexture;

@@ -14,7 +14,7 @@ struct ModulationSources : ::testing::Test
 
     static void set (MPF* parameter, float normalised) { parameter->setValueNotifyingHost (normalised); }
 
-    ModulatorsState stateFor (int voice, double sampleTime = 0.0, double ppq = 0.0, int grain = -1)
+    ModulatorsState stateFor (int voice, double sampleTime = 0.0, double ppq = 0.0, std::int64_t grain = -1)
     {
         ModulatorsState state;
         state.voiceIndex = voice;
@@ -133,6 +133,21 @@ TEST_F (ModulationSources, SequencerStepsOncePerNewGrainOfAVoice)
     // Another voice starts on step 0; the bipolar output spans -0.5a to 0.
     auto voice4 = stateFor (4, 0.0, 0.0, 0);
     EXPECT_NEAR (parameters.sequencer1.solve (voice4, true), -0.5f, 1e-6f);
+}
+
+TEST_F (ModulationSources, SequencerKeepsSteppingPastTwoToTheThirtyFirstGrains)
+{
+    set (parameters.grainSequencerLength, 0.25f); // 4 steps
+    set (parameters.grainSequencerAmount, 1.0f);
+
+    // Past 2^31 onsets (about 24 days at 1024 grains a second) the count must not wrap negative.
+    constexpr std::int64_t start = 2147483645;
+    const float expected[] = { 0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f };
+    for (int i = 0; i < 6; ++i)
+    {
+        auto state = stateFor (0, 0.0, 0.0, start + i);
+        EXPECT_NEAR (parameters.sequencer1.solve (state, false), expected[i], 1e-6f) << "onset " << start + i;
+    }
 }
 
 TEST_F (ModulationSources, ArpeggiatorPlaysItsScaleTable)
