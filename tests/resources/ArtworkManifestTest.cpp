@@ -1,5 +1,6 @@
 #include "BinaryData.h"
 #include "core/ModeUtils.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,17 +38,6 @@ double meanLuminance (const juce::Image& image)
             weight += c.getAlpha() / 255.0;
         }
     return weight > 0 ? sum / weight : 0;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 struct PngCase

@@ -2,6 +2,7 @@
 
 #include "core/VeskUtils.h"
 #include "toolkit/MyAssets.h"
+#include "tests/support/ImageCompare.h"
 
 #include <functional>
 #include <set>
@@ -41,17 +42,6 @@ std::set<juce::uint32> coloursOf (const std::unique_ptr<juce::Drawable>& drawabl
     if (drawable != nullptr)
         collectColours (*drawable, colours);
     return colours;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 juce::File sdImages() { return VeskUtils::miscRootFolder().getChildFile ("sd images"); }
