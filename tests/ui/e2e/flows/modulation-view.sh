@@ -23,8 +23,17 @@ ui_screenshot "$UI_ARTIFACTS/lfo1.png"
 links_before=$(link_count)
 rows_before=$(harness_cmd probe rows)
 
-# "Resolution" is the first knob of the grid: cell (0, 2230, 745, 246).
-ui_drag 130 "$(tab_y 2)" 372 2353 12
+# "Resolution" is the first knob of the grid: cell (0, 2230, 745, 246). On the way the drop
+# disc follows the pointer.
+drag_to() { ui_move "$1" "$2"; sleep 0.02; }
+ui_move 130 "$(tab_y 2)"
+xdotool mousedown 1
+for step in 1 2 3 4 5 6; do drag_to $((130 + step * 95)) $((350 + step * 190)); done
+ui_wait_pixel 700 1490 "102 205 170" 40 5 || ui_fail "no drop disc under the pointer"
+ui_screenshot "$UI_ARTIFACTS/dragging.png"
+for step in 1 2 3 4; do drag_to $((700 - step * 82)) $((1490 + step * 216)); done
+xdotool mouseup 1
+xdotool windowfocus --sync "$HARNESS_WID"
 ui_wait_for 5 '[ "$(link_count)" -eq $((links_before + 1)) ]' || ui_fail "the drop made no link"
 harness_cmd links | grep -q '"sourceID": 2, "destinationID": 1, "amount": 0.25, "isBipolar": false, "linkType": 0' \
     || ui_fail "the new link is not lfo1 onto Resolution at 0.25: $(harness_cmd links)"
