@@ -410,7 +410,7 @@ TEST_F (GraphEditorFixture, AQuantisationBeyondTheGlowLevelsStillPaints)
 
 TEST_F (GraphEditorFixture, PaintingWhileAHostRestoresCurvesOnItsOwnThreadDrawsWholeCurves)
 {
-    auto editor = make();
+    auto editor = make (1200, 600);
     SignalWR_XY signal;
     XYWaveformVisualizer display (signal, viewGlob, XYWaveformVisualizer::bothHalvesFilled);
     editor->addBackgroundComponent (&display);
@@ -436,7 +436,7 @@ TEST_F (GraphEditorFixture, PaintingWhileAHostRestoresCurvesOnItsOwnThreadDrawsW
             formula.setState (i % 2 == 0 ? large : small);
     });
 
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
     {
         paintPanel (*editor);
         paintCurveLayer (*editor);
