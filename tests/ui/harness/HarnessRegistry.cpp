@@ -1,5 +1,6 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/BarsPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/GraphPanel.h"
@@ -18,6 +19,7 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
         // The time-warp graph band of the basic view, over the processor's curve and feeds.
         { "graph", GraphPanel::designWidth, GraphPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<GraphPanel> (c); } },
+        { "bars", BarsPanel::designWidth, BarsPanel::designHeight, 932, [] (HarnessContext& c) { return std::make_unique<BarsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
           [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
