@@ -7,6 +7,7 @@
 
 #include "core/PluginProcessor.h"
 #include "tests/support/TestSignals.h"
+#include "tests/ui/support/MessagePump.h"
 #include "toolkit/AnimatedKnob.h"
 #include "toolkit/BasicKnob.h"
 #include "toolkit/BasicSlider.h"
@@ -15,19 +16,10 @@
 #include "toolkit/ViewGlob.h"
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return condition();
-}
-
 void paint (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
@@ -89,7 +81,7 @@ TEST (WidgetAutomation, HostAutomationOnTheAudioThreadWhileTheControlsPollPaintA
     for (int round = 0; round < rounds; ++round)
     {
         // The poller's ticks deliver whatever the host left in the controls.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pumpMessages (5);
 
         for (juce::Component* control : { (juce::Component*) &knob, (juce::Component*) &mix, (juce::Component*) &band,
                                           (juce::Component*) &compactKnob, (juce::Component*) &field })
