@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/TestSignals.h"
 
@@ -36,7 +37,33 @@ void BM_ProcessorDefault (benchmark::State& state)
     GranularEffectAudioProcessor processor;
     renderSecond (state, processor, (double) state.range (0));
 }
+
+// The processor with one of the compiled-in profiles applied, as a user who picks it hears it.
+void BM_ProcessorProfile (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GranularEffectAudioProcessor processor;
+
+    std::vector<const Preset*> all;
+    for (const auto& folder : ModesConfig::folders())
+        for (const auto& entry : folder.presets)
+            all.push_back (&entry);
+
+    const auto index = (size_t) state.range (0);
+    if (index >= all.size())
+    {
+        state.SkipWithError ("no such profile");
+        return;
+    }
+
+    processor.setModeState (all[index]->name, all[index]->data);
+    state.SetLabel (all[index]->name.toStdString());
+    renderSecond (state, processor, (double) state.range (1));
+}
 }
 
 BENCHMARK (BM_ProcessorDefault)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProcessorProfile)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 48000, 96000 } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();
