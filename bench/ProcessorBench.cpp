@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include "core/ModesConfig.h"
+#include "bench/BuiltInProfiles.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/TestSignals.h"
 
@@ -38,32 +38,26 @@ void BM_ProcessorDefault (benchmark::State& state)
     renderSecond (state, processor, (double) state.range (0));
 }
 
-// The processor with one of the compiled-in profiles applied, as a user who picks it hears it.
+// The processor with a built-in profile loaded, the rest at its defaults: argument 0 is the
+// profile's place in the catalogue, argument 1 the sample rate.
 void BM_ProcessorProfile (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    GranularEffectAudioProcessor processor;
-
-    std::vector<const Preset*> all;
-    for (const auto& folder : ModesConfig::folders())
-        for (const auto& entry : folder.presets)
-            all.push_back (&entry);
-
-    const auto index = (size_t) state.range (0);
-    if (index >= all.size())
+    const auto profiles = BuiltInProfile::all();
+    if ((size_t) state.range (0) >= profiles.size())
     {
         state.SkipWithError ("no such profile");
         return;
     }
 
-    processor.setModeState (all[index]->name, all[index]->data);
-    state.SetLabel (all[index]->name.toStdString());
+    const auto& profile = profiles[(size_t) state.range (0)];
+    GranularEffectAudioProcessor processor;
+    processor.modeBrowserModel.findAndLoad (profile.folder, profile.name, false);
+    state.SetLabel (profile.name.toStdString());
     renderSecond (state, processor, (double) state.range (1));
 }
 }
 
 BENCHMARK (BM_ProcessorDefault)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ProcessorProfile)
-    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 48000, 96000 } })
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProcessorProfile)->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 48000, 96000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

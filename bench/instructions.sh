@@ -1,41 +1,43 @@
-#!/bin/sh
-# Instructions per second of audio for each render case, counted by callgrind inside the timed
-# render only (after a two-second warm-up): a figure that does not move with machine load.
-# Usage: bench/instructions.sh [build folder, default build-rel] [rate, default 48000]
-#        [seconds, default 2] [case ...]   (cases: default, profile:<n>, densest, all-effects)
-set -eu
+#!/usr/bin/env bash
+# Instructions the processor's processBlock executes per second of audio, counted by callgrind
+# for the processor at its defaults and with each built-in profile: a figure that does not move
+# with the machine's load, unlike the timings of vortelle_bench.
+#   bench/instructions.sh [build folder] [sample rate] [seconds of audio per case]
+set -euo pipefail
+cd "$(dirname "$0")/.."
 
-build=${1:-build-rel}
+build=${1:-build}
 rate=${2:-48000}
 seconds=${3:-2}
-[ $# -gt 3 ] && shift 3 || set --
+render="$build/bench/vortelle_render_case"
 
-render="$build/bench/vortelle_instruction_render"
+if ! command -v valgrind > /dev/null; then
+    echo "valgrind is not installed (apt-get install valgrind)" >&2
+    exit 1
+fi
 if [ ! -x "$render" ]; then
-    echo "no $render: configure with -DCMAKE_BUILD_TYPE=Release and build vortelle_instruction_render" >&2
+    echo "$render not found: build the project first (cmake --build $build)" >&2
     exit 1
-fi
-if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is needed (apt-get install valgrind)" >&2
-    exit 1
-fi
-
-if [ $# -eq 0 ]; then
-    set -- $("$render" list | cut -f1)
 fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-printf '%-14s %-16s %14s\n' "case" "name" "M instr/s"
-for case in "$@"; do
-    name=$("$render" list | awk -F'\t' -v c="$case" '$1 == c { print $2 }')
-    valgrind --tool=callgrind --callgrind-out-file="$out/cg" --collect-atstart=no \
-        --toggle-collect='*measuredRender*' "$render" "$case" "$rate" "$seconds" >/dev/null 2>"$out/log" || {
-        cat "$out/log" >&2
+printf '%-14s %8s %16s\n' "case" "rate" "M instr/s audio"
+for case in default 0 1 2 3 4 5 6 7 8; do
+    file="$out/callgrind.$case"
+    if ! valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
+            "--toggle-collect=GranularEffectAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)" \
+            "$render" "$case" "$rate" "$seconds" > "$out/stdout" 2> "$out/stderr"; then
+        if [ "$case" != default ] && grep -q "no built-in profile" "$out/stderr"; then
+            break
+        fi
+        cat "$out/stderr" >&2
         exit 1
-    }
-    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/cg")
-    awk -v t="$total" -v s="$seconds" -v c="$case" -v n="${name:--}" \
-        'BEGIN { printf "%-14s %-16s %14.1f\n", c, n, t / s / 1e6 }'
+    fi
+    name=$(sed -n 1p "$out/stdout")
+    samples=$(sed -n 2p "$out/stdout")
+    instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$file")
+    awk -v n="$name" -v r="$rate" -v i="$instructions" -v s="$samples" \
+        'BEGIN { printf "%-14s %8d %16.1f\n", n, r, i / (s / r) / 1e6 }'
 done

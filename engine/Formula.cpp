@@ -1,10 +1,12 @@
 #include "engine/Formula.h"
+#include "core/JsonReader.h"
 #include "core/MPF.h"
 #include "core/ModulatorsState.h"
 #include "core/ScopedTimer.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 
 namespace
@@ -31,13 +33,15 @@ float wrapUnit (float x) noexcept
     return wrapped < 1.0f ? wrapped : 0.0f;
 }
 
+// A missing coordinate is 0; one that is present but no finite number makes the point unusable.
 double readNumber (const juce::var& object, const juce::Identifier& key)
 {
-    // Single precision, as the curves have always been stored and compared.
-    const auto* dynamicObject = object.getDynamicObject();
-    if (dynamicObject == nullptr || ! dynamicObject->hasProperty (key))
+    const auto& value = object[key];
+    if (value.isVoid())
         return 0.0;
-    return (double) (float) (double) dynamicObject->getProperty (key);
+    // Single precision, as the curves have always been stored and compared.
+    const auto number = JsonReader::finiteNumber (value);
+    return number ? (double) (float) *number : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The value a state holds for a coordinate: the shortest decimal of its single-precision
@@ -262,12 +266,18 @@ bool Formula::setState (const juce::var& state)
 
 std::vector<Point> Formula::getTensionPoints() const
 {
-    const juce::ScopedLock locked (lock());    std::vector<Point> handles;
+    const juce::ScopedLock locked (lock());
+    return tensionPointsOf (points);
+}
 
-    for (size_t i = 1; i < points.size(); ++i)
+std::vector<Point> Formula::tensionPointsOf (const std::vector<Point>& curve)
+{
+    std::vector<Point> handles;
+
+    for (size_t i = 1; i < curve.size(); ++i)
     {
-        const auto& p = points[i - 1];
-        const auto& q = points[i];
+        const auto& p = curve[i - 1];
+        const auto& q = curve[i];
         const auto x = (float) (p.x + (q.x - p.x) * 0.5);
         handles.push_back ({ x, p.x == q.x ? p.y : (double) segmentValue (p, q, x), 0.0 });
     }
@@ -277,7 +287,11 @@ std::vector<Point> Formula::getTensionPoints() const
 
 std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) const
 {
-    const auto curve = getPrimaryPoints();
+    return smartSampleFormula (getPrimaryPoints(), density, applySkew);
+}
+
+std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve, int density, bool applySkew) const
+{
     std::vector<Point> polyline;
     if (curve.empty())
         return polyline;
@@ -661,6 +675,9 @@ void Formula::updateTimeDecays (double nowMs)
 {
     if (! std::isfinite (nowMs))
         return;
+
+    // A host may replace the points on its own thread while the interface fades the glow.
+    const juce::ScopedLock locked (lock());
 
     // A clock that steps back must not make the glow grow.
     const double factor = std::exp (std::max (0.0, nowMs - lastGlowTimeMs) * -0.007);

@@ -93,6 +93,15 @@ harness_cmd probe clear >/dev/null
 ui_click $((160 + 746 + 12)) $((90 + 18 + 12))
 ui_wait_for 5 'harness_cmd probe events | grep -q "loaded("' || ui_fail "random loaded nothing"
 
+# Hover help: resting on the delete button names it within a few ticks of 5 Hz; the search
+# field has no label.
+ui_move 1010 120
+harness_wait "probe tooltip" "Delete preset" 5
+sleep 0.3 # the label is shown; let the window paint it before the picture
+ui_screenshot "$UI_ARTIFACTS/hover-help.png"
+ui_move 500 122
+harness_wait "probe tooltip" "none" 5
+
 # Colour filter (box = body + (160, 90)): the filter button opens its panel; no factory preset is
 # yellow, so "Yellow" leaves bare pack headers; "Grey" brings every preset back.
 ui_click 872 120
@@ -120,6 +129,22 @@ ui_wait_for 5 '[ ! -e "$user_pack/Sketch One.tovo" ]' || ui_fail "the preset fil
 harness_wait "probe rows" "H:My Sketches,P:Sketch Two" 5
 harness_wait "probe dialog" "none" 5
 ui_screenshot "$UI_ARTIFACTS/deleted.png"
+
+# The eye on the Harmonic card (the second card, box (164, 358)) hides the pack from the list and
+# darkens its card; a second click shows it again.
+harness_cmd probe clear >/dev/null
+ui_click 600 122
+ui_key ctrl+a BackSpace
+harness_wait "probe search" "" 5
+ui_move 274 458
+ui_move 199 380
+ui_click 199 380
+ui_wait_for 5 '! harness_cmd probe rows | tr "," "\n" | grep -q "^H:Harmonic$"' || ui_fail "the eye did not hide Harmonic: $(harness_cmd probe rows)"
+ui_move 274 458
+ui_screenshot "$UI_ARTIFACTS/pack-hidden.png"
+ui_move 199 380
+ui_click 199 380
+ui_wait_for 5 'harness_cmd probe rows | tr "," "\n" | grep -q "^H:Harmonic$"' || ui_fail "the eye did not show Harmonic again"
 
 harness_stop
 echo "preset browser flow passed; screenshots in $UI_ARTIFACTS"
