@@ -6,8 +6,16 @@ source "$(dirname "$0")/../harness.sh"
 
 harness_start "$1" --component controls
 
+# The first pointer move can reach a window that has just mapped before the window knows where
+# it is on screen, so the hover is not seen; resting on the switch again (a second point on it)
+# is what a person's hand does. Help over the switch is still required within the wait.
+hover_switch()
+{
+    if [ $((SECONDS % 3)) = 0 ]; then ui_move 720 1520; ui_move 700 1500; fi
+    [ "$(harness_cmd probe tooltip | cut -d" " -f1)" = shown ]
+}
 ui_move 700 1500                                     # the ping-pong switch at (400, 1200) 624 wide
-ui_wait_for 30 '[ "$(harness_cmd probe tooltip | cut -d" " -f1)" = shown ]' || ui_fail "no help over the switch"
+ui_wait_for 30 hover_switch || ui_fail "no help over the switch"
 read -r _ x y w h <<<"$(harness_cmd probe tooltip)"
 [ "$x $w $((y + h))" = "262 900 1150" ] || ui_fail "the box is at $x, $y, $w x $h, not centred 50 above the switch"
 ui_wait_for 30 '[ "$(ui_pixel 712 $((y + h / 2)) | cut -d" " -f1)" -lt 110 ]' || ui_fail "no dark box above the switch"
