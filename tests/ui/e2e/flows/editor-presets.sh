@@ -40,11 +40,10 @@ lit=$(ui_pixel 57 2819)
 # The browser button opens the panel over the veil.
 ui_click "$burger_x" "$bar_y"
 harness_wait browser shown 5
-sleep 0.3
+# The window repaints when it gets to it: a busy machine may show the veil a little later.
+ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 57 2819)")" -lt "$(( $(ui_brightness "$lit") * 6 / 10 ))" ]' \
+    || ui_fail "the veil does not dim the window: $lit before, $(ui_pixel 57 2819) under the veil"
 ui_screenshot "$UI_ARTIFACTS/browser.png"
-veiled=$(ui_pixel 57 2819 "$UI_ARTIFACTS/browser.png")
-[ "$(ui_brightness "$veiled")" -lt "$(( $(ui_brightness "$lit") * 6 / 10 ))" ] \
-    || ui_fail "the veil does not dim the window: $lit before, $veiled under the veil"
 
 # A double click on a preset row a few rows below the current one (the panel opens scrolled to
 # it, its row third): the first row below it that loads something else.
@@ -52,7 +51,7 @@ loaded=""
 for row in 3 4 5 6; do
     read -r rx ry <<<"$(box_point 600 $((160 + 44 * row + 22)))"
     ui_double_click "$rx" "$ry"
-    if ui_wait_for 3 '[ "$(harness_cmd browser)" = hidden ]'; then
+    if ui_wait_for 5 '[ "$(harness_cmd browser)" = hidden ]'; then
         loaded=$(harness_cmd preset)
         break
     fi
