@@ -72,7 +72,6 @@ ui_screenshot "$UI_ARTIFACTS/modified.png"
 convert "$UI_ARTIFACTS/modified.png" -crop "$(ui_point 1808 190 | tr ' ' 'x')+$(ui_point 1114 76 | tr ' ' '+')" "$UI_ARTIFACTS/modified-name.png"
 
 # Ctrl+Z undoes the turn, then the load: the start preset's sound, unmarked.
-ui_click 1000 2600
 ui_key ctrl+z
 harness_wait dirty no 5
 harness_wait "get Pitch" "$loaded_sound" 5
