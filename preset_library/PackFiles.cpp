@@ -12,6 +12,7 @@
 #endif
 
 #include <array>
+#include <vector>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -70,7 +71,7 @@ bool copyFolderContents (const juce::File& source, const juce::File& target, int
         const auto destination = target.getChildFile (entry.getFileName());
         if (isRegularFileNoFollow (entry))
         {
-            if (existsNoFollow (destination) || ! entry.copyFileTo (destination))
+            if (existsNoFollow (destination) || ! copyRegularFile (entry, destination))
                 return false;
         }
         else if (isFolderNoFollow (entry))
@@ -155,6 +156,16 @@ bool isFolderNoFollow (const juce::File& file)
    #endif
 }
 
+bool isRegularFileFollowingLinks (const juce::File& file)
+{
+   #if PLAIN_PRESET_POSIX_FILES
+    struct stat info {};
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
 bool existsNoFollow (const juce::File& file)
 {
    #if PLAIN_PRESET_POSIX_FILES
@@ -188,6 +199,41 @@ bool copyFolderWithoutLinks (const juce::File& source, const juce::File& target)
     if (! isFolderNoFollow (source) || existsNoFollow (target))
         return false;
     return copyFolderContents (source, target, maxPackFolderDepth);
+}
+
+bool copyRegularFile (const juce::File& source, const juce::File& target)
+{
+    if (! isRegularFileFollowingLinks (source) || target == juce::File())
+        return false;
+
+    bool ok = false;
+    {
+        juce::FileInputStream in (source);
+        juce::FileOutputStream out (target);
+        if (in.openedOk() && out.openedOk() && out.getPosition() == 0)
+        {
+            ok = true;
+            std::vector<char> buffer (65536);
+            for (;;)
+            {
+                const auto got = in.read (buffer.data(), (int) buffer.size());
+                if (got <= 0)
+                    break;
+                if (! out.write (buffer.data(), (size_t) got))
+                {
+                    ok = false;
+                    break;
+                }
+            }
+            out.flush();
+            ok = ok && out.getStatus().wasOk() && in.getPosition() == in.getTotalLength();
+        }
+    }
+
+    ok = ok && target.getSize() == source.getSize();
+    if (! ok)
+        target.deleteFile();
+    return ok;
 }
 
 bool renameReplacing (const juce::File& from, const juce::File& to)
@@ -229,15 +275,8 @@ juce::File temporarySiblingOf (const juce::File& target, const juce::String& pur
 
 bool isAcceptablePackImage (const juce::File& file)
 {
-    // Links to a picture are fine; the test is on what they point to.
-   #if PLAIN_PRESET_POSIX_FILES
-    struct stat info {};
-    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! isRegularFileFollowingLinks (file))
         return false;
-   #else
-    if (! file.existsAsFile())
-        return false;
-   #endif
     if (file.getSize() <= 0 || file.getSize() > maxPackImageFileBytes)
         return false;
 

@@ -14,6 +14,8 @@ constexpr int maxPackFolderDepth = 16;
 // The item itself, links not followed.
 bool isRegularFileNoFollow (const juce::File& file);
 bool isFolderNoFollow (const juce::File& file);
+// What a link points to may be a regular file (a file the user picked may be a link).
+bool isRegularFileFollowingLinks (const juce::File& file);
 // True also for a link that points nowhere, which juce::File::exists calls missing.
 bool existsNoFollow (const juce::File& file);
 
@@ -28,6 +30,10 @@ std::vector<juce::File> findSubFoldersNoFollow (const juce::File& folder);
 // yet); links and special files are left behind. False when anything that should have been
 // copied was not; the caller removes what was made.
 bool copyFolderWithoutLinks (const juce::File& source, const juce::File& target);
+
+// Copies a regular file to a new file and checks that every byte arrived (juce::File::copyFileTo
+// reports success for a copy cut short by a full disk). A failed copy is removed.
+bool copyRegularFile (const juce::File& source, const juce::File& target);
 
 // Renames in one step. The first replaces an existing file at `to`; the second never replaces
 // anything and fails when `to` exists.

@@ -2,8 +2,11 @@
 #include "preset_library/FormattedVarFile.h"
 #include "preset_library/LibraryFiles.h"
 #include "preset_library/LibraryLock.h"
+#include "preset_library/PackArchiveReader.h"
 #include "preset_library/PackFiles.h"
 #include "preset_library/PresetLibraryHelpers.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 
@@ -45,6 +48,30 @@ juce::DynamicObject* packEntryFor (juce::var& metadata, const juce::File& folder
     ensureObject (entry);
     packsObject->setProperty (key, entry);
     return entry.getDynamicObject();
+}
+
+const juce::String archiveExtension (".ztovo");
+constexpr juce::int64 workFolderLifetimeMs = 24 * 60 * 60 * 1000;
+
+// Empties a folder, leaving it in place; links inside are removed, not followed.
+void clearFolderContents (const juce::File& folder)
+{
+    if (! isFolderNoFollow (folder))
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        entry.getFile().deleteRecursively (false);
+}
+
+// Adds the regular files below `folder` as "<rootName>/<path inside rootFolder>".
+void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& rootFolder, const juce::String& rootName, const juce::File& folder)
+{
+    for (const auto& file : findRegularFiles (folder, "*", maxPackFolderDepth))
+    {
+        auto name = file.getRelativePathFrom (rootFolder).replaceCharacter ('\\', '/');
+        if (name.startsWith ("../") || name.startsWithChar ('/'))
+            name = file.getFileName();
+        builder.addFile (file, 9, rootName + "/" + name);
+    }
 }
 
 void deletePackImages (const juce::File& thumbnails, const juce::String& safeName, const juce::File& keep = {})
@@ -110,6 +137,7 @@ void PresetManager::initialise()
     options.settingsFolder.createDirectory();
     options.settingsFolder.getChildFile ("thumbnails").createDirectory();
     getTemporaryOperationsFolder();
+    removeStaleWorkFolders();
     loadMetadata();
     reloadDatabase();
 }
@@ -929,7 +957,7 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     // The copy is made before anything is replaced, so the pack's current picture may be
     // chosen again, and it replaces the target in one step before the other kinds go.
     const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + safe, extension, false);
-    if (! image.copyFileTo (copy))
+    if (! copyRegularFile (image, copy))
     {
         copy.deleteFile();
         return false;
@@ -952,5 +980,405 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
 
     reloadDatabase();
     return written;
+}
+
+//==============================================================================
+juce::File PresetManager::createWorkFolder() const
+{
+    const auto operations = getTemporaryOperationsFolder();
+    if (! isFolderNoFollow (operations))
+        return {};
+
+    // Each operation has its own folder and removes only that, so two instances sharing the
+    // library never clear each other's work.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto folder = childFile (operations, "op-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16));
+        if (folder != juce::File() && ! existsNoFollow (folder) && folder.createDirectory().wasOk() && isFolderNoFollow (folder))
+            return folder;
+    }
+    return {};
+}
+
+void PresetManager::removeStaleWorkFolders() const
+{
+    const auto operations = options.settingsFolder.getChildFile ("tmp_op");
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::milliseconds (workFolderLifetimeMs);
+    if (isFolderNoFollow (operations))
+        for (const auto& entry : juce::RangedDirectoryIterator (operations, false, "*", juce::File::findFilesAndDirectories))
+            if (entry.getModificationTime() < cutoff)
+                entry.getFile().deleteRecursively (false);
+}
+
+bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& requestedTarget)
+{
+    if (isProtectedPack (pack) || ! isFolderNoFollow (pack.folder) || requestedTarget == juce::File())
+        return false;
+
+    auto target = requestedTarget;
+    if (! target.getFileExtension().equalsIgnoreCase (archiveExtension))
+        target = childFile (target.getParentDirectory(), target.getFileNameWithoutExtension() + archiveExtension);
+    if (target == juce::File() || isFolderNoFollow (target))
+        return false;
+
+    const juce::File folder (pack.folder);
+    const auto rootName = folder.getFileName();
+    const auto files = findRegularFiles (folder, "*", maxPackFolderDepth);
+
+    // The pack's own picture goes beside its presets unless a file there has its name.
+    auto image = findThumbnailForPackName (pack.name);
+    if (image != juce::File() && (! isRegularFileNoFollow (image) || existsNoFollow (folder.getChildFile (image.getFileName()))))
+        image = juce::File();
+
+    // An archive that no import would take is not written.
+    juce::int64 total = 0;
+    auto entryCount = (int) files.size() + (image != juce::File() ? 1 : 0);
+    for (const auto& file : files)
+    {
+        const auto size = file.getSize();
+        if (size > PackArchiveReader::maxEntryBytes)
+            return false;
+        total += size;
+    }
+    if (entryCount > PackArchiveReader::maxEntries || total > PackArchiveReader::maxTotalBytes)
+        return false;
+
+    juce::ZipFile::Builder builder;
+    addFolderToZipBuilder (builder, folder, rootName, folder);
+    if (image != juce::File())
+        builder.addFile (image, 9, rootName + "/" + image.getFileName());
+
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Written beside the target and renamed over it: an existing target stays as it was until
+    // the new archive is complete.
+    const auto temporary = temporarySiblingOf (target, "part");
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            written = builder.writeToStream (out, nullptr);
+            out.flush();
+            written = written && out.getStatus().wasOk() && out.getPosition() > 0;
+        }
+    }
+    written = written && temporary.getSize() > 0 && renameReplacing (temporary, target);
+    if (! written)
+        temporary.deleteFile();
+    return written;
+}
+
+bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const
+{
+    const auto files = findRegularFiles (folder, "*" + options.presetExtension, 1);
+    if (files.empty())
+        return false;
+
+    for (const auto& file : files)
+    {
+        const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+        if (content.getDynamicObject() == nullptr)
+            return false;
+
+        auto plugin = readStringProperty (content, "pluginName", {});
+        if (plugin.isEmpty())
+            plugin = readStringProperty (content, "plugin", {});
+        if (plugin.isEmpty())
+            plugin = readStringProperty (content["state"], "pluginName", {});
+        if (plugin != options.pluginName)
+            return false;
+    }
+    return true;
+}
+
+bool PresetManager::copyImportedPackThumbnail (const juce::File& packFolder) const
+{
+    const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
+    const auto base = sanitiseFileName (packFolder.getFileName());
+    if (! thumbnails.createDirectory().wasOk())
+        return false;
+
+    auto files = findRegularFiles (packFolder, "*", 1);
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    for (const auto& file : files)
+    {
+        if (! isImageFile (file))
+            continue;
+        if (! isAcceptablePackImage (file))
+            return false;
+
+        const auto extension = file.getFileExtension().toLowerCase();
+        const auto target = childFile (thumbnails, base + extension);
+        const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + base, extension, false);
+        if (target == juce::File() || ! copyRegularFile (file, copy) || ! renameReplacing (copy, target))
+        {
+            copy.deleteFile();
+            return false;
+        }
+        deletePackImages (thumbnails, base, target);
+        return true;
+    }
+    return false;
+}
+
+juce::String PresetManager::whyPackCannotBeImported (const PendingPackImport& pending) const
+{
+    if (pending.targetFolder == juce::File())
+        return "its name cannot be a folder name";
+    if (pending.packName.equalsIgnoreCase (options.initPresetName) || isNameTheScanHidesOrProtects (pending.targetFolder.getFileName()))
+        return "its name is reserved";
+    if (indexOfPackNameIgnoreCase (options.protectedPackNames, pending.packName) >= 0)
+        return "a read-only pack has that name";
+    for (const auto& existing : packs)
+        if (existing.folder == pending.targetFolder && isProtectedPack (existing))
+            return "a read-only pack has that name";
+    return {};
+}
+
+juce::String PresetManager::installImportedPack (const PendingPackImport& pending)
+{
+    const auto& target = pending.targetFolder;
+    if (const auto why = whyPackCannotBeImported (pending); why.isNotEmpty())
+        return why;
+
+    // Copied beside the target first: when the copy fails the old pack is still whole.
+    const auto staging = temporarySiblingOf (target, "importing");
+    if (! copyFolderWithoutLinks (pending.sourceFolder, staging))
+    {
+        staging.deleteRecursively (false);
+        return "it could not be copied; nothing was changed";
+    }
+
+    juce::File replaced;
+    if (existsNoFollow (target))
+    {
+        replaced = temporarySiblingOf (target, "replaced");
+        if (! renameWithoutReplacing (target, replaced))
+        {
+            staging.deleteRecursively (false);
+            return "the existing pack could not be replaced; nothing was changed";
+        }
+    }
+
+    if (! renameWithoutReplacing (staging, target))
+    {
+        if (replaced != juce::File())
+            renameWithoutReplacing (replaced, target);
+        staging.deleteRecursively (false);
+        return "it could not be copied; nothing was changed";
+    }
+
+    if (replaced != juce::File())
+        replaced.deleteRecursively (false);
+    return {};
+}
+
+//==============================================================================
+// The copy part of one import: asks about one existing pack at a time and goes on when the
+// answer comes. It holds the manager weakly, so an answer that arrives after the manager is
+// gone only removes the work folder.
+class PresetManager::ImportChain : public std::enable_shared_from_this<PresetManager::ImportChain>
+{
+public:
+    ImportChain (PresetManager& m, std::vector<PendingPackImport> p, ImportCallbacks c, juce::File folder)
+        : manager (&m), pending (std::move (p)), callbacks (std::move (c)), workFolder (std::move (folder))
+    {
+    }
+
+    void runFrom (size_t index)
+    {
+        for (; index < pending.size(); ++index)
+        {
+            auto* m = manager.get();
+            if (m == nullptr)
+                break;
+
+            const auto& pack = pending[index];
+            // Read-only and reserved names are reported without a question nobody can act on.
+            if (const auto why = m->whyPackCannotBeImported (pack); why.isNotEmpty())
+            {
+                report (pack.packName, why);
+                continue;
+            }
+
+            if (existsNoFollow (pack.targetFolder) && callbacks.askOverwrite)
+            {
+                auto answer = std::make_shared<Answer> (shared_from_this(), index);
+                callbacks.askOverwrite (pack.packName, [answer] (bool overwrite) { answer->give (overwrite); });
+                return;
+            }
+
+            install (index);
+        }
+        finish (false);
+    }
+
+private:
+    // Shared by every copy of one answer function; the last copy to go unanswered ends the
+    // import.
+    struct Answer
+    {
+        Answer (std::shared_ptr<ImportChain> c, size_t i) : chain (std::move (c)), index (i) {}
+        ~Answer()
+        {
+            if (! given)
+                chain->finish (true);
+        }
+
+        void give (bool overwrite)
+        {
+            if (std::exchange (given, true))
+                return;
+            if (overwrite)
+                chain->install (index);
+            chain->runFrom (index + 1);
+        }
+
+        std::shared_ptr<ImportChain> chain;
+        size_t index;
+        bool given = false;
+    };
+
+    void install (size_t index)
+    {
+        auto* m = manager.get();
+        if (m == nullptr)
+            return;
+
+        const auto& pack = pending[index];
+        if (const auto why = m->installImportedPack (pack); why.isNotEmpty())
+        {
+            report (pack.packName, why);
+            return;
+        }
+        copiedAny = true;
+
+        const auto topFiles = findRegularFiles (pack.targetFolder, "*", 1);
+        const bool hasPicture = std::any_of (topFiles.begin(), topFiles.end(), [] (const juce::File& f) { return isImageFile (f); });
+        if (hasPicture && ! m->copyImportedPackThumbnail (pack.targetFolder))
+            report (pack.packName, "its picture was not used (not a PNG or JPEG of at most 4096 x 4096 pixels and 16 MiB)");
+    }
+
+    void report (const juce::String& name, const juce::String& why) const
+    {
+        if (callbacks.onPackSkipped)
+            callbacks.onPackSkipped (name, why);
+    }
+
+    void finish (bool abandoned)
+    {
+        if (std::exchange (finished, true))
+            return;
+
+        workFolder.deleteRecursively (false);
+        if (! copiedAny)
+            return;
+
+        if (! abandoned)
+        {
+            if (auto* m = manager.get())
+                m->reloadDatabase();
+            return;
+        }
+
+        // An abandoned question may die inside its holder's destructor: nobody is called back
+        // from there, the rescan comes afterwards.
+        juce::MessageManager::callAsync ([weak = manager]
+        {
+            if (auto* m = weak.get())
+                m->reloadDatabase();
+        });
+    }
+
+    juce::WeakReference<PresetManager> manager;
+    std::vector<PendingPackImport> pending;
+    ImportCallbacks callbacks;
+    juce::File workFolder;
+    bool copiedAny = false, finished = false;
+};
+
+bool PresetManager::importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks)
+{
+    if (archives.isEmpty())
+        return false;
+
+    const auto report = [&callbacks] (const juce::String& name, const juce::String& why)
+    {
+        if (callbacks.onPackSkipped)
+            callbacks.onPackSkipped (name, why);
+    };
+
+    const auto workFolder = createWorkFolder();
+    if (workFolder == juce::File())
+    {
+        report ({}, "there is no room to unpack the archives");
+        return false;
+    }
+
+    auto budget = PackArchiveReader::maxTotalBytes;
+    std::vector<PendingPackImport> pending;
+    juce::StringArray rejected;
+
+    const auto consider = [&] (const juce::File& folder, const juce::String& packName)
+    {
+        if (findRegularFiles (folder, "*" + options.presetExtension, 1).empty())
+            return;
+        if (! importedPackBelongsToThisPlugin (folder))
+        {
+            rejected.add (packName);
+            return;
+        }
+        pending.push_back ({ folder, childFile (options.presetsFolder, sanitiseFileName (packName)), packName });
+    };
+
+    for (const auto& archive : archives)
+    {
+        if (! archive.getFileExtension().equalsIgnoreCase (archiveExtension) || ! isRegularFileFollowingLinks (archive))
+            continue;
+
+        const auto archiveName = archive.getFileNameWithoutExtension();
+        const auto unpacked = workFolder.getNonexistentChildFile (sanitiseFileName (archiveName) + "_unzipped", {}, false);
+        if (! unpacked.createDirectory().wasOk())
+        {
+            report (archive.getFileName(), "it could not be unpacked");
+            continue;
+        }
+
+        const auto outcome = PackArchiveReader::unpack (archive, unpacked, budget);
+        if (outcome.refusal.isNotEmpty())
+        {
+            unpacked.deleteRecursively (false);
+            report (archive.getFileName(), "refused: " + outcome.refusal);
+            continue;
+        }
+        if (! outcome.skipped.isEmpty())
+            report (archive.getFileName(), juce::String (outcome.skipped.size()) + " entries left out (" + outcome.skipped[0]
+                                              + (outcome.skipped.size() > 1 ? ", ..." : "") + ")");
+
+        // Presets at the top of an archive form a pack named after the archive.
+        consider (unpacked, archiveName);
+        auto folders = findSubFoldersNoFollow (unpacked);
+        std::sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+        for (const auto& folder : folders)
+            consider (folder, folder.getFileName());
+    }
+
+    if (! rejected.isEmpty() && callbacks.onPackRejected)
+        juce::MessageManager::callAsync ([rejected, onRejected = callbacks.onPackRejected]
+        {
+            for (const auto& name : rejected)
+                onRejected (name);
+        });
+
+    if (pending.empty())
+    {
+        workFolder.deleteRecursively (false);
+        return false;
+    }
+
+    std::make_shared<ImportChain> (*this, std::move (pending), std::move (callbacks), workFolder)->runFrom (0);
+    return true;
 }
 }

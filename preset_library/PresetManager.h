@@ -165,12 +165,42 @@ public:
     // Copies a PNG or JPEG picture (see isAcceptablePackImage) as the pack's own picture.
     bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
 
+    //==============================================================================
+    // Archives (".ztovo" zip files holding "<pack folder>/<path>" entries).
+
+    // Writes a user pack, with its own picture, to the target with its extension made
+    // ".ztovo". The archive is written beside the target and renamed over it, so a failure
+    // leaves an existing target as it was. Links and special files in the pack are left out;
+    // a pack larger than an import would accept is refused.
+    bool exportPackToArchive (const PackInfo& pack, const juce::File& target);
+    // Unpacks the archives, entry by entry under fixed limits, into a work folder of this
+    // import, then copies the accepted packs one at a time (see ImportCallbacks). True when at
+    // least one pack was accepted for copying.
+    bool importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks);
+    // Whether every preset file directly in the folder (there must be one) is of this plug-in.
+    bool importedPackBelongsToThisPlugin (const juce::File& folder) const;
+    // Installs the first picture directly in the folder as the own picture of the pack named
+    // like the folder; false when there is none or it is refused.
+    bool copyImportedPackThumbnail (const juce::File& packFolder) const;
+
     // The file a preset of that name has in the pack folder.
     juce::File presetFileInPack (const juce::String& name, const PackInfo& pack) const;
     // The entry of the database holding that file, first in display order; null when none does.
     const PresetInfo* findPresetByFile (const juce::File& file) const;
 
 private:
+    class ImportChain;
+    friend class ImportChain;
+
+    // A new folder of its own inside the temporary-operations folder; the empty File when it
+    // cannot be made.
+    juce::File createWorkFolder() const;
+    void removeStaleWorkFolders() const;
+    // Why a pending pack may not be copied; empty when it may.
+    juce::String whyPackCannotBeImported (const PendingPackImport& pack) const;
+    // Copies a pending pack over its target (staged beside it, swapped in by rename, the old
+    // folder removed last); empty on success, otherwise why nothing changed.
+    juce::String installImportedPack (const PendingPackImport& pack);
     bool isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const;
 
     bool loadEntry (const PresetInfo* entry, const juce::File& file);

@@ -169,6 +169,32 @@ int main (int argc, char** argv)
             {
                 return HarnessProtocol::ok (editor->bypassScreen.isVisible() ? "shown" : "hidden");
             });
+            protocol.addCommand ("browser", [editor] (const juce::String&)
+            {
+                const bool shown = editor->presetBrowser.isVisible();
+                if (shown != editor->browserBackdrop.isVisible())
+                    throw std::runtime_error ("the veil does not follow the panel");
+                return HarnessProtocol::ok (shown ? "shown" : "hidden");
+            });
+            // The panel's box in window pixels: scale, then the position of its top-left corner.
+            protocol.addCommand ("browserbox", [editor] (const juce::String&)
+            {
+                const auto t = editor->presetBrowser.getTransform();
+                return HarnessProtocol::ok (juce::String (t.mat00, 5) + " " + juce::String (t.mat02, 3) + " " + juce::String (t.mat12, 3));
+            });
+            protocol.addCommand ("presetname", [editor] (const juce::String&)
+            {
+                return HarnessProtocol::ok (editor->basicView.presetBar.getShownName());
+            });
+            protocol.addCommand ("preset", [editor] (const juce::String&)
+            {
+                const auto* current = editor->presetManager.getCurrentPreset();
+                return HarnessProtocol::ok (current != nullptr ? current->name : juce::String());
+            });
+            protocol.addCommand ("dirty", [editor] (const juce::String&)
+            {
+                return HarnessProtocol::ok (editor->presetManager.isDirty() ? "yes" : "no");
+            });
         }
 
         protocol.addCommand ("bounds", [&window] (const juce::String&) { return HarnessProtocol::ok (boundsText (window)); });
