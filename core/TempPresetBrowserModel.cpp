@@ -145,6 +145,32 @@ void TempPresetBrowserModel::refresh()
         onRefresh();
 }
 
+namespace
+{
+struct OwnedRefreshHook
+{
+    const void* owner;
+    std::function<void()> hook;
+
+    void operator()() const
+    {
+        if (hook)
+            hook();
+    }
+};
+}
+
+void TempPresetBrowserModel::setRefreshHook (const void* owner, std::function<void()> hook)
+{
+    onRefresh = OwnedRefreshHook { owner, std::move (hook) };
+}
+
+void TempPresetBrowserModel::clearRefreshHook (const void* owner)
+{
+    if (const auto* held = onRefresh.target<OwnedRefreshHook>(); held != nullptr && held->owner == owner)
+        onRefresh = nullptr;
+}
+
 void TempPresetBrowserModel::findAndLoad (juce::String folder, juce::String name, bool isReplay)
 {
     const juce::ScopedLock scopedLock (lock());

@@ -376,3 +376,40 @@ TEST (TempPresetBrowserModel, RefreshKeepsTheSelectionAndFindsItsNewPosition)
     EXPECT_NO_THROW (m.toggleDirection (false, false));
     EXPECT_EQ (applied.size(), 2u);
 }
+
+TEST (TempPresetBrowserModelRefreshHook, IsClearedOnlyByTheOwnerWhoseFunctionItStillHolds)
+{
+    struct Case
+    {
+        const char* what;
+        int setter;     // 0: owner A's hook, 1: a plain assignment
+        int clearer;    // owner clearing: 0 A, 1 B
+        bool stillHeld;
+    };
+    const Case cases[] = {
+        { "its own owner clears it", 0, 0, false },
+        { "another owner cannot", 0, 1, true },
+        { "a hook set without an owner stays", 1, 0, true },
+    };
+    int ownerA = 0, ownerB = 0;
+    const void* owners[] = { &ownerA, &ownerB };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempPresetBrowserModel model ([] (juce::String, juce::String) {}, [] { return juce::String(); }, {}, false);
+        int calls = 0;
+        if (c.setter == 0)
+            model.setRefreshHook (owners[0], [&calls] { ++calls; });
+        else
+            model.onRefresh = [&calls] { ++calls; };
+
+        model.clearRefreshHook (owners[c.clearer]);
+        EXPECT_EQ ((bool) model.onRefresh, c.stillHeld);
+        if (model.onRefresh)
+        {
+            model.onRefresh();
+            EXPECT_EQ (calls, 1);
+        }
+    }
+}

@@ -10,9 +10,12 @@
 // Once the window has been painted the harness prints
 //   ready <window id> <x> <y> <width> <height> <scale>
 // and then answers one line per command. End of input, "quit" or closing the window ends it.
+// With VORTELLE_FACTORY_CONTENT naming a generated content folder, the factory presets and
+// shapes are installed into the data folder first, as a fresh install has them.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/FactoryInstaller.h"
 #include "tests/ui/harness/HarnessAudioThread.h"
 #include "tests/ui/harness/HarnessContext.h"
 #include "tests/ui/harness/HarnessDataFolder.h"
@@ -119,6 +122,15 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI gui;
     {
+        // The factory presets and shapes ("Basic/-- Init --" among them), installed as a fresh
+        // install does, before the processor reads its catalogues.
+        if (const auto content = juce::SystemStats::getEnvironmentVariable ("VORTELLE_FACTORY_CONTENT", {}); content.isNotEmpty())
+        {
+            const auto installed = FactoryInstaller::install (juce::File (content), GranularEffectAudioProcessor::presetLibraryOptions());
+            if (! installed.ok)
+                std::cerr << "factory content not installed: " << installed.message << std::endl;
+        }
+
         auto processor = std::make_unique<GranularEffectAudioProcessor>();
         HarnessAudioThread audio (*processor);
         HarnessContext context (*processor);

@@ -2,6 +2,7 @@
 
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
+#include "tests/ui/harness/GraphToolsPanel.h"
 #include "tests/ui/harness/KnobsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 #include "views/BasicView.h"
@@ -14,6 +15,8 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         // The plug-in window's view alone, with a view context of its own (the editor's).
         { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
+        { "graphtools", GraphToolsPanel::designWidth, GraphToolsPanel::designHeight, 1000,
+          [] (HarnessContext& c) { return std::make_unique<GraphToolsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
