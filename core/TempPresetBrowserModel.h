@@ -68,9 +68,9 @@ public:
     // Called at the end of a refresh that found folders; a later setter replaces an earlier one.
     std::function<void()> onRefresh;
 
-    // onRefresh set on behalf of an owner (a popup showing the catalogue). Clearing with the same
-    // owner empties the hook only while it still holds that owner's function: a popup that goes
-    // away cannot silence the one that replaced its hook.
+    // onRefresh for a view that lists the catalogue and may die before it. Clearing empties the
+    // hook only while it is still the one `owner` installed, so a view going away cannot silence
+    // the view that replaced its hook.
     void setRefreshHook (const void* owner, std::function<void()> hook);
     void clearRefreshHook (const void* owner);
 

@@ -377,39 +377,27 @@ TEST (TempPresetBrowserModel, RefreshKeepsTheSelectionAndFindsItsNewPosition)
     EXPECT_EQ (applied.size(), 2u);
 }
 
-TEST (TempPresetBrowserModelRefreshHook, IsClearedOnlyByTheOwnerWhoseFunctionItStillHolds)
+TEST (TempPresetBrowserModel, ClearingARefreshHookLeavesAHookInstalledSinceByAnotherOwner)
 {
-    struct Case
-    {
-        const char* what;
-        int setter;     // 0: owner A's hook, 1: a plain assignment
-        int clearer;    // owner clearing: 0 A, 1 B
-        bool stillHeld;
-    };
-    const Case cases[] = {
-        { "its own owner clears it", 0, 0, false },
-        { "another owner cannot", 0, 1, true },
-        { "a hook set without an owner stays", 1, 0, true },
-    };
-    int ownerA = 0, ownerB = 0;
-    const void* owners[] = { &ownerA, &ownerB };
+    Catalogue c ({ folder ("F", { "a" }) });
+    int first = 0, second = 0, plain = 0;
+    const int ownerA = 0, ownerB = 0;
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TempPresetBrowserModel model ([] (juce::String, juce::String) {}, [] { return juce::String(); }, {}, false);
-        int calls = 0;
-        if (c.setter == 0)
-            model.setRefreshHook (owners[0], [&calls] { ++calls; });
-        else
-            model.onRefresh = [&calls] { ++calls; };
+    c.model->setRefreshHook (&ownerA, [&] { ++first; });
+    c.model->refresh();
+    c.model->setRefreshHook (&ownerB, [&] { ++second; });
+    c.model->clearRefreshHook (&ownerA); // the older owner goes away
+    c.model->refresh();
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 1) << "the newer owner's hook survives the older owner's clear";
 
-        model.clearRefreshHook (owners[c.clearer]);
-        EXPECT_EQ ((bool) model.onRefresh, c.stillHeld);
-        if (model.onRefresh)
-        {
-            model.onRefresh();
-            EXPECT_EQ (calls, 1);
-        }
-    }
+    c.model->clearRefreshHook (&ownerB);
+    c.model->refresh();
+    EXPECT_EQ (second, 1) << "the owner's own clear empties the hook";
+
+    // A hook set directly is nobody's: no owner's clear removes it.
+    c.model->onRefresh = [&] { ++plain; };
+    c.model->clearRefreshHook (&ownerA);
+    c.model->refresh();
+    EXPECT_EQ (plain, 1);
 }

@@ -1,5 +1,6 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/BarsPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/GraphToolsPanel.h"
@@ -18,6 +19,7 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "graphtools", GraphToolsPanel::designWidth, GraphToolsPanel::designHeight, 1000,
           [] (HarnessContext& c) { return std::make_unique<GraphToolsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
+        { "bars", BarsPanel::designWidth, BarsPanel::designHeight, 932, [] (HarnessContext& c) { return std::make_unique<BarsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
           [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
