@@ -1,6 +1,7 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
 #include "tests/ui/harness/BarsPanel.h"
+#include "tests/ui/harness/BrowserPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/GraphToolsPanel.h"
@@ -23,6 +24,9 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
           [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
+        // The preset browser panel in the editor's browser box, on the processor's library.
+        { "browser", BrowserPanel::designWidth, BrowserPanel::designHeight, 840,
+          [] (HarnessContext& c) { return std::make_unique<BrowserPanel> (c); } },
     };
     return table;
 }
