@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "core/JsonReader.h"
 #include "core/MyLogger.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
@@ -116,7 +117,7 @@ Parameters::Parameters (TimeInfo& timeInfoToUse)
         }
 
     links.reserve (100);
-    setLinksBasedOnMode (linksMode);
+    setLinksBasedOnMode();
 
     setTextFunctions();
     positionDelayBeatsAmount->isLocked = true;
@@ -488,11 +489,12 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
             return object != nullptr && object->hasProperty (key) ? object->getProperty (key) : fallback;
         };
 
-        // An id that is not a number (a text would read as 0, a real source) is no id.
+        // An id that is not a number (a text would read as 0, a real source) or lies beyond any
+        // id is no id.
         const auto readId = [&read] (const char* key)
         {
-            const auto id = read (key, -1);
-            return id.isInt() || id.isInt64() || id.isDouble() ? (int) id : -1;
+            const auto id = JsonReader::finiteNumber (read (key, -1));
+            return id && std::abs (*id) <= 1.0e9 ? (int) *id : -1;
         };
 
         const int sourceId = readId ("sourceID");
@@ -626,10 +628,9 @@ void Parameters::notifyModMatrixChanged()
             (*callback)();
 }
 
-void Parameters::setLinksBasedOnMode (int mode)
+void Parameters::setLinksBasedOnMode()
 {
     const juce::ScopedLock locked (stateLock);
-    linksMode = mode;
     addInterLink (0, positionDelayBeats->id, 1.0f, false, LinkType::additive);
     addInterLink (1, pan0To1->id, 1.0f, true, LinkType::additive);
 }
