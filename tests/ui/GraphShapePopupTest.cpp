@@ -181,7 +181,7 @@ TEST_F (ShapePopupFixture, ReadsEveryShapeFileAsTheCurveWouldAndDrawsOnlyWhatItC
         { "no points list", R"({"shape": 1})", false },
         { "empty points", R"({"points": []})", false },
         { "one point", R"({"points": [{"x": 0.5, "y": 0.5, "t": 0}]})", false },
-        { "points that are not numbers", R"({"points": [{"x": "a"}, {"x": [1]}]})", true },
+        { "points that are not numbers", R"({"points": [{"x": "a"}, {"x": [1]}]})", false },
         { "x far outside", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1e9, "y": 1, "t": 0}, {"x": -1e9, "y": 0.5, "t": 0}]})", true },
         { "huge tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1, "y": 1, "t": 50}]})", true },
         { "huge negative tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 0.5, "y": 1, "t": -1e300}, {"x": 1, "y": 0, "t": 0}]})", true },
