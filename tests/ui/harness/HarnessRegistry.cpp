@@ -4,6 +4,7 @@
 #include "tests/ui/harness/BrowserPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
+#include "tests/ui/harness/GraphPanel.h"
 #include "tests/ui/harness/GraphToolsPanel.h"
 #include "tests/ui/harness/KnobsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
@@ -20,6 +21,8 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "graphtools", GraphToolsPanel::designWidth, GraphToolsPanel::designHeight, 1000,
           [] (HarnessContext& c) { return std::make_unique<GraphToolsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
+        // The time-warp graph band of the basic view, over the processor's curve and feeds.
+        { "graph", GraphPanel::designWidth, GraphPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<GraphPanel> (c); } },
         { "bars", BarsPanel::designWidth, BarsPanel::designHeight, 932, [] (HarnessContext& c) { return std::make_unique<BarsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
