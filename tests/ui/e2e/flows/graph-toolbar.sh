@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
-harness_start "$1" --component graphtools
+harness_start "$1" --component graphtools --factory
 
 curve() { harness_cmd probe curve | tr -d ' '; }
 # Toolbar icons (design units): browse (147, 54, 224, 88), reset (1008, 54, 88, 88).
