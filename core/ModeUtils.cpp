@@ -25,3 +25,12 @@ Mode ModeUtils::findMode (const juce::String& name)
 
     return FLANGE_WARP;
 }
+
+juce::Colour ModeUtils::colourOf (Mode mode)
+{
+    for (const auto& entry : modes())
+        if (entry.mode == mode)
+            return entry.colour;
+
+    return modes().front().colour;
+}

@@ -37,6 +37,9 @@ struct ModeUtils
     // is, so user profiles and the "v2" profiles count as FLANGE WARP.
     static Mode findMode (const juce::String& name);
 
+    // A view's colour for a mode: its table entry's, the first entry's for a mode not in the table.
+    static juce::Colour colourOf (Mode mode);
+
     // Every mode, for walking all slots of a per-mode table.
     static constexpr std::array<Mode, numModes> allModes { FLANGE_WARP, CLEAN_WARP, DEGRADE_WARP, FAUXCODER, FILTER_SPAM,
                                                            LO_FIZZLY, HARMO_NICER, TRADITIONAL, FILTER_SPAM_V2 };

@@ -58,9 +58,32 @@ double savedValue (double v)
     return shortest;
 }
 
-// Ends at 0 and 1, sorted, clamped; nullopt when fewer than two finite points remain or the
-// list is longer than any curve an editor makes.
-std::optional<std::vector<Point>> repairedPoints (const juce::var& state, size_t maxPoints)
+// c = round(g c) / g: the product in float, the division in double. No snapping without a grid.
+float snapToGrid (float c, int g) noexcept
+{
+    if (g <= 0)
+        return c;
+    return (float) ((double) std::round ((float) g * c) / (double) g);
+}
+
+float clampTo (float v, float lo, float hi) noexcept
+{
+    return std::max (lo, std::min (v, hi));
+}
+
+bool finite (float x, float y) noexcept
+{
+    return std::isfinite (x) && std::isfinite (y);
+}
+} // namespace
+
+Formula::Formula()
+    : points { { 0.0, 1.0, 0.0 }, { 0.5, 0.8, 1.0 }, { 1.0, 1.0, -0.3 } }
+{
+    publish();
+}
+
+std::optional<std::vector<Point>> Formula::repairedPoints (const juce::var& state)
 {
     const auto* list = state.getProperty ("points", juce::var()).getArray();
     if (list == nullptr || (size_t) list->size() > maxPoints)
@@ -85,30 +108,6 @@ std::optional<std::vector<Point>> repairedPoints (const juce::var& state, size_t
     repaired.front().x = 0.0;
     repaired.back().x = 1.0;
     return repaired;
-}
-// c = round(g c) / g: the product in float, the division in double. No snapping without a grid.
-float snapToGrid (float c, int g) noexcept
-{
-    if (g <= 0)
-        return c;
-    return (float) ((double) std::round ((float) g * c) / (double) g);
-}
-
-float clampTo (float v, float lo, float hi) noexcept
-{
-    return std::max (lo, std::min (v, hi));
-}
-
-bool finite (float x, float y) noexcept
-{
-    return std::isfinite (x) && std::isfinite (y);
-}
-} // namespace
-
-Formula::Formula()
-    : points { { 0.0, 1.0, 0.0 }, { 0.5, 0.8, 1.0 }, { 1.0, 1.0, -0.3 } }
-{
-    publish();
 }
 
 float Formula::segmentValue (const Point& p, const Point& q, double w) noexcept
@@ -254,7 +253,7 @@ bool Formula::setState (const juce::var& state)
 {
     ScopedTimer timer ("Formula::setState");
 
-    auto repaired = repairedPoints (state, maxPoints);
+    auto repaired = repairedPoints (state);
     if (! repaired)
         return false;
 
@@ -285,43 +284,13 @@ std::vector<Point> Formula::tensionPointsOf (const std::vector<Point>& curve)
     return handles;
 }
 
-std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) const
-{
-    return smartSampleFormula (getPrimaryPoints(), density, applySkew);
-}
-
-std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve, int density, bool applySkew) const
+std::vector<Point> Formula::samplePolyline (const std::vector<Point>& curve, int density)
 {
     std::vector<Point> polyline;
     if (curve.empty())
         return polyline;
 
     polyline.push_back (curve.front());
-
-    double k = 0.0;
-    float amount = 1.0f;
-
-    if (applySkew && skewMPF != nullptr)
-    {
-        const double k0 = (double) (skewMPF->getStaticValueScaled() * skewScale);
-        if (k0 != 0.0 && std::abs (k0) >= (double) shapeThreshold)
-            k = 20.0 * k0;
-        amount = amountMPF != nullptr ? amountMPF->getStaticValueScaled() : 1.0f;
-    }
-
-    const auto append = [&] (Point p)
-    {
-        if (applySkew && skewMPF != nullptr)
-        {
-            if (k != 0.0)
-            {
-                constexpr double e1 = 0.36787944117144233;
-                p.x = (std::log ((float) ((std::exp (k - 1.0) - e1) * p.x + e1)) + 1.0f) / k;
-            }
-            p.y = 1.0 - (1.0 - p.y) * amount;
-        }
-        polyline.push_back (p);
-    };
 
     for (size_t i = 1; i < curve.size(); ++i)
     {
@@ -331,7 +300,7 @@ std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve,
 
         if (d == 0.0f)
         {
-            append (q);
+            polyline.push_back (q);
             continue;
         }
 
@@ -344,9 +313,41 @@ std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve,
 
         for (int j = 0; j < n; ++j)
         {
-            append ({ s, (double) segmentValue (p, q, s), 0.0 });
+            polyline.push_back ({ s, (double) segmentValue (p, q, s), 0.0 });
             s += step;
         }
+    }
+
+    return polyline;
+}
+
+std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) const
+{
+    return smartSampleFormula (getPrimaryPoints(), density, applySkew);
+}
+
+std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve, int density, bool applySkew) const
+{
+    auto polyline = samplePolyline (curve, density);
+    if (! applySkew || skewMPF == nullptr)
+        return polyline;
+
+    double k = 0.0;
+    const double k0 = (double) (skewMPF->getStaticValueScaled() * skewScale);
+    if (k0 != 0.0 && std::abs (k0) >= (double) shapeThreshold)
+        k = 20.0 * k0;
+    const float amount = amountMPF != nullptr ? amountMPF->getStaticValueScaled() : 1.0f;
+
+    // The first point stays where it is: the view's left edge.
+    for (size_t i = 1; i < polyline.size(); ++i)
+    {
+        auto& p = polyline[i];
+        if (k != 0.0)
+        {
+            constexpr double e1 = 0.36787944117144233;
+            p.x = (std::log ((float) ((std::exp (k - 1.0) - e1) * p.x + e1)) + 1.0f) / k;
+        }
+        p.y = 1.0 - (1.0 - p.y) * amount;
     }
 
     return polyline;

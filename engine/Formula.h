@@ -7,6 +7,7 @@
 #include "engine/Point.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MPF;
@@ -104,6 +105,14 @@ public:
 
     // The raw segment shape from p to q at w (no skew, no amount).
     static float segmentValue (const Point& p, const Point& q, double w) noexcept;
+
+    // The point list a state from outside stands for, repaired as setState repairs it; nullopt
+    // for one setState refuses. Whoever shows a stored curve reads it through this, so a file
+    // shows the curve that loading it gives.
+    static std::optional<std::vector<Point>> repairedPoints (const juce::var& state);
+    // The polyline drawn for a point list, without skew: each segment cut into about density x
+    // its width steps (at least 5), a vertical step kept as its end point.
+    static std::vector<Point> samplePolyline (const std::vector<Point>& curve, int density);
 
     // Set by the owner right after construction, read-only afterwards.
     MPF* gridMPF = nullptr;

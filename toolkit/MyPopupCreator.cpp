@@ -7,7 +7,12 @@ void MyPopupCreator::setPopupComponent (MyPopup* popup)
     popupComponent = popup;
 
     if (popup != nullptr)
-        popup->onCloseRequest = [this] { togglePopup(); };
+        popup->onCloseRequest = [creator = juce::Component::SafePointer<MyPopupCreator> (this)]
+        {
+            // The popup may outlive its creator.
+            if (creator != nullptr)
+                creator->togglePopup();
+        };
 }
 
 void MyPopupCreator::togglePopup()
@@ -24,6 +29,7 @@ void MyPopupCreator::togglePopup()
         {
             popup->setVisible (true);
             popup->enterModalState (true, nullptr, false);
+            popupOpened();
         }
         else
         {
@@ -43,6 +49,7 @@ void MyPopupCreator::togglePopup()
                 }
 
                 creator->isClosing.exchange (false);
+                creator->popupClosed();
             });
         }
     }

@@ -22,6 +22,11 @@ public:
     bool isPopupClosing() const noexcept { return isClosing.load(); }
 
 protected:
+    // Told once the popup has been shown, and once a posted close has run (the popup hidden, or
+    // already gone); never after the creator itself is gone.
+    virtual void popupOpened() {}
+    virtual void popupClosed() {}
+
     // Not owned; forgotten when it is deleted.
     juce::Component::SafePointer<MyPopup> popupComponent;
     // Open, or was open when its close was asked for.

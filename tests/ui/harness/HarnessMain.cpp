@@ -1,7 +1,7 @@
 // vortelle_uiharness: a real processor, an audio thread playing into it, and one component in a
 // window, driven over stdin/stdout by the line protocol of HarnessProtocol.h.
 //
-//   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER]
+//   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]
 //   vortelle_uiharness --list
 //
 // --editor shows the processor's own editor window instead of one component, at the size the
@@ -10,9 +10,13 @@
 // Once the window has been painted the harness prints
 //   ready <window id> <x> <y> <width> <height> <scale>
 // and then answers one line per command. End of input, "quit" or closing the window ends it.
+// --factory installs the generated factory content named by the environment variable
+// VORTELLE_FACTORY_CONTENT into the data folder first, as a fresh install has it (the preset
+// packs with the start preset, the graph shapes with "Basic/-- Init --").
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/FactoryInstaller.h"
 #include "tests/ui/harness/HarnessAudioThread.h"
 #include "tests/ui/harness/HarnessContext.h"
 #include "tests/ui/harness/HarnessDataFolder.h"
@@ -47,7 +51,7 @@ void writeLine (const juce::String& line)
 int usage (const juce::String& message)
 {
     std::cerr << message << "\n"
-              << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER]\n"
+              << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]\n"
               << "       vortelle_uiharness --list\n";
     return 2;
 }
@@ -71,7 +75,7 @@ int main (int argc, char** argv)
 {
     juce::String componentName = "testpanel", dataPath;
     int width = 0;
-    bool showEditor = false;
+    bool showEditor = false, installFactory = false;
     juce::Point<int> position;
 
     for (int i = 1; i < argc; ++i)
@@ -99,6 +103,8 @@ int main (int argc, char** argv)
         }
         else if (arg == "--data")
             dataPath = next();
+        else if (arg == "--factory")
+            installFactory = true;
         else
             return usage ("unknown argument " + arg);
     }
@@ -119,6 +125,17 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI gui;
     {
+        // Before the processor reads its catalogues.
+        if (installFactory)
+        {
+            const auto content = juce::SystemStats::getEnvironmentVariable ("VORTELLE_FACTORY_CONTENT", {});
+            if (content.isEmpty() || ! juce::File (content).isDirectory())
+                return usage ("--factory needs VORTELLE_FACTORY_CONTENT to name the generated content folder");
+            const auto installed = FactoryInstaller::install (juce::File (content), GranularEffectAudioProcessor::presetLibraryOptions());
+            if (! installed.ok)
+                return usage ("factory content not installed: " + installed.message);
+        }
+
         auto processor = std::make_unique<GranularEffectAudioProcessor>();
         HarnessAudioThread audio (*processor);
         HarnessContext context (*processor);

@@ -6,6 +6,7 @@
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/GraphPanel.h"
+#include "tests/ui/harness/GraphToolsPanel.h"
 #include "tests/ui/harness/KnobsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 #include "views/BasicView.h"
@@ -20,6 +21,8 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         // The modulation view, which the plug-in window builds but does not show.
         { "advanced", AdvancedView::designWidth, AdvancedView::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<AdvancedPanel> (c); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
+        { "graphtools", GraphToolsPanel::designWidth, GraphToolsPanel::designHeight, 1000,
+          [] (HarnessContext& c) { return std::make_unique<GraphToolsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
         // The time-warp graph band of the basic view, over the processor's curve and feeds.
         { "graph", GraphPanel::designWidth, GraphPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<GraphPanel> (c); } },

@@ -36,3 +36,13 @@ int channelDistance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getGreen() - (int) b.getGreen()),
                        std::abs ((int) a.getBlue() - (int) b.getBlue()));
 }
+
+int countPixelsNear (const PaintedImage& image, juce::Rectangle<int> designArea, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    for (int y = designArea.getY(); y < designArea.getBottom(); ++y)
+        for (int x = designArea.getX(); x < designArea.getRight(); ++x)
+            if (channelDistance (image.at ((float) x, (float) y), colour) <= tolerance)
+                ++count;
+    return count;
+}

@@ -26,3 +26,6 @@ private:
 
 // Colour distance for pixel checks: the largest difference of the three channels.
 int channelDistance (juce::Colour a, juce::Colour b);
+
+// How many design points of an area read within `tolerance` (channelDistance) of a colour.
+int countPixelsNear (const PaintedImage& image, juce::Rectangle<int> designArea, juce::Colour colour, int tolerance);
