@@ -565,6 +565,46 @@ std::vector<InterLink*> Parameters::getInterLinks() const
     return result;
 }
 
+std::vector<InterLink> Parameters::getInterLinkCopies() const
+{
+    const juce::ScopedLock locked (stateLock);
+    std::vector<InterLink> result;
+    result.reserve (links.size());
+    for (const auto& link : links)
+        result.push_back (*link);
+    return result;
+}
+
+template <typename Edit>
+bool Parameters::editInterLink (int linkId, Edit&& edit)
+{
+    const juce::ScopedLock locked (stateLock);
+    const auto it = std::find_if (links.begin(), links.end(), [linkId] (const auto& link) { return link->id == linkId; });
+    if (it == links.end())
+        return false;
+
+    edit (**it);
+    (*it)->destination->publishInterLinks();
+    return true;
+}
+
+bool Parameters::setInterLinkAmount (int linkId, float amount)
+{
+    if (! std::isfinite (amount))
+        return false;
+    return editInterLink (linkId, [amount] (InterLink& link) { link.amount = amount; });
+}
+
+bool Parameters::setInterLinkBipolar (int linkId, bool isBipolar)
+{
+    return editInterLink (linkId, [isBipolar] (InterLink& link) { link.isBipolar = isBipolar; });
+}
+
+bool Parameters::setInterLinkType (int linkId, int linkType)
+{
+    return editInterLink (linkId, [linkType] (InterLink& link) { link.linkType = linkType; });
+}
+
 void Parameters::addModMatrixChangeCallback (std::function<void()>* callback)
 {
     modMatrixChangeCallbacks.push_back (callback);

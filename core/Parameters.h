@@ -265,6 +265,19 @@ public:
     void removeModulation (int linkId);
     // The records stay owned here.
     std::vector<InterLink*> getInterLinks() const;
+    // Copies of the link records in list order, taken under the state lock. The interface keeps
+    // these rather than the records: a profile applied on a host's thread deletes records before
+    // the interface hears of it.
+    std::vector<InterLink> getInterLinkCopies() const;
+
+    // Edits of one existing link, found by its id under the state lock; the destination's links
+    // are then republished, so the audio path follows at its next block. The list itself does
+    // not change, so the change callbacks are not told. False, with nothing changed, for an id
+    // no link has any more (an interface row outliving its link) or an amount that is not a
+    // number.
+    bool setInterLinkAmount (int linkId, float amount);
+    bool setInterLinkBipolar (int linkId, bool isBipolar);
+    bool setInterLinkType (int linkId, int linkType);
 
     // The registrant keeps the function alive until it removes it.
     void addModMatrixChangeCallback (std::function<void()>* callback);
@@ -304,6 +317,8 @@ private:
     InterLink* makeLink (int linkId, int sourceId, int destinationId, float amount, bool isBipolar, int linkType);
     void detachAllLinks();
     void notifyModMatrixChanged();
+    template <typename Edit>
+    bool editInterLink (int linkId, Edit&& edit);
     // "Graph Quantization" as a cell count: 0, 16, 24, 32, 48 or 64.
     int currentGraphGrid() const;
 

@@ -139,3 +139,47 @@ TEST (ModulationStress, RepublishingLinksAndCurvesWhileRenderingIsSafe)
     parameters.retiredSnapshots.collect();
     EXPECT_EQ (parameters.retiredSnapshots.numPending(), 0u);
 }
+
+// The modulation matrix's edits: amount, polarity and type of live links changed by id, on
+// links a host-thread profile load is replacing at the same time, while blocks render.
+TEST (ModulationStress, EditingLinksByIdWhileProfilesReplaceThemAndBlocksRenderIsSafe)
+{
+    TimeInfo timeInfo;
+    Parameters parameters { timeInfo };
+    RenderLoop render { parameters, timeInfo };
+    std::thread audio ([&render] { render.run(); });
+
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        juce::Random random (99);
+        for (int load = 0; load < 400; ++load)
+        {
+            std::vector<juce::var> batch;
+            for (int i = 0; i < 6; ++i)
+                batch.push_back (linkJson (2, parameters.feedback->id, random.nextDouble(), random.nextBool(), random.nextInt (2)));
+            parameters.clearInterLinks();
+            parameters.addInterLinkBatch (batch);
+        }
+        hostDone = true;
+    });
+
+    juce::Random random (7);
+    int written = 0;
+    while (! hostDone.load())
+    {
+        for (const auto& link : parameters.getInterLinkCopies())
+        {
+            written += parameters.setInterLinkAmount (link.id, random.nextFloat() * 2.0f - 1.0f) ? 1 : 0;
+            parameters.setInterLinkBipolar (link.id, random.nextBool());
+            parameters.setInterLinkType (link.id, random.nextInt (2));
+        }
+    }
+
+    host.join();
+    render.stop = true;
+    audio.join();
+
+    EXPECT_EQ (render.nonFinite, 0);
+    EXPECT_GT (written, 0);
+}
