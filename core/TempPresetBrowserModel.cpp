@@ -102,6 +102,9 @@ bool TempPresetBrowserModel::notifyListeners (const juce::String& name, const ju
 
 int TempPresetBrowserModel::addLoadCallback (LoadCallback callback, bool replays)
 {
+    // Views register and leave on the message thread while a host's state restore may be
+    // calling the listeners on its own thread.
+    const juce::ScopedLock scopedLock (lock());
     const int id = nextCallbackId++;
     loadCallbacks[id] = std::move (callback);
     receivesReplays[id] = replays;
@@ -110,6 +113,7 @@ int TempPresetBrowserModel::addLoadCallback (LoadCallback callback, bool replays
 
 void TempPresetBrowserModel::removeLoadCallback (int id)
 {
+    const juce::ScopedLock scopedLock (lock());
     loadCallbacks.erase (id);
 }
 
@@ -143,6 +147,32 @@ void TempPresetBrowserModel::refresh()
 
     if (onRefresh)
         onRefresh();
+}
+
+namespace
+{
+struct OwnedRefreshHook
+{
+    const void* owner;
+    std::function<void()> hook;
+
+    void operator()() const
+    {
+        if (hook)
+            hook();
+    }
+};
+} // namespace
+
+void TempPresetBrowserModel::setRefreshHook (const void* owner, std::function<void()> hook)
+{
+    onRefresh = OwnedRefreshHook { owner, std::move (hook) };
+}
+
+void TempPresetBrowserModel::clearRefreshHook (const void* owner)
+{
+    if (const auto* installed = onRefresh.target<OwnedRefreshHook>(); installed != nullptr && installed->owner == owner)
+        onRefresh = nullptr;
 }
 
 void TempPresetBrowserModel::findAndLoad (juce::String folder, juce::String name, bool isReplay)

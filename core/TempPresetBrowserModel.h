@@ -68,6 +68,12 @@ public:
     // Called at the end of a refresh that found folders; a later setter replaces an earlier one.
     std::function<void()> onRefresh;
 
+    // onRefresh for a view that lists the catalogue and may die before it. Clearing empties the
+    // hook only while it is still the one `owner` installed, so a view going away cannot silence
+    // the view that replaced its hook.
+    void setRefreshHook (const void* owner, std::function<void()> hook);
+    void clearRefreshHook (const void* owner);
+
     juce::String currentFolder, currentPreset;
 
 private:

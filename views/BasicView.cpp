@@ -40,6 +40,10 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     : processor (p),
       viewGlob (p.parameters),
       graphFramingImage (viewGlob.assets.graphFramingBackground(), viewGlob.assets.graphFramingBackground_Light(), viewGlob),
+      profilePopup (p.modeBrowserModel, viewGlob),
+      profileBar (p.modeBrowserModel, viewGlob),
+      presetPopup (p.presetBrowserModel, viewGlob),
+      presetBar (p.presetBrowserModel, p, viewGlob),
       productLogo (viewGlob.assets.vortelleLogoOnly(), viewGlob.assets.vortelleLogoOnly_Light(), viewGlob),
       makerLogoMark (viewGlob.assets.tovoAudioLogoOnly()),
       mixSlider (*p.parameters.wetMix, viewGlob),
@@ -161,7 +165,9 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     profileLabel.setColor (juce::Colours::transparentBlack);
 
     addChildComponent (presetPopup);
+    presetBar.setPopupComponent (&presetPopup);
     addChildComponent (profilePopup);
+    profileBar.setPopupComponent (&profilePopup);
     addAndMakeVisible (profileBar);
 
     addAndMakeVisible (lockOverlay);
@@ -337,7 +343,7 @@ void BasicView::resized()
         profileLabel.toFront (false);
         strip.removeFromLeft (8);
         profileBar.setBounds (strip.removeFromLeft (juce::jmin (1213, strip.getWidth())));
-        profilePopup.setBounds (profileBar.getX(), profileBar.getBottom(), profileBar.getWidth(), 0);
+        profilePopup.setBounds (profileBar.getX(), profileBar.getBottom(), profileBar.getWidth(), juce::jmax (0, profilePopup.getDesiredHeight()));
         placeKnobs (column, 4);
     }
 

@@ -19,8 +19,12 @@
 #include "toolkit/BiParameterHorizontalSlider.h"
 #include "toolkit/SimpleHorizontalSlider.h"
 #include "toolkit/SimpleHorizontalSliderWName.h"
+#include "views/CompletePresetView.h"
+#include "views/ModesPopup.h"
 #include "views/PendingSlot.h"
 #include "views/SettingsPopup.h"
+#include "views/SimplePresetView.h"
+#include "views/TempPresetPopup.h"
 
 #include <memory>
 #include <optional>
@@ -73,10 +77,10 @@ public:
     PendingSlot graphToolbar { "graphToolbar" };
     PendingSlot graphShapePopup { "graphShapePopup" };
     std::vector<std::unique_ptr<AnimatedKnobWName>> knobs;
-    PendingSlot profilePopup { "profilePopup" };
-    PendingSlot profileBar { "profileBar" };
-    PendingSlot presetPopup { "presetPopup" };
-    PendingSlot presetBar { "presetBar" };
+    ModesPopup profilePopup;
+    SimplePresetView profileBar;
+    TempPresetPopup presetPopup;
+    CompletePresetView presetBar;
     ThemeSpecificImage productLogo;
     MyImage makerLogoMark;
     SimpleHorizontalSlider mixSlider;

@@ -103,7 +103,8 @@ add_custom_target(vortelle_font_notice ALL
 
 # JUCE's own helper refuses files that do not exist yet at configure time, and reruns only when
 # its list of files changes; this one takes generated files and reruns when any of them changes.
-function(vortelle_add_binary_data target namespace)
+# The namespace may be nested ("a::b"); each target names its own header.
+function(vortelle_add_binary_data target namespace header)
     set(files ${ARGN})
     list(LENGTH files count)
     add_library(${target} STATIC)
@@ -114,7 +115,7 @@ function(vortelle_add_binary_data target namespace)
     foreach(index RANGE 1 ${count})
         list(APPEND outputs ${folder}/BinaryData${index}.cpp)
     endforeach()
-    list(APPEND outputs ${folder}/BinaryData.h)
+    list(APPEND outputs ${folder}/${header})
 
     set(listing)
     foreach(file IN LISTS files)
@@ -125,7 +126,7 @@ function(vortelle_add_binary_data target namespace)
     configure_file(${input_file_list}.new ${input_file_list} COPYONLY)
 
     add_custom_command(OUTPUT ${outputs}
-        COMMAND juce::juceaide binarydata ${namespace} BinaryData.h ${folder} ${input_file_list}
+        COMMAND juce::juceaide binarydata ${namespace} ${header} ${folder} ${input_file_list}
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         DEPENDS ${input_file_list} ${files}
         VERBATIM)

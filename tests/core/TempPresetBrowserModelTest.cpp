@@ -376,3 +376,28 @@ TEST (TempPresetBrowserModel, RefreshKeepsTheSelectionAndFindsItsNewPosition)
     EXPECT_NO_THROW (m.toggleDirection (false, false));
     EXPECT_EQ (applied.size(), 2u);
 }
+
+TEST (TempPresetBrowserModel, ClearingARefreshHookLeavesAHookInstalledSinceByAnotherOwner)
+{
+    Catalogue c ({ folder ("F", { "a" }) });
+    int first = 0, second = 0, plain = 0;
+    const int ownerA = 0, ownerB = 0;
+
+    c.model->setRefreshHook (&ownerA, [&] { ++first; });
+    c.model->refresh();
+    c.model->setRefreshHook (&ownerB, [&] { ++second; });
+    c.model->clearRefreshHook (&ownerA); // the older owner goes away
+    c.model->refresh();
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 1) << "the newer owner's hook survives the older owner's clear";
+
+    c.model->clearRefreshHook (&ownerB);
+    c.model->refresh();
+    EXPECT_EQ (second, 1) << "the owner's own clear empties the hook";
+
+    // A hook set directly is nobody's: no owner's clear removes it.
+    c.model->onRefresh = [&] { ++plain; };
+    c.model->clearRefreshHook (&ownerA);
+    c.model->refresh();
+    EXPECT_EQ (plain, 1);
+}

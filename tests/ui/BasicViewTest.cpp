@@ -9,6 +9,9 @@
 #include "views/BasicView.h"
 #include "views/VortelleBypassPopup.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 juce::File configFile() { return VeskUtils::miscRootFolder().getChildFile ("config"); }
@@ -78,6 +81,7 @@ TEST_F (BasicViewFixture, LaysEveryPartOutOnTheDesignBox)
         { "right header", view->rightHeaderImage, { 1867, 2735, 1857, 180 } },
         { "PROFILE label", view->profileLabel, { 1867, 2750, 616, 150 } },
         { "profile bar", view->profileBar, { 2495, 2750, 1213, 150 } },
+        { "profile popup", view->profilePopup, { 2495, 2900, 1213, 868 } },
         { "Profile Macro 1", knob (4), { 2065, 3050, 606, 727 } },
         { "Profile Macro 2", knob (5), { 2920, 3050, 606, 727 } },
         { "Profile Macro 3", knob (6), { 2065, 3881, 606, 727 } },
@@ -271,4 +275,33 @@ TEST (BypassScreen, TheVersionTextOpensTheDownloadsPageOnlyOnAReleaseInside)
     screen.mouseDown (event (outside));
     EXPECT_EQ (clicks, 1);
     WebLink::setOpener ({});
+}
+
+TEST_F (BasicViewFixture, TheBarsOpenTheirPopupsInPlaceAndTheProfileBarIsOfferedForLocking)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> toggle;
+        juce::Component& popup;
+    };
+    const Case cases[] = {
+        { "preset popup", [this] { view->presetBar.burgerButton.onClick(); }, view->presetPopup },
+        { "profile popup", [this] { view->profileBar.nameLabel.onClick(); }, view->profilePopup },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (c.popup.isVisible());
+        c.toggle();
+        EXPECT_TRUE (c.popup.isVisible());
+        EXPECT_TRUE (c.popup.isCurrentlyModal (false));
+        c.popup.inputAttemptWhenModal(); // a click elsewhere in the window
+        ASSERT_TRUE (pumpUntil ([&] { return ! c.popup.isVisible(); }, 2000));
+    }
+
+    // The profile bar lies on the profile section's art and carries its own lock toggle.
+    EXPECT_NE (std::find (view->lockables.begin(), view->lockables.end(), &view->profileBar), view->lockables.end());
+    EXPECT_EQ (view->profileBar.lockToggle.getParentComponent(), view.get());
+    EXPECT_EQ (view->profileBar.lockToggle.getBounds(), juce::Rectangle<int> (2495 + 1213 / 2 - 80, 2750 + 75 - 80, 160, 160));
 }

@@ -266,8 +266,10 @@ ui_wait_for()
 {
     local seconds=$1
     shift
+    # Kept aside: a test may run "set --", which would replace "$*" for the next try.
+    local condition="$*"
     local deadline=$((SECONDS + seconds))
-    until eval "$*"; do
+    until eval "$condition"; do
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.05
     done

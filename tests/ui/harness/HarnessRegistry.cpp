@@ -1,5 +1,7 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/BarsPanel.h"
+#include "tests/ui/harness/BrowserPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
 #include "tests/ui/harness/KnobsPanel.h"
@@ -15,9 +17,13 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
+        { "bars", BarsPanel::designWidth, BarsPanel::designHeight, 932, [] (HarnessContext& c) { return std::make_unique<BarsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,
           [] (HarnessContext& c) { return std::make_unique<CornerPanel> (c); } },
+        // The preset browser panel in the editor's browser box, on the processor's library.
+        { "browser", BrowserPanel::designWidth, BrowserPanel::designHeight, 840,
+          [] (HarnessContext& c) { return std::make_unique<BrowserPanel> (c); } },
     };
     return table;
 }

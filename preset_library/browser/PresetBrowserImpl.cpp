@@ -1,0 +1,669 @@
+#include "preset_library/browser/PresetBrowserImpl.h"
+
+#include "PresetBrowserAssets.h"
+#include "preset_library/browser/BrowserFont.h"
+#include "preset_library/browser/PackCell.h"
+#include "preset_library/browser/PresetCell.h"
+
+namespace plain_preset_manager::gui::presets
+{
+namespace
+{
+// The library's pack operations, called when the library offers them.
+template <typename Manager>
+void setPackActiveIn (Manager& manager, const PackInfo& pack, bool active)
+{
+    if constexpr (requires { manager.setPackActive (pack, active); })
+        manager.setPackActive (pack, active);
+}
+
+template <typename Manager>
+void setPresetColourTagIn (Manager& manager, const PresetInfo& preset, PresetColourTag tag)
+{
+    if constexpr (requires { manager.setPresetColourTag (preset, tag); })
+        manager.setPresetColourTag (preset, tag);
+}
+
+// Restores a flag on every way out, exceptions included.
+struct ScopedFlag
+{
+    ScopedFlag (bool& f, bool value) : flag (f), previous (f) { flag = value; }
+    ~ScopedFlag() { flag = previous; }
+    bool& flag;
+    const bool previous;
+};
+
+#define BROWSER_ICON(name) assets::name, (size_t) assets::name##Size
+}
+
+PresetBrowserComponent::Impl::Impl (PresetBrowserComponent& o, PresetManager& m)
+    : importButton ("Import presets", BROWSER_ICON (Icon_Load_svg)),
+      createPackButton ("Create pack", BROWSER_ICON (Icon_CreateNew_svg)),
+      shopButton ("Shop packs", BROWSER_ICON (Icon_Shop_svg)),
+      previousButton ("Previous preset", BROWSER_ICON (Icon_Left_svg)),
+      nextButton ("Next preset", BROWSER_ICON (Icon_Right_svg)),
+      deleteButton ("Delete preset", BROWSER_ICON (Icon_Delete_svg)),
+      saveButton ("Save preset", BROWSER_ICON (Icon_Save_svg)),
+      randomButton ("Random preset", BROWSER_ICON (Icon_Random_svg)),
+      closeColourFilterButton ("Close colour filter", BROWSER_ICON (Icon_Close_svg)),
+      owner (o),
+      manager (m)
+{
+    filter.onlyActivePacks = true;
+
+    manager.addListener (this);
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+
+    for (auto* b : { &importButton, &createPackButton, &shopButton, &previousButton, &nextButton, &deleteButton, &saveButton,
+                     &randomButton, &closeColourFilterButton })
+    {
+        b->normalColour = juce::Colour (119, 119, 119);
+        b->overColour = juce::Colours::white;
+    }
+    shopButton.normalColour = shopButton.overColour = juce::Colour (0xff65ff82);
+    colourFilterButton.colour = juce::Colour (119, 119, 119);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &searchComponent, &importButton, &createPackButton, &shopButton,
+                                                              &previousButton, &nextButton, &deleteButton, &saveButton, &randomButton,
+                                                              &colourFilterButton, &closeColourFilterButton, &packList, &presetList })
+        addAndMakeVisible (c);
+
+    colourFilterPanel.addAndMakeVisible (allColoursButton);
+    for (auto& b : filterColourButtons)
+        colourFilterPanel.addAndMakeVisible (b);
+    for (auto& b : presetColourButtons)
+        presetColourPanel.addAndMakeVisible (b);
+    addChildComponent (colourFilterPanel);
+    addChildComponent (presetColourPanel);
+    addChildComponent (savePackSelectionOverlay);
+    addChildComponent (confirmCancelPanel);
+
+    importButton.setComponentID ("presetImportB");
+    createPackButton.setComponentID ("presetCreateB");
+    shopButton.setComponentID ("presetFakeShop");
+    previousButton.setComponentID ("presetLefty");
+    nextButton.setComponentID ("presetRighty");
+    colourFilterButton.setComponentID ("presetFilterByC");
+    randomButton.setComponentID ("presetRandomB");
+    saveButton.setComponentID ("presetSaveB");
+    deleteButton.setComponentID ("presetDeleteB");
+
+    openUrl = [] (const juce::URL& url) { juce::Thread::launch ([url] { url.launchInDefaultBrowser(); }); };
+
+    importButton.onClick = [this] { importPacks(); };
+    createPackButton.onClick = [this] { showCreatePackDialog(); };
+    shopButton.onClick = [this] { if (openUrl) openUrl (juce::URL (shopAddress)); };
+    previousButton.onClick = [this] { navigate (Step::previous); };
+    nextButton.onClick = [this] { navigate (Step::next); };
+    randomButton.onClick = [this] { navigate (Step::random); };
+    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+    closeColourFilterButton.onClick = [this]
+    {
+        colourFilterPanel.setVisible (false);
+        colourFilterButton.setVisible (true);
+        closeColourFilterButton.setVisible (false);
+    };
+    colourFilterButton.onClick = [this]
+    {
+        colourFilterPanel.toFront (false);
+        colourFilterPanel.setVisible (true);
+        colourFilterButton.setVisible (false);
+        closeColourFilterButton.setVisible (true);
+    };
+    allColoursButton.onClick = [this]
+    {
+        filter.colourTag.reset();
+        rebuildFilteredData();
+    };
+    for (auto& b : filterColourButtons)
+        b.onClick = [this, &b]
+        {
+            filter.colourTag = b.tag;
+            rebuildFilteredData();
+        };
+    for (auto& b : presetColourButtons)
+        b.onClick = [this, &b] { setPresetColourTagForFile (juce::File (colourEditFile), *b.tag); };
+
+    closeColourFilterButton.setVisible (false);
+
+    rebuildFilteredData();
+    updateColourButtons();
+}
+
+PresetBrowserComponent::Impl::~Impl()
+{
+    removeMouseListener (this);
+    manager.removeListener (this);
+    // Questions still open answer "cancel" while the body is whole.
+    confirmCancelPanel.dismissAll();
+    fileChooser.reset();
+    packList.clearRows();
+    presetList.clearRows();
+}
+
+//==============================================================================
+juce::Font PresetBrowserComponent::Impl::getPresetFont (float height) { return BrowserFont::get (height); }
+
+bool PresetBrowserComponent::Impl::isHiddenBrowserPack (const PackInfo& pack)
+{
+    const auto name = pack.name.trim().toLowerCase();
+    return name == "sequencer" || name == "thumbnail" || name == "thumbnails";
+}
+
+//==============================================================================
+void PresetBrowserComponent::Impl::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    importButton.setBounds (125, 21, 20, 20);
+    createPackButton.setBounds (160, 21, 20, 20);
+    shopButton.setBounds (145, H - 40, 20, 20);
+
+    juce::Rectangle<int> strip (235, 18, juce::jmax (0, W - 252), 25);
+    const auto cut = [&strip] (int width) { return strip.removeFromRight (juce::jmin (width, strip.getWidth())); };
+    deleteButton.setBounds (cut (25));
+    cut (21);
+    saveButton.setBounds (cut (25));
+    cut (21);
+    randomButton.setBounds (cut (25));
+    cut (21);
+    const auto colourSlot = cut (25);
+    closeColourFilterButton.setBounds (colourSlot);
+    colourFilterButton.setBounds (colourSlot);
+    cut (21);
+    cut (12);
+    nextButton.setBounds (cut (25));
+    cut (21);
+    previousButton.setBounds (cut (25));
+    cut (21);
+    closeColourFilterButton.setVisible (false);
+    colourFilterButton.setVisible (true);
+    colourFilterPanel.setVisible (false);
+
+    nextButton.setBounds (nextButton.getBounds().reduced (4));
+    previousButton.setBounds (previousButton.getBounds().reduced (4));
+
+    const int E = strip.getRight();
+    searchComponent.setBounds (12 + juce::jmin (E, 223), 2, juce::jmax (0, E - 223), 58);
+
+    colourFilterPanel.setBounds (colourFilterButton.getX() - 180, 10, 175, 44);
+    juce::Button* filterButtons[] = { &allColoursButton, &filterColourButtons[0], &filterColourButtons[1], &filterColourButtons[2],
+                                      &filterColourButtons[3] };
+    layOutColourButtons (colourFilterPanel, filterButtons, 5);
+    juce::Button* presetButtons[] = { &presetColourButtons[0], &presetColourButtons[1], &presetColourButtons[2], &presetColourButtons[3] };
+    layOutColourButtons (presetColourPanel, presetButtons, 4);
+
+    packList.setBounds (4, 68, 204, juce::jmax (0, H - 126));
+    presetList.setBounds (230, 70, juce::jmax (0, W - 242), juce::jmax (0, H - 82));
+    savePackSelectionOverlay.setBounds (presetList.getBounds());
+    confirmCancelPanel.setBounds (presetList.getBounds());
+
+    const auto between = [] (const juce::Component& left, const juce::Component& right, int inset)
+    {
+        const float x = (float) ((left.getRight() + right.getX()) / 2);
+        return juce::Line<float> (x, (float) (right.getY() + inset), x, (float) (right.getBottom() - inset));
+    };
+    dividerLines[0] = between (saveButton, deleteButton, 5);
+    dividerLines[1] = between (randomButton, saveButton, 5);
+    dividerLines[2] = between (colourFilterButton, randomButton, 5);
+    dividerLines[3] = between (previousButton, nextButton, 2);
+    navigationDividerX = (float) (nextButton.getRight() + colourFilterButton.getX()) / 2.0f;
+}
+
+void PresetBrowserComponent::Impl::layOutColourButtons (ColourFilterPanel& panel, juce::Button* const* buttons, int count)
+{
+    auto area = panel.getLocalBounds().reduced (4, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = area.removeFromLeft (juce::jmin (35, area.getWidth()));
+        buttons[i]->setBounds (slot.getX(), slot.getY(), 30, 30);
+    }
+}
+
+void PresetBrowserComponent::Impl::paint (juce::Graphics& g)
+{
+    const int H = getHeight();
+    auto area = getLocalBounds().toFloat();
+    area = { 2.0f, 2.0f, juce::jmax (0.0f, area.getWidth() - 4.0f), juce::jmax (0.0f, area.getHeight() - 4.0f) };
+
+    g.fillAll (juce::Colours::black);
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (area, 8.0f);
+
+    const juce::Colour lineGrey (90, 90, 90), textGrey (184, 184, 184);
+    g.setColour (lineGrey);
+    g.drawLine (area.getX(), 60.0f, area.getRight(), 60.0f, 2.0f);
+    g.drawLine (220.0f, area.getY(), 220.0f, area.getBottom(), 2.0f);
+    g.drawRoundedRectangle (area, 12.0f, 8.0f);
+
+    g.setColour (textGrey);
+    g.setFont (getPresetFont (32.0f));
+    g.drawText ("Packs", juce::Rectangle<int> (28, 4, 78, 56), juce::Justification::centred, false);
+    g.setFont (getPresetFont (21.0f));
+    g.drawText ("More Packs", juce::Rectangle<int> (25, H - 50, 125, 40), juce::Justification::centred, false);
+
+    g.setColour (lineGrey);
+    g.drawLine (0.0f, (float) (H - 56), 220.0f, (float) (H - 56), 2.0f);
+    g.drawLine (navigationDividerX, 0.0f, navigationDividerX, 60.0f, 2.0f);
+    g.drawLine (dividerLines[3], 2.0f);
+
+    g.setColour (textGrey);
+    for (int i = 0; i < 3; ++i)
+        g.drawLine (dividerLines[(size_t) i], 2.0f);
+}
+
+void PresetBrowserComponent::Impl::mouseDown (const juce::MouseEvent& e)
+{
+    if (! presetColourPanel.isVisible())
+        return;
+    const auto p = e.getEventRelativeTo (this).getPosition();
+    if (! presetColourPanel.getBounds().contains (p))
+    {
+        presetColourPanel.setVisible (false);
+        colourEditFile.clear();
+    }
+}
+
+//==============================================================================
+void PresetBrowserComponent::Impl::presetDatabaseChanged() { rebuildFilteredData(); }
+
+void PresetBrowserComponent::Impl::currentPresetChanged (const PresetInfo* preset)
+{
+    if (preset != nullptr)
+    {
+        referencePresetId = preset->presetId;
+        referencePresetFile = preset->file.getFullPathName();
+        const auto& packs = manager.getPacks();
+        if (preset->packIndex >= 0 && preset->packIndex < (int) packs.size())
+            referencePackFolder = packs[(size_t) preset->packIndex].folder.getFullPathName();
+    }
+
+    if (! isLoadingFromBrowser)
+        revealCurrentPresetReference();
+    else
+    {
+        packList.repaint();
+        presetList.repaint();
+        repaint();
+    }
+}
+
+//==============================================================================
+void PresetBrowserComponent::Impl::rebuildFilteredData()
+{
+    filtered = manager.getFilteredPresets (filter);
+    const int packCount = (int) manager.getPacks().size();
+    if (packCount < 2 || selectedPackIndex < 0)
+        selectedPackIndex = 0;
+    else
+        selectedPackIndex = juce::jmin (selectedPackIndex, packCount - 1);
+
+    rebuildPackRows();
+    rebuildPresetRows();
+    updateColourButtons();
+    repaint();
+}
+
+void PresetBrowserComponent::Impl::updateColourButtons()
+{
+    allColoursButton.setToggleState (! filter.colourTag.has_value(), juce::dontSendNotification);
+    for (auto& b : filterColourButtons)
+        b.setToggleState (filter.colourTag.has_value() && b.tag == filter.colourTag, juce::dontSendNotification);
+    colourFilterButton.tag = filter.colourTag;
+    colourFilterButton.setToggleState (filter.colourTag.has_value(), juce::dontSendNotification);
+    colourFilterButton.repaint();
+}
+
+void PresetBrowserComponent::Impl::rebuildPackRows()
+{
+    packList.clearRows();
+    const auto& initName = manager.getOptions().initPresetName;
+    for (const auto& pack : manager.getPacks())
+        if (pack.name.isNotEmpty() && ! isHiddenBrowserPack (pack) && ! pack.name.equalsIgnoreCase (initName))
+            packList.addRow<PackCell> (*this, pack);
+    packList.sizeContentToRows();
+}
+
+void PresetBrowserComponent::Impl::walkPresetRows (const std::function<bool (const PackInfo&, const PresetInfo*)>& visit) const
+{
+    const auto& packs = manager.getPacks();
+    const auto& initName = manager.getOptions().initPresetName;
+    for (size_t packIndex = 0; packIndex < packs.size(); ++packIndex)
+    {
+        const auto& pack = packs[packIndex];
+        if (isHiddenBrowserPack (pack) || ! pack.isActive)
+            continue;
+
+        // A colour filter alone keeps packs without matches as bare headers; a search does not.
+        const bool hasMatches = std::any_of (filtered.presets.begin(), filtered.presets.end(),
+                                             [&] (const PresetInfo* p) { return p->packIndex == (int) packIndex; });
+        if (! hasMatches && filter.searchText.isNotEmpty())
+            continue;
+
+        if (! pack.name.equalsIgnoreCase (initName) && visit (pack, nullptr))
+            return;
+        for (const auto* preset : filtered.presets)
+            if (preset->packIndex == (int) packIndex && visit (pack, preset))
+                return;
+    }
+}
+
+void PresetBrowserComponent::Impl::rebuildPresetRows()
+{
+    presetList.clearRows();
+    packHeaderRows.clear();
+    int n = 0;
+    walkPresetRows ([this, &n] (const PackInfo& pack, const PresetInfo* preset)
+    {
+        if (preset == nullptr)
+        {
+            packHeaderRows.emplace_back (&pack, n);
+            presetList.addRow<PresetCell> (*this, pack);
+        }
+        else
+        {
+            presetList.addRow<PresetCell> (*this, *preset);
+        }
+        ++n;
+        return false;
+    });
+    presetList.sizeContentToRows();
+}
+
+bool PresetBrowserComponent::Impl::presetMatchesReference (const PresetInfo& preset) const
+{
+    return (referencePresetId.isNotEmpty() && referencePresetId == preset.presetId)
+        || (referencePresetFile.isNotEmpty() && referencePresetFile == preset.file.getFullPathName());
+}
+
+int PresetBrowserComponent::Impl::findPackIndexForCurrentReference() const
+{
+    const auto& packs = manager.getPacks();
+    const auto holdsMatch = [this] (const PackInfo& pack)
+    {
+        return std::any_of (pack.presets.begin(), pack.presets.end(), [this] (const PresetInfo& p) { return presetMatchesReference (p); });
+    };
+
+    if (referencePackFolder.isNotEmpty())
+        for (size_t i = 0; i < packs.size(); ++i)
+            if (! isHiddenBrowserPack (packs[i]) && packs[i].folder.getFullPathName() == referencePackFolder && holdsMatch (packs[i]))
+                return (int) i;
+
+    for (size_t i = 0; i < packs.size(); ++i)
+        if (! isHiddenBrowserPack (packs[i]) && holdsMatch (packs[i]))
+            return (int) i;
+    return -1;
+}
+
+int PresetBrowserComponent::Impl::findVisiblePresetRowForCurrentReference() const
+{
+    if (referencePresetId.isEmpty() && referencePresetFile.isEmpty())
+        return -1;
+
+    int row = 0, found = -1;
+    walkPresetRows ([this, &row, &found] (const PackInfo&, const PresetInfo* preset)
+    {
+        if (preset != nullptr && presetMatchesReference (*preset))
+        {
+            found = row;
+            return true;
+        }
+        ++row;
+        return false;
+    });
+    return found;
+}
+
+void PresetBrowserComponent::Impl::revealCurrentPresetReference()
+{
+    if (referencePresetId.isEmpty() && referencePresetFile.isEmpty())
+        return;
+
+    if (const int i = findPackIndexForCurrentReference(); i >= 0)
+        selectedPackIndex = i;
+    rebuildPresetRows();
+    if (const int r = findVisiblePresetRowForCurrentReference(); r >= 0)
+        presetList.scrollToPresetRow (r);
+    packList.repaint();
+    presetList.repaint();
+    repaint();
+}
+
+void PresetBrowserComponent::Impl::selectPack (const PackInfo* pack)
+{
+    if (pack == nullptr || ! pack->isActive)
+        return;
+    const auto& packs = manager.getPacks();
+    const auto found = std::find_if (packs.begin(), packs.end(), [pack] (const PackInfo& p) { return &p == pack; });
+    if (found == packs.end())
+        return;
+
+    selectedPackIndex = (int) std::distance (packs.begin(), found);
+    for (const auto& [headerPack, row] : packHeaderRows)
+        if (headerPack == pack && row >= 0)
+        {
+            presetList.setViewPosition (presetList.getViewPositionX(), row * presetList.rowHeight);
+            presetList.applyRowBounds();
+            break;
+        }
+    packList.repaint();
+    presetList.repaint();
+    repaint();
+}
+
+const PackInfo* PresetBrowserComponent::Impl::selectedPackForCells() const
+{
+    const auto& packs = manager.getPacks();
+    const auto& initName = manager.getOptions().initPresetName;
+    const auto listed = [&] (const PackInfo& p) { return ! isHiddenBrowserPack (p) && ! p.name.equalsIgnoreCase (initName); };
+    if (selectedPackIndex >= 0 && selectedPackIndex < (int) packs.size() && listed (packs[(size_t) selectedPackIndex]))
+        return &packs[(size_t) selectedPackIndex];
+    for (const auto& p : packs)
+        if (listed (p))
+            return &p;
+    return nullptr;
+}
+
+//==============================================================================
+void PresetBrowserComponent::Impl::navigate (Step step)
+{
+    if (owner.onBeforePresetLoad)
+        owner.onBeforePresetLoad();
+
+    const bool anything = ! manager.getFilteredPresets (filter).presets.empty();
+    bool ok = false;
+    switch (step)
+    {
+        case Step::previous: ok = manager.loadPreviousPreset (filter); break;
+        case Step::next: ok = manager.loadNextPreset (filter); break;
+        case Step::random: ok = manager.loadRandomPreset (filter); break;
+    }
+
+    if (ok)
+    {
+        if (const auto* current = manager.getCurrentPreset(); current != nullptr && owner.onPresetLoaded)
+        {
+            const auto loaded = *current;
+            owner.onPresetLoaded (loaded);
+        }
+    }
+    else if (anything)
+    {
+        showLoadFailure ({});
+    }
+}
+
+void PresetBrowserComponent::Impl::loadPresetFromRow (const PresetInfo& rowPreset, bool doubleClick)
+{
+    // A copy: the callbacks may rescan the library, which ends the row's preset.
+    const auto preset = rowPreset;
+    const auto path = preset.file.getFullPathName();
+
+    selectPresetFromCell (preset);
+
+    const bool firstClickLoadedIt = doubleClick && lastRowLoadSucceeded && lastRowLoadFile == path;
+    if (! firstClickLoadedIt)
+    {
+        ScopedFlag loading (isLoadingFromBrowser, true);
+        lastRowLoadFile = path;
+        lastRowLoadSucceeded = false;
+
+        if (owner.onBeforePresetLoad)
+            owner.onBeforePresetLoad();
+
+        const auto* entry = manager.findPresetByFile (preset.file);
+        const bool ok = manager.loadPreset (entry != nullptr ? *entry : preset);
+        lastRowLoadSucceeded = ok;
+
+        if (ok)
+        {
+            if (owner.onPresetLoaded)
+                owner.onPresetLoaded (preset);
+        }
+        else
+        {
+            showLoadFailure (preset.name);
+        }
+    }
+
+    if (doubleClick)
+    {
+        // A double click ends this click sequence: the next click loads again.
+        lastRowLoadFile.clear();
+        lastRowLoadSucceeded = false;
+        if (owner.onPresetDoubleClicked)
+            owner.onPresetDoubleClicked (preset);
+    }
+}
+
+void PresetBrowserComponent::Impl::showLoadFailure (const juce::String& name)
+{
+    const auto what = name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("The preset");
+    confirmCancelPanel.showInfo ("Preset not loaded", what + " could not be loaded: the file is missing or unreadable.", {}, "ok");
+}
+
+void PresetBrowserComponent::Impl::selectPresetFromCell (const PresetInfo& preset)
+{
+    referencePresetId = preset.presetId;
+    referencePresetFile = preset.file.getFullPathName();
+    const auto& packs = manager.getPacks();
+    if (preset.packIndex >= 0 && preset.packIndex < (int) packs.size())
+        referencePackFolder = packs[(size_t) preset.packIndex].folder.getFullPathName();
+    else
+        referencePackFolder.clear();
+
+    if (preset.packIndex >= 0)
+        selectedPackIndex = preset.packIndex;
+
+    if (owner.onPresetSelected)
+        owner.onPresetSelected (preset);
+
+    packList.repaint();
+    presetList.repaint();
+    repaint();
+}
+
+//==============================================================================
+void PresetBrowserComponent::Impl::showReadOnlyWarning (const juce::String& name)
+{
+    confirmCancelPanel.showInfo ("Read-only preset content", "\"" + name + "\" is read-only and cannot be modified or deleted.", {}, "cancel");
+}
+
+void PresetBrowserComponent::Impl::deleteCurrentPreset()
+{
+    const PresetInfo* target = nullptr;
+    const auto& packs = manager.getPacks();
+
+    // The exact file first: an imported copy may carry the same id in an earlier pack.
+    if (referencePresetFile.isNotEmpty())
+        for (const auto& pack : packs)
+            for (const auto& p : pack.presets)
+                if (target == nullptr && p.file.getFullPathName() == referencePresetFile)
+                    target = &p;
+    if (target == nullptr && referencePresetId.isNotEmpty())
+        for (const auto& pack : packs)
+            for (const auto& p : pack.presets)
+                if (target == nullptr && p.presetId == referencePresetId)
+                    target = &p;
+    if (target == nullptr)
+        target = manager.getCurrentPreset();
+    if (target == nullptr)
+        return;
+
+    if (! target->file.existsAsFile())
+        return;
+
+    if (manager.isProtectedPreset (*target))
+    {
+        showReadOnlyWarning (target->name);
+        return;
+    }
+
+    const auto file = target->file;
+    const auto name = target->name;
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showConfirm ("Delete preset " + name, "Are you sure you want to delete this preset?", "delete",
+                                    [body, file, name]
+                                    {
+                                        if (body == nullptr)
+                                            return;
+                                        const bool deleted = file.deleteFile();
+                                        body->manager.reloadDatabase();
+                                        if (body != nullptr && (! deleted || file.exists()))
+                                            body->confirmCancelPanel.showInfo ("Preset not deleted",
+                                                                               "\"" + name + "\" could not be deleted: the file or its folder is write-protected.",
+                                                                               {}, "ok");
+                                    },
+                                    {});
+}
+
+void PresetBrowserComponent::Impl::showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint)
+{
+    colourEditFile = preset.file.getFullPathName();
+    const auto p = getLocalPoint (nullptr, screenPoint);
+    const auto bounds = juce::Rectangle<int> (p.x - 148, p.y - 23, 148, 46).constrainedWithin (getLocalBounds().reduced (8));
+    presetColourPanel.setBounds (bounds);
+
+    auto area = presetColourPanel.getLocalBounds().reduced (4, 8);
+    for (auto& b : presetColourButtons)
+    {
+        const auto slot = area.removeFromLeft (juce::jmin (35, area.getWidth()));
+        b.setBounds (slot.getX(), slot.getY(), 30, 30);
+        b.setToggleState (b.tag == preset.colourTag, juce::dontSendNotification);
+    }
+    presetColourPanel.toFront (false);
+    presetColourPanel.setVisible (true);
+}
+
+void PresetBrowserComponent::Impl::setPresetColourTagForFile (const juce::File& file, PresetColourTag tag)
+{
+    if (file == juce::File())
+        return;
+
+    const PresetInfo* target = manager.findPresetByFile (file);
+    presetColourPanel.setVisible (false);
+    colourEditFile.clear();
+    if (target != nullptr)
+        setPresetColourTagIn (manager, *target, tag);
+}
+
+void PresetBrowserComponent::Impl::togglePackActiveLater (const PackInfo& pack)
+{
+    juce::Component::SafePointer<Impl> body (this);
+    const auto folder = pack.folder;
+    const bool newState = ! pack.isActive;
+    juce::MessageManager::callAsync ([body, folder, newState]
+    {
+        if (body == nullptr)
+            return;
+        for (const auto& p : body->manager.getPacks())
+            if (p.folder == folder)
+            {
+                setPackActiveIn (body->manager, p, newState);
+                return;
+            }
+    });
+}
+}

@@ -1,0 +1,161 @@
+#include "tests/ui/PresetBrowserFixture.h"
+
+#include "tests/ui/support/MessagePump.h"
+#include "tests/ui/support/PaintedImage.h"
+
+namespace browsertest
+{
+using Rows = std::vector<std::string>;
+
+// Alpha: three presets (one yellow, one red); Empty: none; Hidden: inactive; "Thumbnails" and
+// " SEQUENCER ": never shown; INIT in the settings folder.
+class PresetBrowserRows : public BrowserFixture
+{
+protected:
+    void SetUp() override
+    {
+        writeInitPreset();
+        writePreset ("Alpha", "Bass Drift.tovo", "Bass Drift", "id-bass");
+        writePreset ("Alpha", "Cold Air.tovo", "Cold Air", "id-cold");
+        writePreset ("Alpha", "Dust.tovo", "Dust", "id-dust");
+        presetsFolder.getChildFile ("Empty").createDirectory();
+        writePreset ("Hidden", "Secret.tovo", "Secret", "id-secret");
+        writePreset ("Thumbnails", "Pic.tovo", "Pic");
+        writePreset (" SEQUENCER ", "Seq.tovo", "Seq");
+        writeLibraryMetadata ({ { "Hidden", R"({"isActive":false})" } },
+                              { { "Alpha/Cold Air.tovo", R"({"colourTag":"yellow"})" }, { "Alpha/Dust.tovo", R"({"colourTag":"red"})" } });
+        makeBrowser();
+    }
+};
+
+TEST_F (PresetBrowserRows, RowsFollowTheSearchAndTheColourFilter)
+{
+    const struct { const char* search; std::optional<PresetColourTag> colour; Rows expected; } cases[] = {
+        { "", std::nullopt, { "P:INIT", "H:Alpha", "P:Bass Drift", "P:Cold Air", "P:Dust", "H:Empty" } },
+        { "", PresetColourTag::yellow, { "H:Alpha", "P:Cold Air", "H:Empty" } },
+        { "d", std::nullopt, { "H:Alpha", "P:Bass Drift", "P:Cold Air", "P:Dust" } },
+        { "d", PresetColourTag::red, { "H:Alpha", "P:Dust" } },
+        { "  ", std::nullopt, { "P:INIT", "H:Alpha", "P:Bass Drift", "P:Cold Air", "P:Dust" } },
+        { "nothing like it", std::nullopt, {} },
+    };
+    for (const auto& c : cases)
+    {
+        body().filter.searchText = c.search;
+        body().filter.colourTag = c.colour;
+        body().rebuildFilteredData();
+        EXPECT_EQ (rows(), c.expected) << "search \"" << c.search << "\"";
+    }
+    // Packs without presets and the inactive pack keep their cards; the hidden names never show.
+    EXPECT_EQ (packCards(), (Rows { "Alpha", "Empty", "Hidden" }));
+}
+
+TEST_F (PresetBrowserRows, TypingNarrowsTheListAndClearingRestoresIt)
+{
+    auto& search = body().searchComponent;
+    typeSearch ("cold");
+    EXPECT_EQ (rows(), (Rows { "H:Alpha", "P:Cold Air" }));
+    EXPECT_TRUE (search.clearButton.isVisible());
+    EXPECT_FALSE (search.searchIcon.isVisible());
+
+    search.clearButton.triggerClick();
+    pumpUntil ([&] { return rows().size() == 6; }, 2000);
+    EXPECT_EQ (rows().size(), 6u);
+    EXPECT_TRUE (search.editor.isEmpty());
+    EXPECT_TRUE (search.searchIcon.isVisible());
+}
+
+TEST_F (PresetBrowserRows, TheSelectedPackIsClampedAfterARescanLeavesFewerPacks)
+{
+    body().selectedPackIndex = (int) manager->getPacks().size() - 1;
+    presetsFolder.getChildFile ("Thumbnails").deleteRecursively();
+    presetsFolder.getChildFile (" SEQUENCER ").deleteRecursively();
+    presetsFolder.getChildFile ("Hidden").deleteRecursively();
+    manager->reloadDatabase();
+    EXPECT_EQ (body().selectedPackIndex, (int) manager->getPacks().size() - 1);
+    ASSERT_NE (body().selectedPackForCells(), nullptr);
+}
+
+TEST_F (PresetBrowserRows, SelectingAPackScrollsItsHeaderToTheTopAndInactivePacksAreIgnored)
+{
+    for (int i = 0; i < 30; ++i)
+        writePreset ("Beta", "B" + juce::String (i) + ".tovo", "Beta " + juce::String (i));
+    manager->reloadDatabase();
+
+    const auto* beta = pack ("Beta");
+    ASSERT_NE (beta, nullptr);
+    body().selectPack (beta);
+    const int headerRow = 5; // INIT, Alpha, its 3 presets, Beta
+    EXPECT_EQ (rows()[(size_t) headerRow], "H:Beta");
+    EXPECT_EQ (body().presetList.getViewPositionY(), headerRow * 44);
+
+    const int before = body().selectedPackIndex;
+    body().selectPack (pack ("Hidden"));
+    EXPECT_EQ (body().selectedPackIndex, before);
+    PackInfo stranger;
+    body().selectPack (&stranger);
+    EXPECT_EQ (body().selectedPackIndex, before);
+}
+
+// Rows 44 high: Alpha's header at row 0 with nine presets, Beta's header at row 10 (y 440).
+class PresetBrowserStickyHeaders : public BrowserFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 9; ++i)
+            writePreset ("Alpha", "A" + juce::String (i) + ".tovo", "Alpha " + juce::String (i));
+        for (int i = 0; i < 60; ++i)
+            writePreset ("Beta", "B" + juce::String (i) + ".tovo", "Beta " + juce::String (i));
+        makeBrowser();
+    }
+
+    juce::Component& row (int i) { return *body().presetList.getRows()[(size_t) i]; }
+};
+
+TEST_F (PresetBrowserStickyHeaders, TheHeaderOfThePackScrolledThroughIsPinnedAndPushedUp)
+{
+    auto& list = body().presetList;
+    ASSERT_EQ (rows()[0], "H:Alpha");
+    ASSERT_EQ (rows()[10], "H:Beta");
+
+    const struct { int viewTop; int alphaY; int betaY; bool alphaPinned; } cases[] = {
+        { 0, 0, 440, true },
+        { 22, 22, 440, true },
+        { 430, 396, 440, true },
+        { 440, 0, 440, false },
+        { 500, 0, 500, false },
+    };
+    for (const auto& c : cases)
+    {
+        list.setViewPosition (0, c.viewTop);
+        EXPECT_EQ (row (0).getY(), c.alphaY) << c.viewTop;
+        EXPECT_EQ (row (10).getY(), c.betaY) << c.viewTop;
+        EXPECT_EQ (list.getStuckHeader() == &row (0), c.alphaPinned) << c.viewTop;
+    }
+}
+
+TEST_F (PresetBrowserStickyHeaders, RevealingARowScrollsOnlyWhenItIsHidden)
+{
+    auto& list = body().presetList;
+    const int visibleRows = list.getMaximumVisibleHeight() / 44;
+    ASSERT_GT (visibleRows, 5);
+
+    // Fully visible: no scroll.
+    list.scrollToPresetRow (3);
+    EXPECT_EQ (list.getViewPositionY(), 0);
+
+    // Just below the view: it comes to sit right under the pinned header.
+    const int below = visibleRows + 2;
+    list.scrollToPresetRow (below);
+    EXPECT_EQ (list.getViewPositionY(), (below - 1) * 44);
+    EXPECT_FALSE (ScrollableList::isHeaderRow (&row (below)));
+
+    // A header row itself goes to the top.
+    list.setViewPosition (0, 0);
+    list.scrollToPresetRow (10);
+    EXPECT_EQ (list.getViewPositionY(), 0) << "row 10 is visible";
+    list.setViewPosition (0, 2000);
+    list.scrollToPresetRow (10);
+    EXPECT_EQ (list.getViewPositionY(), 440);
+}
+}
