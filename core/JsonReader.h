@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
 
 // The one reader of JSON text that came from outside the plug-in: host states, presets,
 // profiles, shapes, settings, library metadata. Such text may be damaged or hostile, so:
@@ -35,4 +37,14 @@ public:
 
     static juce::var parse (const char* utf8, size_t numBytes, const Limits& limits = defaultLimits);
     static juce::var parse (const juce::String& text, const Limits& limits = defaultLimits);
+
+    // A parsed value that is an integer or a finite double. Texts, booleans, void and anything
+    // else are no number, so a damaged field never reaches the sound as garbage or as 0.
+    static std::optional<double> finiteNumber (const juce::var& value)
+    {
+        if (! (value.isInt() || value.isInt64() || value.isDouble()))
+            return std::nullopt;
+        const auto number = (double) value;
+        return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+    }
 };

@@ -1,4 +1,5 @@
 #include "core/ModeState.h"
+#include "core/JsonReader.h"
 #include "core/Parameters.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
@@ -15,7 +16,7 @@ bool isNumber (const juce::var& v)
 
 bool isFiniteNumber (const juce::var& v)
 {
-    return isNumber (v) && std::isfinite ((double) v);
+    return JsonReader::finiteNumber (v).has_value();
 }
 
 // A number with no fractional part that fits an int; anything else is no id.

@@ -1,4 +1,5 @@
 #include "core/Parameters.h"
+#include "core/JsonReader.h"
 #include "core/MyLogger.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"
@@ -118,7 +119,7 @@ Parameters::Parameters (TimeInfo& timeInfoToUse)
         }
 
     links.reserve (100);
-    setLinksBasedOnMode (linksMode);
+    setLinksBasedOnMode();
 
     setTextFunctions();
     positionDelayBeatsAmount->isLocked = true;
@@ -490,17 +491,14 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
             return object != nullptr && object->hasProperty (key) ? object->getProperty (key) : fallback;
         };
 
-        // A number that fits an int, or nothing: a text would read as 0 (a real source), and
+        // A number that could be an id, or nothing: a text would read as 0 (a real source), and
         // casting a number beyond the int range (1e10, NaN) is undefined.
         const auto readInt = [&read] (const char* key, int whenMissing) -> std::optional<int>
         {
-            const auto value = read (key, whenMissing);
-            if (! (value.isInt() || value.isInt64() || value.isDouble()))
+            const auto number = JsonReader::finiteNumber (read (key, whenMissing));
+            if (! number || std::abs (*number) > 1.0e9)
                 return std::nullopt;
-            const auto number = (double) value;
-            if (! (number > (double) std::numeric_limits<int>::min() - 1.0 && number < (double) std::numeric_limits<int>::max() + 1.0))
-                return std::nullopt;
-            return (int) number;
+            return (int) *number;
         };
 
         const auto sourceId = readInt ("sourceID", -1);
@@ -640,10 +638,9 @@ void Parameters::notifyModMatrixChanged()
             (*callback)();
 }
 
-void Parameters::setLinksBasedOnMode (int mode)
+void Parameters::setLinksBasedOnMode()
 {
     const juce::ScopedLock locked (stateLock);
-    linksMode = mode;
     addInterLink (0, positionDelayBeats->id, 1.0f, false, LinkType::additive);
     addInterLink (1, pan0To1->id, 1.0f, true, LinkType::additive);
 }

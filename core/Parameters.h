@@ -285,7 +285,7 @@ public:
 
     // The fixed links: "Time warp" onto position delay beats (1, unipolar, additive) and
     // "Unison 1" onto pan (1, bipolar, additive). Called once by the constructor.
-    void setLinksBasedOnMode (int mode);
+    void setLinksBasedOnMode();
 
     // True when a link from source onto destination would let a read of destination reach
     // itself again.
@@ -325,7 +325,6 @@ private:
     std::vector<std::unique_ptr<InterLink>> links;
     std::vector<std::function<void()>*> modMatrixChangeCallbacks;
     int nextLinkId = 0;
-    int linksMode = 3;
     // Lets a notification posted to the message thread find out whether this object still exists.
     std::shared_ptr<Parameters*> asyncAnchor = std::make_shared<Parameters*> (this);
 

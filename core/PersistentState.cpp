@@ -1,4 +1,5 @@
 #include "core/PersistentState.h"
+#include "core/JsonReader.h"
 #include "core/VeskUtils.h"
 
 namespace
@@ -32,13 +33,8 @@ void PersistentState::deserialize()
     if (parsed.getDynamicObject() == nullptr)
         return;
 
-    const auto& ratio = parsed["resizeRatio"];
-    if (ratio.isDouble() || ratio.isInt() || ratio.isInt64())
-    {
-        const auto value = (double) ratio;
-        if (std::isfinite (value) && value >= minResizeRatio && value <= maxResizeRatio)
-            resizeRatio = (float) value;
-    }
+    if (const auto ratio = JsonReader::finiteNumber (parsed["resizeRatio"]); ratio && *ratio >= minResizeRatio && *ratio <= maxResizeRatio)
+        resizeRatio = (float) *ratio;
 
     showWaveformVisualizer = readBool (parsed, "showWaveformVisualizer", true);
     showTooltips = readBool (parsed, "showTooltips", true);

@@ -265,18 +265,12 @@ namespace
     // counts as absent, so nothing from a file reaches the DSP as garbage.
     std::optional<float> readNumber (const juce::var& object, const juce::Identifier& key)
     {
-        const auto* dynamic = object.getDynamicObject();
-        if (dynamic == nullptr || ! dynamic->hasProperty (key))
-            return std::nullopt;
-
-        const auto& value = dynamic->getProperty (key);
-        if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool()))
-            return std::nullopt;
-
-        const auto number = (double) value;
-        if (! std::isfinite (number))
-            return std::nullopt;
-        return (float) number;
+        const auto& value = object[key];
+        if (value.isBool())
+            return (bool) value ? 1.0f : 0.0f;
+        if (const auto number = JsonReader::finiteNumber (value))
+            return (float) *number;
+        return std::nullopt;
     }
 
     std::optional<bool> readSwitch (const juce::var& object, const juce::Identifier& key)
@@ -553,12 +547,6 @@ juce::String GranularEffectAudioProcessor::getLastPresetName() const
 {
     const juce::ScopedLock lock (stateLock);
     return presetDirty && presetName.isNotEmpty() ? presetName + "*" : presetName;
-}
-
-bool GranularEffectAudioProcessor::isPresetDirty() const
-{
-    const juce::ScopedLock lock (stateLock);
-    return presetDirty;
 }
 
 //==============================================================================
@@ -849,9 +837,6 @@ void GranularEffectAudioProcessor::processBlockHelp (juce::AudioBuffer<float>& w
     envelopeFollower.feed (wet);
     updatePhaseBuffers (numSamples);
     mainChain.render (wet);
-
-    if (onSubBlockRendered)
-        onSubBlockRendered (numSamples);
 
     timeInfo.samplesProcessed += numSamples;
     timeInfo.ppqPosition += timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;

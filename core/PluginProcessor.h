@@ -90,7 +90,6 @@ public:
     void synchroniseRecalledPreset();
     // The preset name for the preset bar, with "*" while it is modified.
     juce::String getLastPresetName() const;
-    bool isPresetDirty() const;
 
     // Audio road, public so that tests can drive and observe it.
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool forceBypass);
@@ -108,9 +107,6 @@ public:
 
     int getHistoryClearPosition() const noexcept { return historyClearPos; }
     const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
-
-    // Called with the length of every sub-block the wet path renders (tests observe the cut).
-    std::function<void (int)> onSubBlockRendered;
 
     // User content folders, created at construction when missing. The presets catalogue's
     // folder lies inside the library's pack root, where it would show as an empty user pack:

@@ -14,8 +14,6 @@ public:
     // Rescans the disk on every call.
     std::vector<Folder>& getFolders() override;
 
-    const juce::File& getRoot() const noexcept { return root; }
-
 private:
     juce::File root;
     juce::String pattern;

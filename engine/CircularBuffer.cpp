@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float silenceThreshold = 1e-20f;
+constexpr auto silenceThreshold = (float) DSPProcess::silenceFloor;
 constexpr int taps = Shapes::SINC_BUFFER_LENGTH;
 constexpr int kernelSize = 2 * taps;
 

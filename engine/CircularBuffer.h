@@ -5,6 +5,7 @@
 #include "core/TimeInfo.h"
 #include "engine/DCOffsetRemoval.h"
 #include "engine/DSPLimiter.h"
+#include "engine/DSPProcess.h"
 #include "engine/SafetyHighpass.h"
 #include "engine/Shapes.h"
 
@@ -31,8 +32,8 @@ public:
     // How many samples behind the input a grain with no delay starts reading: with 4 taps on
     // the right of the read position, such a read never touches a sample not yet written.
     static constexpr int readOffset = 5;
-    static constexpr int numVoices = 8;
-    static constexpr int maxChunk = 256;
+    static constexpr int numVoices = ModulatorsState::maxVoices;
+    static constexpr int maxChunk = DSPProcess::maxBlockSize;
     static constexpr double historySeconds = 20.0; // 882000 samples at 44100 Hz
 
     CircularBuffer (TimeInfo& timeInfo, MPF& limiterPreGain, MPF& limiterThreshold);

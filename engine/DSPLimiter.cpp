@@ -32,7 +32,7 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
 
     modulation.voiceIndex = 0;
-    modulation.voiceCount = 8;
+    modulation.voiceCount = ModulatorsState::maxVoices;
     modulation.ppqPosition = timeInfo->ppqPosition;
 
     double g = 1.0;

@@ -14,9 +14,6 @@ public:
 
     void render (juce::AudioBuffer<float>&) override {}
 
-    EnvelopeFollower* getFollower() const noexcept { return follower; }
-    MPF* getAmount() const noexcept { return amount; }
-
 private:
     EnvelopeFollower* follower;
     MPF* amount;

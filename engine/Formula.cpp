@@ -1,10 +1,12 @@
 #include "engine/Formula.h"
+#include "core/JsonReader.h"
 #include "core/MPF.h"
 #include "core/ModulatorsState.h"
 #include "core/ScopedTimer.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 
 namespace
@@ -31,13 +33,15 @@ float wrapUnit (float x) noexcept
     return wrapped < 1.0f ? wrapped : 0.0f;
 }
 
+// A missing coordinate is 0; one that is present but no finite number makes the point unusable.
 double readNumber (const juce::var& object, const juce::Identifier& key)
 {
-    // Single precision, as the curves have always been stored and compared.
-    const auto* dynamicObject = object.getDynamicObject();
-    if (dynamicObject == nullptr || ! dynamicObject->hasProperty (key))
+    const auto& value = object[key];
+    if (value.isVoid())
         return 0.0;
-    return (double) (float) (double) dynamicObject->getProperty (key);
+    // Single precision, as the curves have always been stored and compared.
+    const auto number = JsonReader::finiteNumber (value);
+    return number ? (double) (float) *number : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The value a state holds for a coordinate: the shortest decimal of its single-precision

@@ -33,11 +33,6 @@ Grain::Grain (TimeInfo& info, CircularBuffer& history, Parameters& params)
     addAudioProcess (std::make_unique<MovingBiquadProcess> (
         GAudioProcess::movingBiquadId, info, params.movingBiquadCutoffHz, params.movingBiquadQ, params.movingBiquadAmount,
         params.movingBiquadSkew, params.movingBiquadCascades, params.movingBiquadMix, params.movingBiquadGainComp));
-
-    scratchBuffer.setSize (2, Rendered_Grain::maxChunk);
-    scratchBuffer.clear();
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        pool[i].scratchBuffer = &scratchBuffer;
 }
 
 int Grain::renderRank (int id) noexcept

@@ -53,7 +53,6 @@ public:
     // Sample-rate reduction, low-pass, frequency shift, moving band-pass; null where not built.
     std::array<GAudioProcess*, 4> optionalAudioProcesses {};
     Pool<Rendered_Grain> pool { (std::size_t) poolSize };
-    juce::AudioBuffer<float> scratchBuffer;
     ModulatorsState modulatorsState;
 
 private:

@@ -16,7 +16,7 @@ class CircularBuffer;
 class GrainEngine : public DSPProcess
 {
 public:
-    static constexpr int maxVoices = 8;
+    static constexpr int maxVoices = ModulatorsState::maxVoices;
 
     GrainEngine (TimeInfo& timeInfo, CircularBuffer& circularBuffer, Parameters& parameters);
 

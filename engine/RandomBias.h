@@ -17,7 +17,7 @@ private:
     MPF& bias;
     MPF& amount;
     // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
-    std::array<SmallRandom, 8> random;
+    SmallRandom::PerVoice random;
     float lastValue = 0.0f;
     int lastVoiceIndex = 0;
     double lastSampleTime = -1.0;

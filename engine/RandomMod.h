@@ -20,7 +20,7 @@ public:
 private:
     MPF& amount;
     // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
-    std::array<SmallRandom, 8> random;
+    SmallRandom::PerVoice random;
     int lastVoiceIndex = 0;
     double lastSampleTime = -1.0;
     float lastValue = 0.0f;

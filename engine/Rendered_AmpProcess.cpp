@@ -1,5 +1,6 @@
 #include "engine/Rendered_AmpProcess.h"
 
+#include "engine/DSPProcess.h"
 #include "engine/Rendered_Grain.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr float silenceThreshold = 1e-20f;
+constexpr auto silenceThreshold = (float) DSPProcess::silenceFloor;
 
 bool isSilent (const float* data, int n) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DSPProcess.h"
 #include "engine/Poolable.h"
 #include "engine/Rendered_GAudioProcess.h"
 
@@ -10,7 +11,7 @@
 class Rendered_Grain : public Poolable
 {
 public:
-    static constexpr int maxChunk = 256;
+    static constexpr int maxChunk = DSPProcess::maxBlockSize;
     static constexpr int maxProcesses = 10;
 
     Rendered_Grain();
@@ -30,5 +31,4 @@ public:
     std::vector<Rendered_GAudioProcess*> processes;
     bool finished = false;
     float gain = 1.0f;
-    juce::AudioBuffer<float>* scratchBuffer = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/TimeInfo.h"
 #include "engine/BiquadCoefficients.h"
+#include "engine/DSPProcess.h"
 #include "engine/Rendered_GAudioProcess.h"
 
 #include <array>
@@ -14,7 +15,7 @@ class Rendered_MovingBiquadProcess : public Rendered_GAudioProcess
 {
 public:
     static constexpr int maxStages = 8;
-    static constexpr double silence = 1e-20;
+    static constexpr double silence = DSPProcess::silenceFloor;
 
     struct DirectFormIVariables
     {

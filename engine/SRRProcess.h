@@ -26,5 +26,5 @@ private:
     MPF* reduction;
     MPF* mix;
     // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
-    std::array<SmallRandom, 8> voiceRandom = SmallRandom::perVoice (0x5eed5u);
+    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (0x5eed5u);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ModulatorsState.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,8 @@
 class SmallRandom
 {
 public:
+    using PerVoice = std::array<SmallRandom, ModulatorsState::maxVoices>;
+
     explicit SmallRandom (uint32_t seed) noexcept
     {
         // SplitMix scrambles small or similar seeds into well-spread starting states.
@@ -20,12 +24,12 @@ public:
             state = 0x6d2b79f5u;
     }
 
-    // One generator for each of the eight voices, voice 0 starting from seed itself. A voice that
-    // draws from its own generator gets the same numbers however its onsets interleave with other
-    // voices' onsets, which changes with where the host cuts its blocks.
-    static std::array<SmallRandom, 8> perVoice (uint32_t seed) noexcept
+    // One generator for each voice, voice 0 starting from seed itself. A voice that draws from
+    // its own generator gets the same numbers however its onsets interleave with other voices'
+    // onsets, which changes with where the host cuts its blocks.
+    static PerVoice perVoice (uint32_t seed) noexcept
     {
-        return perVoice (seed, std::make_index_sequence<8>());
+        return perVoice (seed, std::make_index_sequence<ModulatorsState::maxVoices>());
     }
 
     // Uniform on 0..1, both ends included.

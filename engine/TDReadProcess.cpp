@@ -32,8 +32,6 @@ TDReadProcess::TDReadProcess (TimeInfo& info, CircularBuffer& history, int proce
       alwaysReverseGrains (alwaysReverseGrainsParameter),
       correlationQuality (correlationQualityParameter)
 {
-    for (size_t voice = 0; voice < voiceRandom.size(); ++voice)
-        voiceRandom[voice] = GrainRandom (0x9E3779B97F4A7C15ull * (voice + 1));
 }
 
 double TDReadProcess::maximumDelay (double pitchValue, double movement, double rate, bool reverse,
@@ -82,8 +80,7 @@ Rendered_GAudioProcess* TDReadProcess::freeze (Rendered_Grain* grain, Modulators
     double delay = (double) positionDelayBeats->getInterModulatedValueScaled (voiceState) * samplesPerBeat;
 
     // One draw for every grain, whatever the scatter, so the sequence does not depend on it.
-    const auto voice = (size_t) std::clamp (voiceState.voiceIndex, 0, (int) voiceRandom.size() - 1);
-    const double draw = voiceRandom[voice].nextUnit();
+    const double draw = voiceRandom[(size_t) voiceState.voiceSlot()].nextUnit();
     const double scatterMs = positionRandomMs->getInterModulatedValueScaled (voiceState);
     delay += draw * scatterMs * timeInfo.sampleRate / 1000.0;
 

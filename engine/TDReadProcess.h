@@ -2,7 +2,7 @@
 
 #include "core/TimeInfo.h"
 #include "engine/GAudioProcess.h"
-#include "engine/GrainRandom.h"
+#include "engine/SmallRandom.h"
 #include "engine/Pool.h"
 #include "engine/Rendered_TDReadProcess.h"
 
@@ -45,5 +45,5 @@ private:
     MPF* correlationQuality;
     // One generator per voice, so a voice's draws do not depend on how its onsets interleave
     // with other voices' (which changes with the host's block size).
-    std::array<GrainRandom, 8> voiceRandom;
+    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (0x7e4du);
 };

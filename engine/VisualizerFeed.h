@@ -10,7 +10,7 @@
 class VisualizerFeed : public DSPProcess
 {
 public:
-    static constexpr int maxPhases = 256;   // one sub-block
+    static constexpr int maxPhases = maxBlockSize;
 
     // Audio thread, before the graph renders the sub-block. Phases past one sub-block are ignored.
     void stagePhases (const float* phases, int n) noexcept;

@@ -20,6 +20,7 @@ PackCell::PackCell (PresetBrowserComponent::Impl& body, const PackInfo& p)
     thumbnailImage = PictureCache::packPicture (p.thumbnail);
 
     editButton.setComponentID ("presetEditPack");
+    eyeButton.setComponentID ("eye");
     addChildComponent (editPanel);
     addChildComponent (eyeButton);
     if (! isProtected())

@@ -243,6 +243,124 @@ bool PictureCache::isIntactPng (const void* data, size_t size)
     return true;
 }
 
+bool PictureCache::isIntactJpeg (const void* data, size_t size)
+{
+    const auto* b = static_cast<const juce::uint8*> (data);
+    if (b == nullptr || size < 4 || b[0] != 0xff || b[1] != 0xd8)
+        return false;
+
+    bool quantDefined[4] = {};
+    int componentIds[4] = {}, componentCount = 0;
+    bool sawFrame = false, sawScan = false, progressive = false;
+    size_t pos = 2;
+
+    while (pos + 2 <= size)
+    {
+        if (b[pos] != 0xff)
+            return false;
+        int marker = b[pos + 1];
+        pos += 2;
+        while (marker == 0xff && pos < size)
+            marker = b[pos++];
+        if (marker == 0xd9)
+            return sawFrame && sawScan;
+        if (marker == 0xd8 || marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
+            return false;
+        if (pos + 2 > size)
+            return false;
+        const size_t length = ((size_t) b[pos] << 8) | b[pos + 1];
+        if (length < 2 || pos + length > size)
+            return false;
+        const auto* seg = b + pos + 2;
+        const size_t segLength = length - 2;
+
+        if (marker == 0xdb) // quantisation tables
+        {
+            size_t i = 0;
+            while (i < segLength)
+            {
+                const int precision = seg[i] >> 4, id = seg[i] & 15;
+                if (precision > 1 || id > 3)
+                    return false;
+                i += 1 + (precision == 1 ? 128 : 64);
+                if (i > segLength)
+                    return false;
+                quantDefined[id] = true;
+            }
+        }
+        else if (marker == 0xc4) // Huffman tables
+        {
+            size_t i = 0;
+            while (i < segLength)
+            {
+                if (i + 17 > segLength || (seg[i] >> 4) > 1 || (seg[i] & 15) > 3)
+                    return false;
+                size_t codes = 0;
+                for (int k = 1; k <= 16; ++k)
+                    codes += seg[i + (size_t) k];
+                if (codes > 256)
+                    return false;
+                i += 17 + codes;
+                if (i > segLength)
+                    return false;
+            }
+        }
+        else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2)
+        {
+            if (sawFrame || segLength < 6)
+                return false;
+            sawFrame = true;
+            progressive = marker == 0xc2;
+            const int height = (seg[1] << 8) | seg[2], width = (seg[3] << 8) | seg[4];
+            componentCount = seg[5];
+            if (seg[0] != 8 || height <= 0 || width <= 0 || (componentCount != 1 && componentCount != 3 && componentCount != 4)
+                || segLength != 6 + (size_t) componentCount * 3)
+                return false;
+            for (int c = 0; c < componentCount; ++c)
+            {
+                const auto* comp = seg + 6 + c * 3;
+                const int h = comp[1] >> 4, v = comp[1] & 15;
+                if (h < 1 || h > 4 || v < 1 || v > 4 || comp[2] > 3 || ! quantDefined[comp[2]])
+                    return false;
+                componentIds[c] = comp[0];
+            }
+        }
+        else if (marker >= 0xc3 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+        {
+            return false; // lossless, hierarchical and arithmetic-coded frames: not for pictures here
+        }
+        else if (marker == 0xda) // start of scan
+        {
+            if (! sawFrame || segLength < 1)
+                return false;
+            const int n = seg[0];
+            if (n < 1 || n > componentCount || segLength != 1 + (size_t) n * 2 + 3)
+                return false;
+            for (int c = 0; c < n; ++c)
+            {
+                const int id = seg[1 + c * 2];
+                if (std::find (componentIds, componentIds + componentCount, id) == componentIds + componentCount)
+                    return false;
+            }
+            const int ss = seg[1 + n * 2], se = seg[2 + n * 2], ah = seg[3 + n * 2] >> 4, al = seg[3 + n * 2] & 15;
+            if (progressive ? (ss > se || se > 63 || (ss == 0 && se != 0) || ah > 13 || al > 13)
+                            : (ss != 0 || se != 63 || ah != 0 || al != 0))
+                return false;
+            sawScan = true;
+
+            // Skip the entropy-coded data to the next marker.
+            pos += length;
+            while (pos + 1 < size && ! (b[pos] == 0xff && b[pos + 1] != 0x00 && (b[pos + 1] < 0xd0 || b[pos + 1] > 0xd7)))
+                ++pos;
+            if (pos + 1 >= size)
+                return false;
+            continue;
+        }
+        pos += length;
+    }
+    return false;
+}
+
 std::optional<juce::Point<int>> PictureCache::declaredSize (juce::InputStream& in)
 {
     const auto start = in.getPosition();
@@ -294,7 +412,9 @@ PictureCache::Result PictureCache::load (const juce::File& file)
                 stream->readIntoMemoryBlock (bytes);
                 const auto* head = static_cast<const juce::uint8*> (bytes.getData());
                 const bool png = bytes.getSize() > 8 && head[0] == 0x89 && head[1] == 'P';
-                if (png && ! isIntactPng (bytes.getData(), bytes.getSize()))
+                const bool jpeg = bytes.getSize() > 2 && head[0] == 0xff && head[1] == 0xd8;
+                if ((png && ! isIntactPng (bytes.getData(), bytes.getSize()))
+                    || (jpeg && ! isIntactJpeg (bytes.getData(), bytes.getSize())))
                 {
                     result = { {}, Outcome::undecodable };
                 }

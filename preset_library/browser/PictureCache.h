@@ -46,6 +46,11 @@ public:
     // rows the header declares, each with a known filter byte.
     static bool isIntactPng (const void* data, size_t size);
 
+    // The same for JPEG: JUCE's error handler returns where libjpeg expects it never to, so a
+    // JPEG reaches the decoder only when its markers, frame, tables and scans are whole and sane
+    // and it ends with its end-of-image marker. Damaged entropy data only makes libjpeg warn.
+    static bool isIntactJpeg (const void* data, size_t size);
+
     // Decodes done so far, for checks that nothing is decoded twice.
     static int decodeCount();
     static void clear();

@@ -113,7 +113,7 @@ TEST_F (HostState, OlderStatesWithoutBandsplitOrOutGainTakeTheirFallbacks)
     EXPECT_FLOAT_EQ (second.parameters.outGainDb->get(), 0.857142866f);
 }
 
-TEST_F (HostState, ValuesThatAreNotFiniteNumbersAreIgnoredKeyByKey)
+TEST_F (HostState, ValuesThatAreNotNumbersAreIgnoredKeyByKey)
 {
     processor.parameters.pitch->setValueNotifyingHost (0.6f);
     processor.parameters.feedback->setValueNotifyingHost (0.4f);
@@ -121,22 +121,50 @@ TEST_F (HostState, ValuesThatAreNotFiniteNumbersAreIgnoredKeyByKey)
     processor.parameters.pingPong->setValueNotifyingHost (1.0f);
     const auto good = stateTextOf (processor);
 
-    // JSON has no NaN, but the parser reads "nan" text and huge exponents: neither may pass.
-    auto text = withProperty (good, "2", "loud");
-    text = withProperty (text, "12", juce::var());
-    text = text.replace ("\"1\": 0.2", "\"1\": 1e999");
-    text = withProperty (text, "pingPong", "yes");
+    auto* emptyObject = new juce::DynamicObject();
+    const struct { const char* key; juce::var value; } cases[] = {
+        { "2", "loud" },
+        { "2", "0.3" },
+        { "2", juce::var (juce::Array<juce::var> { 0.3 }) },
+        { "2", juce::var (emptyObject) },
+        { "12", juce::var() },
+        { "pingPong", "yes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        GranularEffectAudioProcessor second;
+        second.parameters.pitch->setValueNotifyingHost (0.1f);
+        second.parameters.feedback->setValueNotifyingHost (0.9f);
+        second.parameters.rateHz->setValueNotifyingHost (0.7f);
+        restore (second, withProperty (good, c.key, c.value));
+
+        // The damaged key keeps what was there; every other key is applied.
+        const juce::String key (c.key);
+        EXPECT_FLOAT_EQ (second.parameters.pitch->get(), key == "2" ? 0.1f : 0.6f) << c.key;
+        EXPECT_FLOAT_EQ (second.parameters.feedback->get(), key == "12" ? 0.9f : 0.4f) << c.key;
+        EXPECT_EQ (second.parameters.pingPong->get(), key != "pingPong") << c.key;
+        EXPECT_FLOAT_EQ (second.parameters.rateHz->get(), 0.2f) << c.key;
+    }
+}
+
+TEST_F (HostState, ANumberBeyondTheDoubleRangeLeavesEveryValueAsItWas)
+{
+    processor.parameters.pitch->setValueNotifyingHost (0.6f);
+    processor.parameters.rateHz->setValueNotifyingHost (0.2f);
+    // JSON has no infinity, but a huge exponent reads as one: such a text is refused whole.
+    const auto text = withProperty (stateTextOf (processor), "1", "huge").replace ("\"huge\"", "1e999");
+    ASSERT_TRUE (text.contains ("\"1\": 1e999"));
 
     GranularEffectAudioProcessor second;
     second.parameters.pitch->setValueNotifyingHost (0.1f);
-    second.parameters.feedback->setValueNotifyingHost (0.9f);
     second.parameters.rateHz->setValueNotifyingHost (0.7f);
+    const auto before = stateTextOf (second);
     restore (second, text);
 
+    EXPECT_FLOAT_EQ (second.parameters.rateHz->get(), 0.7f);
     EXPECT_FLOAT_EQ (second.parameters.pitch->get(), 0.1f);
-    EXPECT_FLOAT_EQ (second.parameters.feedback->get(), 0.9f);
-    EXPECT_TRUE (std::isfinite (second.parameters.rateHz->get()));
-    EXPECT_FALSE (second.parameters.pingPong->get());
+    EXPECT_EQ (stateTextOf (second), before);
 }
 
 TEST_F (HostState, DataThatIsNotAJsonObjectChangesNothingAndBroadcastsNothing)

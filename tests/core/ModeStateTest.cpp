@@ -29,7 +29,7 @@ juce::var builtInObject (const juce::String& name)
     return juce::JSON::parse (builtInText (name)).clone();
 }
 
-// Holds link objects (as a profile writes them) to the documented list.
+// Holds link objects (as a profile writes them) to the expected list.
 void expectLinks (const std::vector<juce::var>& links, const std::vector<builtinprofiles::Link>& expected, const Parameters& parameters)
 {
     ASSERT_EQ (links.size(), expected.size());
@@ -46,7 +46,7 @@ void expectLinks (const std::vector<juce::var>& links, const std::vector<builtin
     }
 }
 
-// Holds a curve state {"points": [...]} to the documented points of one modulator, the straight
+// Holds a curve state {"points": [...]} to the expected points of one modulator, the straight
 // rising line unless the profile shapes it.
 void expectCurve (const juce::var& curve, int modulatorId, const builtinprofiles::Profile& profile)
 {
@@ -136,7 +136,7 @@ TEST (BuiltInProfiles, FoldersListTheNineProfilesInCatalogueOrder)
     for (const auto& profile : builtinprofiles::all())
         expected.emplace_back (profile.folder, profile.name);
 
-    // The documented order lists "v2" last and FILTER SPAM before HARMO-NICER.
+    // The profile menu lists "v2" last and FILTER SPAM before HARMO-NICER.
     EXPECT_EQ (listed, expected);
 
     EXPECT_TRUE (ModesConfig::embeddedProfileText ("TRADITIONAL").isEmpty());
@@ -171,7 +171,7 @@ TEST (BuiltInProfiles, EachSetsItsLinksCurvesMacrosEffectsAndTellingValues)
 
         EXPECT_EQ (processor.parameters.ngTimeWarpOnOff->get(), 0.0f);
 
-        // Every documented link is made, in order, and every listed curve is in place.
+        // Every link the profile names is made, in order, and every listed curve is in place.
         expectLinks (linkStatesOf (processor.parameters), profile.links, processor.parameters);
         for (int id : profile.modulatorIds)
             expectCurve (processor.parameters.getModulatorById (id)->getState(), id, profile);

@@ -123,31 +123,39 @@ TEST (PluginProcessor, AcceptsMonoStereoAndMonoToStereoOnly)
 
 TEST (PluginProcessor, CutsHostBlocksIntoSubBlocksAndAdvancesThePositionAfterEach)
 {
-    GranularEffectAudioProcessor processor;
-    FakePlayHead head;
-    head.playing = false;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, 1000);
+    // The phases the wet display receives belong to the last sub-block rendered: their count is
+    // its length and their first value the pattern phase at its start, which shows both where
+    // the block was cut and that a sub-block renders at its own start position.
+    const struct { int blockSize, lastLength, lastStart; } cases[] = {
+        { 1000, 232, 768 },
+        { 256, 256, 0 },
+        { 100, 100, 0 },
+        { 253, 253, 0 },
+        { 4095, 255, 3840 },
+        { 512, 256, 256 },
+    };
 
-    std::vector<int> lengths;
-    std::vector<double> positions;
-    processor.onSubBlockRendered = [&] (int n) { lengths.push_back (n); positions.push_back (processor.timeInfo.ppqPosition); };
+    for (const auto& c : cases)
+    {
+        GranularEffectAudioProcessor processor;
+        FakePlayHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (48000.0, c.blockSize);
 
-    juce::AudioBuffer<float> block (2, 1000);
-    testsignals::fillNoise (block, 1);
-    juce::MidiBuffer midi;
-    processor.processBlock (block, midi);
+        juce::AudioBuffer<float> block (2, c.blockSize);
+        testsignals::fillNoise (block, 1);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
 
-    EXPECT_EQ (lengths, (std::vector<int> { 256, 256, 256, 232 }));
-
-    // The position seen while rendering a sub-block is its start: it moves on only afterwards.
-    const double beatsPerSample = 120.0 / 60.0 / 48000.0;
-    const double starts[] = { 0.0, 256 * beatsPerSample, 512 * beatsPerSample, 768 * beatsPerSample };
-    for (size_t i = 0; i < positions.size(); ++i)
-        EXPECT_NEAR (positions[i], starts[i], 1e-12);
-    EXPECT_NEAR (processor.timeInfo.ppqPosition, 1000 * beatsPerSample, 1e-12);
-    EXPECT_EQ (processor.timeInfo.samplesProcessed, 1000.0);
-    processor.setPlayHead (nullptr);
+        const double beatsPerSample = 120.0 / 60.0 / 48000.0;
+        const auto& phases = processor.getWetPhaseBuffer();
+        ASSERT_EQ ((int) phases.size(), c.lastLength) << c.blockSize;
+        const auto expected = (float) std::fmod ((double) processor.parameters.timeWarp.solvePhaseFromPpq (c.lastStart * beatsPerSample), 1.0);
+        EXPECT_FLOAT_EQ (phases.front(), expected) << c.blockSize;
+        EXPECT_NEAR (processor.timeInfo.ppqPosition, c.blockSize * beatsPerSample, 1e-12) << c.blockSize;
+        EXPECT_EQ (processor.timeInfo.samplesProcessed, (double) c.blockSize);
+        processor.setPlayHead (nullptr);
+    }
 }
 
 TEST (PluginProcessor, IgnoresTempoAndPositionsAHostGetsWrong)

@@ -1,6 +1,7 @@
 // The processor under the threads a host and an interface bring: the audio thread renders, a
 // host thread saves and restores whole states, and the message thread loads profiles,
-// randomises, edits and paints curves, runs the preset-dirty step and delivers posted calls.
+// randomises, edits and paints curves, runs the preset-dirty step, opens and closes views that
+// listen to the profile catalogue and delivers posted calls.
 // Also built with ThreadSanitizer (scripts/test.sh), where any data race fails the run.
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST (ProcessorThreads, HostStatesProfileLoadsCurveEditsAndRenderingRunTogetherS
     const auto stateB = savedState (processor);
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, restores { 0 }, badSaves { 0 };
+    std::atomic<int> blocks { 0 }, restores { 0 }, badSaves { 0 }, heardByViews { 0 };
     int nonFinite = 0;
 
     std::thread audio ([&]
@@ -80,6 +81,9 @@ TEST (ProcessorThreads, HostStatesProfileLoadsCurveEditsAndRenderingRunTogetherS
     {
         auto& curve = processor.parameters.timeWarp.formula;
 
+        // A view opens: it listens to every profile load, the host's replays included.
+        const int viewListener = processor.modeBrowserModel.addLoadCallback ([&] (juce::String, juce::String) { ++heardByViews; }, true);
+
         processor.modeBrowserModel.findAndLoad ("RELEASE", profiles[(size_t) round % profiles.size()].name, false);
         if (round % 3 == 0)
             processor.parameters.randomize();
@@ -108,6 +112,9 @@ TEST (ProcessorThreads, HostStatesProfileLoadsCurveEditsAndRenderingRunTogetherS
 
         // Posted calls and timers run on this thread, as on a message thread.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        // The view closes while the host may be replaying a profile to it.
+        processor.modeBrowserModel.removeLoadCallback (viewListener);
     }
 
     // The other threads get through some of their work however the scheduler ran them.
@@ -120,5 +127,6 @@ TEST (ProcessorThreads, HostStatesProfileLoadsCurveEditsAndRenderingRunTogetherS
 
     EXPECT_EQ (nonFinite, 0);
     EXPECT_EQ (badSaves.load(), 0);
+    EXPECT_GE (heardByViews.load(), rounds);
     EXPECT_TRUE (isStateText (savedState (processor)));
 }

@@ -3,6 +3,7 @@
 #include "core/Parameters.h"
 #include "tests/support/CurveInvariants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -151,11 +152,13 @@ TEST_F (Randomization, ValuesLandOnlyWhereTheirDistributionsAllow)
 {
     parameters.positionDelayBeatsAmount->isLocked = false;
     const std::set<float> grids { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f };
+    // -2, -1, +1 and +2 octaves.
     const std::set<float> pitchJumps { 0.0f, 0.25f, 0.75f, 1.0f };
 
     constexpr int draws = 4000;
-    int scatterOff = 0, pitchCentred = 0, amountFull = 0;
-    std::map<float, int> gridCounts;
+    int scatterOff = 0, pitchCentred = 0, pitchFree = 0, amountFull = 0;
+    std::map<float, int> gridCounts, jumpCounts;
+    std::vector<float> scatters;
 
     for (int n = 0; n < draws; ++n)
     {
@@ -168,8 +171,20 @@ TEST_F (Randomization, ValuesLandOnlyWhereTheirDistributionsAllow)
         const float wet = parameters.wetMix->get();
         ASSERT_TRUE (wet <= 0.6f || wet >= 0.8f) << wet;
 
-        scatterOff += parameters.positionRandomMs->get() == 0.0f;
-        pitchCentred += parameters.pitch->get() == 0.5f;
+        const float scatter = parameters.positionRandomMs->get();
+        if (scatter == 0.0f)
+            ++scatterOff;
+        else
+            scatters.push_back (scatter);
+
+        const float pitch = parameters.pitch->get();
+        if (pitch == 0.5f)
+            ++pitchCentred;
+        else if (pitchJumps.count (pitch) != 0)
+            ++jumpCounts[pitch];
+        else
+            ++pitchFree;
+
         amountFull += parameters.positionDelayBeatsAmount->get() == 1.0f;
 
         ASSERT_TRUE (isCompleteCurve (curve()));
@@ -182,6 +197,26 @@ TEST_F (Randomization, ValuesLandOnlyWhereTheirDistributionsAllow)
     EXPECT_NEAR (gridCounts[0.0f] / (double) draws, 2.5 / 14.0, 0.03);
     EXPECT_NEAR (gridCounts[0.2f] / (double) draws, 4.0 / 14.0, 0.03);
     EXPECT_NEAR (gridCounts[1.0f] / (double) draws, 1.5 / 14.0, 0.03);
+
+    // A pitch off the centre is an octave jump half the time, else any value. The jumps are
+    // picked by rounding a draw over the table's indices, so the end entries get half the
+    // weight of the inner ones: 0.38 / 2 shared 1 : 2 : 2 : 1.
+    EXPECT_NEAR (pitchFree / (double) draws, 0.19, 0.02);
+    const struct { float pitch; double share; } jumps[] = {
+        { 0.0f, 0.19 / 6.0 }, { 0.25f, 0.19 / 3.0 }, { 0.75f, 0.19 / 3.0 }, { 1.0f, 0.19 / 6.0 },
+    };
+    for (const auto& jump : jumps)
+        EXPECT_NEAR (jumpCounts[jump.pitch] / (double) draws, jump.share, 0.015) << jump.pitch;
+
+    // A scatter that is on is the square root of a draw half the time, else the draw itself:
+    // its distribution is x^2 / 2 + x / 2, far from plain uniform (x) or the root alone (x^2).
+    ASSERT_GT (scatters.size(), 1000u);
+    const struct { float below; double share; } quantiles[] = { { 0.25f, 0.15625 }, { 0.5f, 0.375 }, { 0.75f, 0.65625 } };
+    for (const auto& q : quantiles)
+    {
+        const auto count = std::count_if (scatters.begin(), scatters.end(), [&q] (float v) { return v < q.below; });
+        EXPECT_NEAR ((double) count / (double) scatters.size(), q.share, 0.045) << q.below;
+    }
 }
 
 TEST_F (Randomization, LockedGraphKeepsItsCurve)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -171,20 +172,43 @@ TEST (SignalWR_XY, OneCycleOfPhasesBinsIntoSixHundredPoints)
 
 TEST (SignalWR_XY, OutOfRangePhasesAndSamplesLandInEdgeBins)
 {
-    SignalWR_XY signal;
+    // A point is made when the bin changes: it sits at the phase that changed it and carries
+    // the level of the samples gathered in the bin before. Its first sample starts the bin.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float phases[] = { -0.5f, -0.1f, 1.0f, 1.5f, nan, inf, 0.5f, 0.5f };
-    const float samples[] = { 0.1f, 0.1f, 0.2f, 0.2f, nan, inf, 0.3f, 0.3f };
-
-    signal.write (phases, samples, 8);
-    const auto points = signal.read (8);
-
-    ASSERT_FALSE (points.empty());
-    for (const auto& [x, level] : points)
+    struct Case
     {
-        EXPECT_FALSE (std::isnan (x));
-        EXPECT_TRUE (std::isfinite (level));
+        const char* name;
+        std::vector<float> phases, samples;
+        std::vector<std::pair<double, double>> points;
+    };
+    const Case cases[] = {
+        // Below 0 shares the first bin with 0; 1 and beyond share the last with 0.9999.
+        { "phases past the ends",
+          { -0.5f, -0.1f, 0.0f, 1.0f, 1.5f, 0.9999f, 0.5f },
+          { 9.0f, 0.4f, 0.4f, 9.0f, 0.9f, 0.9f, 0.0f },
+          { { -0.5, 0.0 }, { 1.0, std::sqrt (0.4) }, { 0.5, std::sqrt (0.9) } } },
+        // A phase that is no number is the pattern's start; a sample that is none is silence
+        // that still counts in the mean.
+        { "values that are no numbers",
+          { 0.5f, nan, inf, -inf, 0.0f, 0.7f },
+          { 0.0f, 0.5f, nan, inf, 0.5f, 0.0f },
+          { { 0.5, 0.0 }, { 0.0, 0.0 }, { 0.7, std::pow (0.25 / 3.0, 0.25) } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SignalWR_XY signal;
+        const int n = (int) c.phases.size();
+        ASSERT_EQ (signal.write (c.phases.data(), c.samples.data(), n), n) << c.name;
+        const auto points = signal.read (n);
+
+        ASSERT_EQ (points.size(), c.points.size()) << c.name;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            EXPECT_NEAR (points[i].first, c.points[i].first, 1e-6) << c.name << " point " << i;
+            EXPECT_NEAR (points[i].second, c.points[i].second, 1e-6) << c.name << " point " << i;
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-// What each compiled-in profile promises, written out from the product documentation by name,
-// independently of the data files, so the tests can hold the files to it.
+// What each compiled-in profile does, written out by name independently of the data files, so
+// the tests can hold the files to it.
 namespace builtinprofiles
 {
 struct Link

@@ -165,3 +165,44 @@ TEST (PresetBrowserScrollbar, ANarrowBarDrawsOnlyItsBackground)
     }
 }
 }
+
+namespace browsertest
+{
+TEST (PresetBrowserSvgButton, IconsAreRecolouredCentredAndNeverScaledUp)
+{
+    const juce::String square = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10"><rect width="10" height="10" fill="#fff"/></svg>)";
+    const struct { const char* what; juce::String svg; juce::Rectangle<int> bounds; bool over; juce::Point<int> inside; juce::Point<int> outside; juce::Colour colour; } cases[] = {
+        // A 10 x 10 icon in a 30 x 30 button stays 10 x 10, centred.
+        { "small, at rest", square, { 0, 0, 30, 30 }, false, { 15, 15 }, { 8, 8 }, juce::Colour (119, 119, 119) },
+        { "small, hovered", square, { 0, 0, 30, 30 }, true, { 12, 17 }, { 22, 22 }, juce::Colours::white },
+        // In a 6 x 6 button it shrinks to fit.
+        { "large", square, { 0, 0, 6, 6 }, false, { 1, 1 }, { 7, 7 }, juce::Colour (119, 119, 119) },
+    };
+    for (const auto& c : cases)
+    {
+        SvgButton button ("b", c.svg.toRawUTF8(), c.svg.getNumBytesAsUTF8());
+        button.setBounds (c.bounds);
+        juce::Image image (juce::Image::ARGB, 30, 30, true);
+        juce::Graphics g (image);
+        button.paintButton (g, c.over, false);
+        EXPECT_LE (channelDistance (image.getPixelAt (c.inside.x, c.inside.y), c.colour), 4) << c.what;
+        EXPECT_EQ (image.getPixelAt (c.outside.x, c.outside.y).getAlpha(), 0) << c.what;
+    }
+
+    // Data that does not parse: nothing painted, the click still works.
+    const char garbage[] = "<svg this is not";
+    SvgButton broken ("broken", garbage, sizeof (garbage));
+    broken.setBounds (0, 0, 20, 20);
+    broken.setVisible (true);
+    EXPECT_EQ (broken.getDrawable(), nullptr);
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    broken.paintButton (g, true, true);
+    EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0);
+    int clicks = 0;
+    broken.onClick = [&] { ++clicks; };
+    MouseSynth mouse (broken);
+    mouse.click ({ 10.0f, 10.0f });
+    EXPECT_EQ (clicks, 1);
+}
+}

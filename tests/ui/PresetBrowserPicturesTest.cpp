@@ -325,3 +325,37 @@ TEST (PresetBrowserPngCheck, OnlyPngsThatDecodeWithoutALibraryErrorReachTheDecod
     EXPECT_TRUE (PictureCache::isIntactPng (written.getData(), written.getSize()));
 }
 }
+
+namespace browsertest
+{
+TEST_F (PresetBrowserPictures, DamagedJpegsAndPngsDoNotCrashTheCards)
+{
+    juce::Image image (juce::Image::RGB, 120, 90, true);
+    juce::Graphics (image).fillAll (juce::Colours::purple);
+    juce::MemoryOutputStream jpegOut;
+    juce::JPEGImageFormat().writeImageToStream (image, jpegOut);
+    const auto jpeg = jpegOut.getMemoryBlock();
+
+    auto cutJpeg = jpeg;
+    cutJpeg.setSize (jpeg.getSize() / 2);
+    auto garbledJpeg = jpeg;
+    for (size_t i = 200; i + 4 < garbledJpeg.getSize(); i += 5)
+        garbledJpeg[i] = (char) (garbledJpeg[i] ^ 0x5a);
+    auto cutPng = pngOf (120, 90, juce::Colours::purple);
+    cutPng.setSize (cutPng.getSize() - 20);
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "whole.jpg", jpeg }, { "cut.jpg", cutJpeg }, { "garbled.jpg", garbledJpeg }, { "cut.png", cutPng },
+    };
+    EXPECT_TRUE (PictureCache::isIntactJpeg (jpeg.getData(), jpeg.getSize()));
+    EXPECT_FALSE (PictureCache::isIntactJpeg (cutJpeg.getData(), cutJpeg.getSize()));
+    for (const auto& c : cases)
+    {
+        const auto picture = PictureCache::packPicture (writePicture (c.name, c.bytes));
+        if (juce::String (c.name) == "whole.jpg")
+            EXPECT_EQ (picture.getWidth(), 120);
+        if (juce::String (c.name).startsWith ("cut"))
+            EXPECT_FALSE (picture.isValid()) << c.name;
+    }
+}
+}

@@ -93,5 +93,33 @@ harness_cmd probe clear >/dev/null
 ui_click $((160 + 746 + 12)) $((90 + 18 + 12))
 ui_wait_for 5 'harness_cmd probe events | grep -q "loaded("' || ui_fail "random loaded nothing"
 
+# Colour filter (box = body + (160, 90)): the filter button opens its panel; no factory preset is
+# yellow, so "Yellow" leaves bare pack headers; "Grey" brings every preset back.
+ui_click 872 120
+ui_click 769 123
+ui_wait_for 5 '! harness_cmd probe rows | tr "," "\n" | grep -q "^P:"' || ui_fail "yellow kept presets: $(harness_cmd probe rows)"
+ui_screenshot "$UI_ARTIFACTS/colour-yellow.png"
+ui_click 734 123
+ui_wait_for 5 'harness_cmd probe rows | tr "," "\n" | grep -q "^P:Basic Glitch"' || ui_fail "grey lost presets"
+ui_click 699 123
+ui_click 872 120
+
+# Deleting a user preset asks first; "delete" removes the file and its row.
+ui_click 600 122
+ui_type "sketch"
+harness_wait "probe search" "sketch" 5
+[ "$(harness_cmd probe rows)" = "H:My Sketches,P:Sketch One,P:Sketch Two" ] || ui_fail "sketch rows: $(harness_cmd probe rows)"
+ui_click 600 "$(row_y 1)"
+harness_wait "probe current" "Sketch One" 5
+ui_click 1010 120
+harness_wait "probe dialog" "Delete preset Sketch One" 5
+[ -f "$user_pack/Sketch One.tovo" ] || ui_fail "deleted before the answer"
+ui_screenshot "$UI_ARTIFACTS/delete-question.png"
+ui_click 747 320
+ui_wait_for 5 '[ ! -e "$user_pack/Sketch One.tovo" ]' || ui_fail "the preset file is still there"
+harness_wait "probe rows" "H:My Sketches,P:Sketch Two" 5
+harness_wait "probe dialog" "none" 5
+ui_screenshot "$UI_ARTIFACTS/deleted.png"
+
 harness_stop
 echo "preset browser flow passed; screenshots in $UI_ARTIFACTS"
