@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "bench/BuiltInProfiles.h"
 #include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/RandomLinks.h"
@@ -62,9 +63,29 @@ void BM_ProcessorWithRandomLinks (benchmark::State& state)
     state.counters["links"] = (double) processor.parameters.getInterLinks().size();
     renderSecond (state, processor, 48000.0);
 }
+
+// The processor with a built-in profile loaded, the rest at its defaults: argument 0 is the
+// profile's place in the catalogue, argument 1 the sample rate.
+void BM_ProcessorProfile (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto profiles = BuiltInProfile::all();
+    if ((size_t) state.range (0) >= profiles.size())
+    {
+        state.SkipWithError ("no such profile");
+        return;
+    }
+
+    const auto& profile = profiles[(size_t) state.range (0)];
+    GranularEffectAudioProcessor processor;
+    processor.modeBrowserModel.findAndLoad (profile.folder, profile.name, false);
+    state.SetLabel (profile.name.toStdString());
+    renderSecond (state, processor, (double) state.range (1));
+}
 }
 
 BENCHMARK (BM_ProcessorWithRandomLinks)->Args ({ 30, 0 })->Args ({ 300, 0 })->Args ({ 1024, 0 })->Args ({ 0, 1 })->Args ({ 1024, 1 })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessorDefault)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProcessorProfile)->ArgsProduct ({ benchmark::CreateDenseRange (0, 8, 1), { 48000, 96000 } })->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -33,6 +33,7 @@ public:
     std::function<void (const PresetInfo&)> onLoadCluster;
 
     class Impl;
+    using FloatingTooltip = presets::FloatingTooltip;
 
     explicit PresetBrowserComponent (PresetManager& manager);
     ~PresetBrowserComponent() override;

@@ -2,6 +2,7 @@
 #include "preset_library/FormattedVarFile.h"
 #include "preset_library/LibraryFiles.h"
 #include "preset_library/LibraryLock.h"
+#include "preset_library/PackFiles.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
 #include <algorithm>
@@ -35,6 +36,23 @@ bool pointsInto (const std::vector<PresetInfo>& presets, const PresetInfo* addre
 
 // How long an edit waits for another instance to finish its own before it gives up.
 constexpr int metadataLockTimeoutMs = 3000;
+
+juce::DynamicObject* packEntryFor (juce::var& metadata, const juce::File& folder)
+{
+    auto* packsObject = ensureChildObject (metadata, "packs");
+    const juce::Identifier key (PresetManager::metadataKey (folder));
+    auto entry = packsObject->getProperty (key);
+    ensureObject (entry);
+    packsObject->setProperty (key, entry);
+    return entry.getDynamicObject();
+}
+
+void deletePackImages (const juce::File& thumbnails, const juce::String& safeName, const juce::File& keep = {})
+{
+    for (const auto& extension : imageExtensions)
+        if (const auto file = childFile (thumbnails, safeName + extension); file != juce::File() && file != keep)
+            file.deleteFile();
+}
 }
 
 //==============================================================================
@@ -703,5 +721,236 @@ bool PresetManager::savePresetAs (const juce::String& name, const juce::File& fi
     }
 
     return true;
+}
+
+//==============================================================================
+bool PresetManager::isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const
+{
+    const auto folded = sanitisedName.trim().toLowerCase();
+    if (folded == "thumbnail" || folded == "thumbnails")
+        return true;
+    const auto init = options.initPresetName.trim();
+    return init.isNotEmpty() && folded == init.toLowerCase();
+}
+
+bool PresetManager::createPack (const juce::String& name)
+{
+    const auto safe = sanitiseFileName (name);
+    if (isNameTheScanHidesOrProtects (safe))
+        return false;
+
+    const auto folder = childFile (options.presetsFolder, safe);
+    if (folder == juce::File())
+        return false;
+
+    const bool existed = folder.isDirectory();
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return false;
+
+    const bool written = editMetadata ([this, &folder, existed] (juce::var& tree)
+    {
+        auto* entry = packEntryFor (tree, folder);
+        // Naming an existing factory pack must not turn it into a user pack.
+        const auto& userFlag = entry->getProperty ("isUserPack");
+        if (! existed || userFlag.isVoid() || (bool) userFlag)
+            entry->setProperty ("isUserPack", true);
+        entry->setProperty ("isActive", true);
+        if (! existed)
+            assignNextGenericThumbnailToPack (folder);
+        return true;
+    });
+
+    if (! written && ! existed)
+        folder.deleteFile();
+
+    reloadDatabase();
+    return written;
+}
+
+bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newName)
+{
+    if (isProtectedPack (pack))
+        return false;
+
+    const auto safe = sanitiseFileName (newName);
+    if (isNameTheScanHidesOrProtects (safe))
+        return false;
+
+    const juce::File oldFolder (pack.folder);
+    const auto oldName = pack.name;
+    const bool isUser = pack.isUserPack, isActive = pack.isActive;
+    const auto target = childFile (oldFolder.getParentDirectory(), safe);
+    if (target == juce::File() || existsNoFollow (target) || ! existsNoFollow (oldFolder))
+        return false;
+
+    const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
+    const auto oldImage = findThumbnailForPackName (oldName);
+    const auto newImage = oldImage != juce::File() ? childFile (thumbnails, safe + oldImage.getFileExtension().toLowerCase())
+                                                   : juce::File();
+
+    // The colour tags are keyed by full path: every preset below the folder gets a new key.
+    juce::StringArray relativePaths;
+    for (const auto& file : findRegularFiles (oldFolder, "*" + options.presetExtension, maxPackFolderDepth))
+        relativePaths.add (file.getRelativePathFrom (oldFolder));
+
+    bool moved = false, imageMoved = false;
+    const bool written = editMetadata ([&] (juce::var& tree)
+    {
+        // Under the library lock: another instance cannot take the name in between.
+        if (! renameWithoutReplacing (oldFolder, target))
+            return false;
+        moved = true;
+
+        if (newImage != juce::File() && oldImage.existsAsFile())
+        {
+            deletePackImages (thumbnails, safe, oldImage);
+            imageMoved = renameReplacing (oldImage, newImage);
+        }
+
+        auto* oldEntry = packEntryFor (tree, oldFolder);
+        oldEntry->setProperty ("isUserPack", isUser);
+        oldEntry->setProperty ("isActive", isActive);
+        // The old entry stays as it was read; the new key gets a copy with the new picture.
+        const auto newEntry = oldEntry->clone();
+        if (oldImage != juce::File())
+            newEntry->setProperty ("thumbnail", (imageMoved ? newImage : oldImage).getFullPathName());
+        ensureChildObject (tree, "packs")->setProperty (metadataKey (target), juce::var (newEntry.get()));
+
+        auto* presetsObject = ensureChildObject (tree, "presets");
+        for (const auto& relative : relativePaths)
+        {
+            const juce::Identifier oldKey (metadataKey (oldFolder.getChildFile (relative)));
+            if (presetsObject->hasProperty (oldKey))
+            {
+                presetsObject->setProperty (metadataKey (target.getChildFile (relative)), presetsObject->getProperty (oldKey));
+                presetsObject->removeProperty (oldKey);
+            }
+        }
+        return true;
+    });
+
+    if (! written && moved)
+    {
+        // The tags could not follow: the pack goes back to where they are.
+        if (imageMoved)
+            renameWithoutReplacing (newImage, oldImage);
+        renameWithoutReplacing (target, oldFolder);
+    }
+
+    reloadDatabase();
+    return written;
+}
+
+bool PresetManager::deletePack (const PackInfo& pack)
+{
+    if (isProtectedPack (pack))
+        return false;
+
+    const juce::File folder (pack.folder);
+    const auto safe = sanitiseFileName (pack.name);
+
+    juce::StringArray presetKeys;
+    for (const auto& file : findRegularFiles (folder, "*" + options.presetExtension, maxPackFolderDepth))
+        presetKeys.add (metadataKey (file));
+
+    // A link to a folder goes, not what it points to.
+    if (existsNoFollow (folder) && ! folder.deleteRecursively (false))
+    {
+        reloadDatabase();
+        return false;
+    }
+
+    const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
+    findThumbnailForPackName (pack.name).deleteFile();
+    deletePackImages (thumbnails, safe);
+
+    const bool written = editMetadata ([&] (juce::var& tree)
+    {
+        ensureChildObject (tree, "packs")->removeProperty (metadataKey (folder));
+        auto* presetsObject = ensureChildObject (tree, "presets");
+        for (const auto& key : presetKeys)
+            presetsObject->removeProperty (key);
+        return true;
+    });
+
+    reloadDatabase();
+    return written;
+}
+
+bool PresetManager::setPackActive (const PackInfo& pack, bool active)
+{
+    const juce::File folder (pack.folder);
+    const bool isUser = pack.isUserPack;
+    const auto image = findThumbnailForPackName (pack.name);
+
+    const bool written = editMetadata ([&] (juce::var& tree)
+    {
+        auto* entry = packEntryFor (tree, folder);
+        entry->setProperty ("isUserPack", isUser);
+        entry->setProperty ("isActive", active);
+        if (image != juce::File())
+            entry->setProperty ("thumbnail", image.getFullPathName());
+        return true;
+    });
+
+    reloadDatabase();
+    return written;
+}
+
+bool PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTag tag)
+{
+    const auto key = metadataKey (preset.file);
+    const bool written = editMetadata ([&] (juce::var& tree)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("colourTag", toString (tag));
+        ensureChildObject (tree, "presets")->setProperty (key, juce::var (entry));
+        return true;
+    });
+
+    reloadDatabase();
+    return written;
+}
+
+bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
+{
+    if (isProtectedPack (pack) || ! isImageFile (image) || ! isAcceptablePackImage (image))
+        return false;
+
+    const juce::File folder (pack.folder);
+    const bool isUser = pack.isUserPack, isActive = pack.isActive;
+    const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
+    const auto safe = sanitiseFileName (pack.name);
+    const auto extension = image.getFileExtension().toLowerCase();
+    const auto target = childFile (thumbnails, safe + extension);
+    if (target == juce::File() || ! thumbnails.createDirectory().wasOk())
+        return false;
+
+    // The copy is made before anything is replaced, so the pack's current picture may be
+    // chosen again, and it replaces the target in one step before the other kinds go.
+    const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + safe, extension, false);
+    if (! image.copyFileTo (copy))
+    {
+        copy.deleteFile();
+        return false;
+    }
+    if (! renameReplacing (copy, target))
+    {
+        copy.deleteFile();
+        return false;
+    }
+    deletePackImages (thumbnails, safe, target);
+
+    const bool written = editMetadata ([&] (juce::var& tree)
+    {
+        auto* entry = packEntryFor (tree, folder);
+        entry->setProperty ("isUserPack", isUser);
+        entry->setProperty ("isActive", isActive);
+        entry->setProperty ("thumbnail", target.getFullPathName());
+        return true;
+    });
+
+    reloadDatabase();
+    return written;
 }
 }

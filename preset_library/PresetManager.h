@@ -5,11 +5,22 @@
 #include "preset_library/PresetTypes.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace plain_preset_manager::presets
 {
+// One pack found in an archive and accepted for copying into the presets folder.
+struct PendingPackImport
+{
+    // The unpacked folder inside the import's work folder.
+    juce::File sourceFolder;
+    // presetsFolder/<pack name>.
+    juce::File targetFolder;
+    juce::String packName;
+};
+
 // The preset library of one plug-in instance: packs of preset files on disk, their metadata
 // (pack flags, colour tags, pack images), the INIT preset, and loading and saving through two
 // callbacks that get and apply the plug-in's state. It knows nothing else of the plug-in.
@@ -43,6 +54,24 @@ public:
         // Null when no preset is current.
         virtual void currentPresetChanged (const PresetInfo* preset) { juce::ignoreUnused (preset); }
         virtual void presetDirtyStateChanged (bool dirty) { juce::ignoreUnused (dirty); }
+    };
+
+    // How an import talks to its caller. Any member may be empty.
+    struct ImportCallbacks
+    {
+        // A pack holding a preset file of another plug-in (or one that cannot be read); all of
+        // them arrive together in one message posted to the message thread.
+        std::function<void (const juce::String& packName)> onPackRejected;
+        // Asked, one pack at a time, before a pack replaces an existing folder. The import goes
+        // on when `answer` is called: true replaces, false skips. Only the first call counts;
+        // when every copy of `answer` is destroyed unanswered, the import ends there and its
+        // work folder is removed. Without this member existing packs are replaced.
+        std::function<void (const juce::String& packName, std::function<void (bool overwrite)> answer)> askOverwrite;
+        // A pack that was not copied (read-only, INIT-named, a name the library hides, or a copy
+        // that failed; an existing pack then stays as it was), an archive refused as a whole,
+        // entries of an archive left out, and a pack picture refused. Called synchronously
+        // during the import or the answer that continues it.
+        std::function<void (const juce::String& name, const juce::String& reason)> onPackSkipped;
     };
 
     PresetManager (Options options,
@@ -117,12 +146,33 @@ public:
     bool savePresetAs (const juce::String& name, const juce::File& file, bool overwrite);
     bool presetExistsInPack (const juce::String& name, const PackInfo& pack) const;
 
+    //==============================================================================
+    // Packs. Each change is one metadata transaction (see editMetadata) and one rescan; the
+    // PackInfo or PresetInfo passed in must not be used afterwards. False means refused or
+    // failed; what a failure leaves on disk is the state before it wherever that can be kept.
+
+    // A user pack folder of the sanitised name; an existing folder keeps its presets (and a
+    // factory pack its flag). Names the scan would hide or protect are refused.
+    bool createPack (const juce::String& name);
+    // Moves the folder, its own picture and its presets' colour tags to the new name.
+    bool renamePack (const PackInfo& pack, const juce::String& newName);
+    // Removes the folder (links not followed), its pictures and the tags of every preset below.
+    bool deletePack (const PackInfo& pack);
+    // Shows or hides the pack in lists filtered to active packs; false when not written.
+    bool setPackActive (const PackInfo& pack, bool active);
+    // False when not written.
+    bool setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
+    // Copies a PNG or JPEG picture (see isAcceptablePackImage) as the pack's own picture.
+    bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
+
     // The file a preset of that name has in the pack folder.
     juce::File presetFileInPack (const juce::String& name, const PackInfo& pack) const;
     // The entry of the database holding that file, first in display order; null when none does.
     const PresetInfo* findPresetByFile (const juce::File& file) const;
 
 private:
+    bool isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const;
+
     bool loadEntry (const PresetInfo* entry, const juce::File& file);
     const PresetInfo* entryAt (const PresetInfo* address, const juce::File& file) const;
     juce::File findInitPresetFile() const;
@@ -139,6 +189,7 @@ private:
     // Called in registration order (juce::ListenerList calls the last registered first).
     std::vector<Listener*> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
 }

@@ -14,45 +14,7 @@ foreach(file ${VORTELLE_FONT_DIR}/Inter-Medium.otf ${VORTELLE_FONT_DIR}/Inter-Se
     endif()
 endforeach()
 
-set(VORTELLE_ART_IMAGES
-    "Export - Rectangle 38 (932x224).png"
-    "rect white.png"
-    "Frame 124.png"
-    "top_bar_light.png"
-    "bottom_bar.png"
-    "bottom_bar_light.png"
-    "tovo audio logo 2024.png"
-    "Corner.png"
-    "Corner_Light.png"
-    "sync_button_on_frame.png"
-    "sync_button_off_frame.png"
-    "ping_pong_on_swapped.png"
-    "pingpong_button_off_swapped.png"
-    "pitchQuantOn_Light.png"
-    "pitchQuantOff_Light.png"
-    "pingPongOnLight.png"
-    "pingPongOffLight.png"
-    "tovoAudioLogoOnly.png"
-    "vortelle_logo - 15px frame.png"
-    "vortelle_logo - 15px frame_light.png"
-    "Left_Arrow_2.svg"
-    "Right_Arrow_2.svg"
-    "Left_Arrow.svg"
-    "Right_Arrow.svg"
-    "Burger.svg"
-    "Save.svg"
-    "graphNew.svg"
-    "Union.svg"
-    "lock_icon.svg"
-    "col_locked.svg"
-    "col_unlocked.svg"
-    "init_ico.svg"
-    "Frame 120.svg"
-    "curve_rnd.svg"
-    "Group 83.svg"
-    "Subtract.svg"
-    "settings_ico_2.svg"
-    "mouseIcon.svg")
+include(${CMAKE_CURRENT_LIST_DIR}/ArtworkNames.cmake)
 
 set(generated_art)
 foreach(name IN LISTS VORTELLE_ART_IMAGES)
@@ -74,7 +36,7 @@ add_custom_command(
 # The binary-data names come from the file names, so the faces are copied under names that
 # keep the weight apart from the family (Inter_Medium_otf).
 set(embedded_fonts)
-foreach(face Medium SemiBold)
+foreach(face IN LISTS VORTELLE_FONT_FACES)
     set(copy ${VORTELLE_ART_DIR}/fonts/Inter_${face}.otf)
     add_custom_command(
         OUTPUT ${copy}

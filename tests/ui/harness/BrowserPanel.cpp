@@ -1,5 +1,6 @@
 #include "tests/ui/harness/BrowserPanel.h"
 
+#include "preset_library/browser/FloatingTooltip.h"
 #include "preset_library/browser/PresetBrowserImpl.h"
 #include "preset_library/browser/PresetCell.h"
 
@@ -74,6 +75,11 @@ std::optional<juce::String> BrowserPanel::probe (const juce::String& key, const 
     }
     if (key == "dialog")
         return body.confirmCancelPanel.isVisible() ? body.confirmCancelPanel.getTitle() : juce::String ("none");
+    if (key == "tooltip")
+    {
+        auto& tooltip = browser.getTooltip();
+        return tooltip.isVisible() ? tooltip.text : juce::String ("none");
+    }
     if (key == "selected")
     {
         const auto* pack = body.selectedPackForCells();

@@ -13,7 +13,8 @@
 // Probes: "events" (the events since the last "clear", comma-separated), "clear", "current" (the
 // library's current preset), "search" (the search text), "view" (the preset list's view top),
 // "rows" (the preset list's rows: "H:" headers, "P:" presets, comma-separated), "dialog" (the
-// title of the dialog shown, or "none"), "selected" (the framed pack's name).
+// title of the dialog shown, or "none"), "selected" (the framed pack's name), "tooltip" (the hover
+// label's text, or "none").
 class BrowserPanel : public juce::Component,
                      public HarnessProbe,
                      private plain_preset_manager::presets::PresetManager::Listener

@@ -93,6 +93,15 @@ harness_cmd probe clear >/dev/null
 ui_click $((160 + 746 + 12)) $((90 + 18 + 12))
 ui_wait_for 5 'harness_cmd probe events | grep -q "loaded("' || ui_fail "random loaded nothing"
 
+# Hover help: resting on the delete button names it within a few ticks of 5 Hz; the search
+# field has no label.
+ui_move 1010 120
+harness_wait "probe tooltip" "Delete preset" 5
+sleep 0.3 # the label is shown; let the window paint it before the picture
+ui_screenshot "$UI_ARTIFACTS/hover-help.png"
+ui_move 500 122
+harness_wait "probe tooltip" "none" 5
+
 # Colour filter (box = body + (160, 90)): the filter button opens its panel; no factory preset is
 # yellow, so "Yellow" leaves bare pack headers; "Grey" brings every preset back.
 ui_click 872 120

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Instructions the processor's processBlock executes per second of audio, counted by callgrind
+# for the processor at its defaults and with each built-in profile: a figure that does not move
+# with the machine's load, unlike the timings of vortelle_bench.
+#   bench/instructions.sh [build folder] [sample rate] [seconds of audio per case]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+rate=${2:-48000}
+seconds=${3:-2}
+render="$build/bench/vortelle_render_case"
+
+if ! command -v valgrind > /dev/null; then
+    echo "valgrind is not installed (apt-get install valgrind)" >&2
+    exit 1
+fi
+if [ ! -x "$render" ]; then
+    echo "$render not found: build the project first (cmake --build $build)" >&2
+    exit 1
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+printf '%-14s %8s %16s\n' "case" "rate" "M instr/s audio"
+for case in default 0 1 2 3 4 5 6 7 8; do
+    file="$out/callgrind.$case"
+    if ! valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
+            "--toggle-collect=GranularEffectAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)" \
+            "$render" "$case" "$rate" "$seconds" > "$out/stdout" 2> "$out/stderr"; then
+        if [ "$case" != default ] && grep -q "no built-in profile" "$out/stderr"; then
+            break
+        fi
+        cat "$out/stderr" >&2
+        exit 1
+    fi
+    name=$(sed -n 1p "$out/stdout")
+    samples=$(sed -n 2p "$out/stdout")
+    instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$file")
+    awk -v n="$name" -v r="$rate" -v i="$instructions" -v s="$samples" \
+        'BEGIN { printf "%-14s %8d %16.1f\n", n, r, i / (s / r) / 1e6 }'
+done

@@ -1,0 +1,267 @@
+#include "preset_library/PackFiles.h"
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <cerrno>
+ #include <cstdio>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+ #define PLAIN_PRESET_POSIX_FILES 1
+#else
+ #define PLAIN_PRESET_POSIX_FILES 0
+#endif
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace plain_preset_manager::presets
+{
+namespace
+{
+struct PixelSize
+{
+    juce::int64 width = 0, height = 0;
+};
+
+#if PLAIN_PRESET_POSIX_FILES
+bool statNoFollow (const juce::File& file, struct stat& info)
+{
+    return file != juce::File() && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+#endif
+
+// Every direct entry, hidden ones included, in no particular order.
+juce::Array<juce::File> directEntries (const juce::File& folder)
+{
+    juce::Array<juce::File> entries;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        entries.add (entry.getFile());
+    return entries;
+}
+
+void collectRegularFiles (const juce::File& folder, const juce::String& wildcard, int depthLeft, std::vector<juce::File>& found)
+{
+    if (depthLeft <= 0)
+        return;
+
+    for (const auto& entry : directEntries (folder))
+    {
+        if (isRegularFileNoFollow (entry))
+        {
+            if (entry.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive()))
+                found.push_back (entry);
+        }
+        else if (isFolderNoFollow (entry))
+        {
+            collectRegularFiles (entry, wildcard, depthLeft - 1, found);
+        }
+    }
+}
+
+bool copyFolderContents (const juce::File& source, const juce::File& target, int depthLeft)
+{
+    if (depthLeft <= 0 || ! target.createDirectory().wasOk())
+        return false;
+
+    for (const auto& entry : directEntries (source))
+    {
+        const auto destination = target.getChildFile (entry.getFileName());
+        if (isRegularFileNoFollow (entry))
+        {
+            if (existsNoFollow (destination) || ! entry.copyFileTo (destination))
+                return false;
+        }
+        else if (isFolderNoFollow (entry))
+        {
+            if (existsNoFollow (destination) || ! copyFolderContents (entry, destination, depthLeft - 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::optional<PixelSize> pngSize (const juce::uint8* bytes, size_t size)
+{
+    static constexpr juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    if (size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const auto width = juce::ByteOrder::bigEndianInt (bytes + 16);
+    const auto height = juce::ByteOrder::bigEndianInt (bytes + 20);
+    return PixelSize { (juce::int64) width, (juce::int64) height };
+}
+
+std::optional<PixelSize> jpegSize (juce::InputStream& in)
+{
+    if (in.readByte() != (char) 0xff || in.readByte() != (char) 0xd8)
+        return std::nullopt;
+
+    // Markers up to the first frame header, which holds the size; segments are skipped by
+    // their lengths, so a long EXIF block costs one seek.
+    for (int segments = 0; segments < 4096 && ! in.isExhausted(); ++segments)
+    {
+        auto marker = (juce::uint8) in.readByte();
+        if (marker != 0xff)
+            return std::nullopt;
+        while (marker == 0xff && ! in.isExhausted())
+            marker = (juce::uint8) in.readByte();
+
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        if (marker == 0xd9 || marker == 0xda)
+            return std::nullopt;
+
+        const auto length = (int) (juce::uint16) in.readShortBigEndian();
+        if (length < 2)
+            return std::nullopt;
+
+        const bool isFrameHeader = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (isFrameHeader)
+        {
+            if (length < 7)
+                return std::nullopt;
+            in.readByte(); // sample precision
+            const auto height = (int) (juce::uint16) in.readShortBigEndian();
+            const auto width = (int) (juce::uint16) in.readShortBigEndian();
+            return PixelSize { width, height };
+        }
+
+        if (! in.setPosition (in.getPosition() + length - 2))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+}
+
+//==============================================================================
+bool isRegularFileNoFollow (const juce::File& file)
+{
+   #if PLAIN_PRESET_POSIX_FILES
+    struct stat info {};
+    return statNoFollow (file, info) && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile() && ! file.isSymbolicLink();
+   #endif
+}
+
+bool isFolderNoFollow (const juce::File& file)
+{
+   #if PLAIN_PRESET_POSIX_FILES
+    struct stat info {};
+    return statNoFollow (file, info) && S_ISDIR (info.st_mode);
+   #else
+    return file.isDirectory() && ! file.isSymbolicLink();
+   #endif
+}
+
+bool existsNoFollow (const juce::File& file)
+{
+   #if PLAIN_PRESET_POSIX_FILES
+    struct stat info {};
+    return statNoFollow (file, info);
+   #else
+    return file.exists() || file.isSymbolicLink();
+   #endif
+}
+
+std::vector<juce::File> findRegularFiles (const juce::File& folder, const juce::String& wildcard, int maxDepth)
+{
+    std::vector<juce::File> found;
+    if (isFolderNoFollow (folder))
+        collectRegularFiles (folder, wildcard, juce::jmin (maxDepth, maxPackFolderDepth), found);
+    return found;
+}
+
+std::vector<juce::File> findSubFoldersNoFollow (const juce::File& folder)
+{
+    std::vector<juce::File> found;
+    if (isFolderNoFollow (folder))
+        for (const auto& entry : directEntries (folder))
+            if (isFolderNoFollow (entry))
+                found.push_back (entry);
+    return found;
+}
+
+bool copyFolderWithoutLinks (const juce::File& source, const juce::File& target)
+{
+    if (! isFolderNoFollow (source) || existsNoFollow (target))
+        return false;
+    return copyFolderContents (source, target, maxPackFolderDepth);
+}
+
+bool renameReplacing (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File())
+        return false;
+   #if PLAIN_PRESET_POSIX_FILES
+    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+   #else
+    return from.moveFileTo (to);
+   #endif
+}
+
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File() || existsNoFollow (to))
+        return false;
+   #if PLAIN_PRESET_POSIX_FILES && defined (RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+   #endif
+    // The file system cannot refuse for us; the test above is as close as it gets.
+    return renameReplacing (from, to);
+}
+
+juce::File temporarySiblingOf (const juce::File& target, const juce::String& purpose)
+{
+    auto& random = juce::Random::getSystemRandom();
+    for (;;)
+    {
+        const auto candidate = target.getSiblingFile ("." + target.getFileName() + "." + purpose + "-"
+                                                      + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+        if (! existsNoFollow (candidate))
+            return candidate;
+    }
+}
+
+bool isAcceptablePackImage (const juce::File& file)
+{
+    // Links to a picture are fine; the test is on what they point to.
+   #if PLAIN_PRESET_POSIX_FILES
+    struct stat info {};
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+   #else
+    if (! file.existsAsFile())
+        return false;
+   #endif
+    if (file.getSize() <= 0 || file.getSize() > maxPackImageFileBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    std::array<juce::uint8, 24> head {};
+    const auto got = in.read (head.data(), (int) head.size());
+    if (got < 2)
+        return false;
+
+    std::optional<PixelSize> size;
+    if (head[0] == 0x89)
+    {
+        size = pngSize (head.data(), (size_t) got);
+    }
+    else if (head[0] == 0xff && head[1] == 0xd8)
+    {
+        in.setPosition (0);
+        size = jpegSize (in);
+    }
+
+    return size.has_value() && size->width > 0 && size->height > 0
+        && size->width <= maxPackImageSide && size->height <= maxPackImageSide;
+}
+}

@@ -1,0 +1,45 @@
+# The names under which the generated pictures and the interface faces are embedded: the
+# binary-data symbols the toolkit reads are made from them.
+
+set(VORTELLE_ART_IMAGES
+    "Export - Rectangle 38 (932x224).png"
+    "rect white.png"
+    "Frame 124.png"
+    "top_bar_light.png"
+    "bottom_bar.png"
+    "bottom_bar_light.png"
+    "tovo audio logo 2024.png"
+    "Corner.png"
+    "Corner_Light.png"
+    "sync_button_on_frame.png"
+    "sync_button_off_frame.png"
+    "ping_pong_on_swapped.png"
+    "pingpong_button_off_swapped.png"
+    "pitchQuantOn_Light.png"
+    "pitchQuantOff_Light.png"
+    "pingPongOnLight.png"
+    "pingPongOffLight.png"
+    "tovoAudioLogoOnly.png"
+    "vortelle_logo - 15px frame.png"
+    "vortelle_logo - 15px frame_light.png"
+    "Left_Arrow_2.svg"
+    "Right_Arrow_2.svg"
+    "Left_Arrow.svg"
+    "Right_Arrow.svg"
+    "Burger.svg"
+    "Save.svg"
+    "graphNew.svg"
+    "Union.svg"
+    "lock_icon.svg"
+    "col_locked.svg"
+    "col_unlocked.svg"
+    "init_ico.svg"
+    "Frame 120.svg"
+    "curve_rnd.svg"
+    "Group 83.svg"
+    "Subtract.svg"
+    "settings_ico_2.svg"
+    "mouseIcon.svg")
+
+# Embedded as Inter_<face>.otf.
+set(VORTELLE_FONT_FACES Medium SemiBold)
