@@ -266,12 +266,18 @@ bool Formula::setState (const juce::var& state)
 
 std::vector<Point> Formula::getTensionPoints() const
 {
-    const juce::ScopedLock locked (lock());    std::vector<Point> handles;
+    const juce::ScopedLock locked (lock());
+    return tensionPointsOf (points);
+}
 
-    for (size_t i = 1; i < points.size(); ++i)
+std::vector<Point> Formula::tensionPointsOf (const std::vector<Point>& curve)
+{
+    std::vector<Point> handles;
+
+    for (size_t i = 1; i < curve.size(); ++i)
     {
-        const auto& p = points[i - 1];
-        const auto& q = points[i];
+        const auto& p = curve[i - 1];
+        const auto& q = curve[i];
         const auto x = (float) (p.x + (q.x - p.x) * 0.5);
         handles.push_back ({ x, p.x == q.x ? p.y : (double) segmentValue (p, q, x), 0.0 });
     }
@@ -281,7 +287,11 @@ std::vector<Point> Formula::getTensionPoints() const
 
 std::vector<Point> Formula::smartSampleFormula (int density, bool applySkew) const
 {
-    const auto curve = getPrimaryPoints();
+    return smartSampleFormula (getPrimaryPoints(), density, applySkew);
+}
+
+std::vector<Point> Formula::smartSampleFormula (const std::vector<Point>& curve, int density, bool applySkew) const
+{
     std::vector<Point> polyline;
     if (curve.empty())
         return polyline;
@@ -665,6 +675,9 @@ void Formula::updateTimeDecays (double nowMs)
 {
     if (! std::isfinite (nowMs))
         return;
+
+    // A host may replace the points on its own thread while the interface fades the glow.
+    const juce::ScopedLock locked (lock());
 
     // A clock that steps back must not make the glow grow.
     const double factor = std::exp (std::max (0.0, nowMs - lastGlowTimeMs) * -0.007);

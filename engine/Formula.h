@@ -58,6 +58,11 @@ public:
     // Polyline for drawing; with applySkew the samples are mapped into the skewed view.
     std::vector<Point> smartSampleFormula (int density, bool applySkew) const;
 
+    // The same two, over a list the caller holds (a snapshot), taking no lock: a paint on the
+    // message thread draws one consistent curve while a host restores its state elsewhere.
+    static std::vector<Point> tensionPointsOf (const std::vector<Point>& curve);
+    std::vector<Point> smartSampleFormula (const std::vector<Point>& curve, int density, bool applySkew) const;
+
     // Editing gestures of the graph editor, message thread only. Positions are in the curve's
     // own units (x 0..1 left to right, y 0..1 bottom to top); step is true while step drawing
     // is on. Every press tells the listeners gestureStart and every release gestureEnd, so a

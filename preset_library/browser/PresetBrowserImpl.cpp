@@ -9,21 +9,6 @@ namespace plain_preset_manager::gui::presets
 {
 namespace
 {
-// The library's pack operations, called when the library offers them.
-template <typename Manager>
-void setPackActiveIn (Manager& manager, const PackInfo& pack, bool active)
-{
-    if constexpr (requires { manager.setPackActive (pack, active); })
-        manager.setPackActive (pack, active);
-}
-
-template <typename Manager>
-void setPresetColourTagIn (Manager& manager, const PresetInfo& preset, PresetColourTag tag)
-{
-    if constexpr (requires { manager.setPresetColourTag (preset, tag); })
-        manager.setPresetColourTag (preset, tag);
-}
-
 // Restores a flag on every way out, exceptions included.
 struct ScopedFlag
 {
@@ -619,6 +604,11 @@ void PresetBrowserComponent::Impl::deleteCurrentPreset()
                                     {});
 }
 
+void PresetBrowserComponent::Impl::showNotWritten (const juce::String& what)
+{
+    confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be written.", {}, "ok");
+}
+
 void PresetBrowserComponent::Impl::showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint)
 {
     colourEditFile = preset.file.getFullPathName();
@@ -645,8 +635,8 @@ void PresetBrowserComponent::Impl::setPresetColourTagForFile (const juce::File& 
     const PresetInfo* target = manager.findPresetByFile (file);
     presetColourPanel.setVisible (false);
     colourEditFile.clear();
-    if (target != nullptr)
-        setPresetColourTagIn (manager, *target, tag);
+    if (target != nullptr && ! manager.setPresetColourTag (*target, tag))
+        showNotWritten ("The preset's colour tag");
 }
 
 void PresetBrowserComponent::Impl::togglePackActiveLater (const PackInfo& pack)
@@ -661,7 +651,8 @@ void PresetBrowserComponent::Impl::togglePackActiveLater (const PackInfo& pack)
         for (const auto& p : body->manager.getPacks())
             if (p.folder == folder)
             {
-                setPackActiveIn (body->manager, p, newState);
+                if (! body->manager.setPackActive (p, newState))
+                    body->showNotWritten (newState ? "Showing the pack" : "Hiding the pack");
                 return;
             }
     });

@@ -132,6 +132,7 @@ private:
     // The preset list's rows in order, a header as (pack, null); stops when `visit` returns true.
     void walkPresetRows (const std::function<bool (const PackInfo&, const PresetInfo*)>& visit) const;
     void showLoadFailure (const juce::String& name);
+    void showNotWritten (const juce::String& what);
     void layOutColourButtons (ColourFilterPanel& panel, juce::Button* const* buttons, int count);
 
     // The last row load: which file, and whether it loaded.

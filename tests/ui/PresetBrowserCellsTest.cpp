@@ -4,19 +4,6 @@
 
 namespace browsertest
 {
-namespace
-{
-// Whether this build's library offers the pack actions the eye and the tag panel call.
-template <typename Manager = PresetManager>
-constexpr bool libraryHasPackActions()
-{
-    return requires (Manager& m, const PackInfo& pack, const PresetInfo& preset) {
-        m.setPackActive (pack, true);
-        m.setPresetColourTag (preset, PresetColourTag::red);
-    };
-}
-}
-
 // Glitch is a factory pack (read-only), Mine a user pack, Off a user pack hidden from lists.
 class PresetBrowserCells : public BrowserFixture
 {
@@ -143,9 +130,6 @@ TEST_F (PresetBrowserCells, TheEyeShowsWhileThePointerIsOnTheCardAndTellsTheStat
 
 TEST_F (PresetBrowserCells, TheEyeHidesAndShowsAPackAfterTheClickReturns)
 {
-    if constexpr (! libraryHasPackActions())
-        GTEST_SKIP() << "the library of this build has no pack actions yet";
-
     const auto mineFolder = pack ("Mine")->folder;
     card ("Mine").eyeButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! pack ("Mine")->isActive; }, 2000));
@@ -166,9 +150,6 @@ TEST_F (PresetBrowserCells, TheEyeHidesAndShowsAPackAfterTheClickReturns)
 
 TEST_F (PresetBrowserCells, TaggingAPresetFromItsRowStoresTheTagAndClosesThePanel)
 {
-    if constexpr (! libraryHasPackActions())
-        GTEST_SKIP() << "the library of this build has no pack actions yet";
-
     MouseSynth mouse (*browser);
     mouse.click (centreOf (presetRow ("Mine Two")->colourButton));
     ASSERT_TRUE (body().presetColourPanel.isVisible());
@@ -180,6 +161,14 @@ TEST_F (PresetBrowserCells, TaggingAPresetFromItsRowStoresTheTagAndClosesThePane
     // The row's dot is red now.
     PaintedImage painted (*browser, 1.0f);
     EXPECT_LE (channelDistance (painted.at (centreOf (presetRow ("Mine Two")->colourButton).toInt()), juce::Colour (235, 53, 53)), 10);
+
+    // A tag that cannot be written (a file now stands where the settings folder was) says so.
+    ASSERT_TRUE (settingsFolder.deleteRecursively());
+    ASSERT_TRUE (settingsFolder.replaceWithText ("in the way"));
+    mouse.click (centreOf (presetRow ("Mine One")->colourButton));
+    mouse.click (centreOf (body().presetColourButtons[1]));
+    EXPECT_EQ (body().confirmCancelPanel.getTitle(), "Library not changed");
+    EXPECT_EQ (preset ("Mine", "Mine One")->colourTag, PresetColourTag::grey);
 }
 
 TEST_F (PresetBrowserCells, RowsLeaveRoomForTheirButtonsAndTheClusterButtonOnlyWhenAsked)

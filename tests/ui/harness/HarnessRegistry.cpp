@@ -4,6 +4,7 @@
 #include "tests/ui/harness/BrowserPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
 #include "tests/ui/harness/CornerPanel.h"
+#include "tests/ui/harness/GraphPanel.h"
 #include "tests/ui/harness/KnobsPanel.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
 #include "views/BasicView.h"
@@ -17,6 +18,8 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
+        // The time-warp graph band of the basic view, over the processor's curve and feeds.
+        { "graph", GraphPanel::designWidth, GraphPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<GraphPanel> (c); } },
         { "bars", BarsPanel::designWidth, BarsPanel::designHeight, 932, [] (HarnessContext& c) { return std::make_unique<BarsPanel> (c); } },
         // One window pixel per unit: the corner works in screen pixels, as in the editor.
         { "corner", CornerPanel::designWidth, CornerPanel::designHeight, CornerPanel::designWidth,

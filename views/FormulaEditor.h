@@ -1,0 +1,103 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/ScopedTimer.h"
+#include "engine/Formula.h"
+#include "toolkit/EduTooltipClient.h"
+#include "toolkit/LockableComponent.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ViewGlob;
+class XYWaveformVisualizer;
+
+// The panel on which the user draws a breakpoint curve. It only translates: mouse positions
+// become curve coordinates handed to the Formula, which does every edit and tells the undo
+// history where a gesture begins and ends. It draws the panel, a grid following the curve's
+// quantisation that glows under a dragged point, optional dashed guide lines and, over the
+// waveform displays placed behind it, a playhead, the skewed curve, the curve, a trail following
+// playback and the handles. Message thread only; the points are read from the curve's published
+// snapshot, so a host replacing the curve on its own thread never tears a paint.
+class FormulaEditor : public juce::Component, public LockableComponent, public EduTooltipClient
+{
+private:
+    std::optional<ScopedTimer> constructionTimer { std::in_place, "Formula editor" };
+
+public:
+    FormulaEditor (ViewGlob& viewGlob, Formula& formula);
+    ~FormulaEditor() override;
+
+    // Puts a display behind the graph, over the graph area, below every display added before.
+    void addBackgroundComponent (XYWaveformVisualizer* visualizer);
+
+    // False draws the two dashed guide lines.
+    bool hideGuideLines = true;
+    // When set, a value of 0.5 or more turns step drawing on, as Shift does.
+    juce::RangedAudioParameter* stepEditorParameter = nullptr;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void setLockState (bool locked) override;
+    bool getLockState() override;
+
+    juce::String getEduTooltipTitle() override;
+    juce::String getEduTooltipDescription() override;
+    juce::String getEduTooltipNote() override;
+
+    // The graph area in local coordinates; empty (and then the editor takes no edits and draws
+    // only its panel) when the component is no larger than its margins.
+    juce::Rectangle<float> getGraphArea() const noexcept;
+    bool hasUsableGraphArea() const noexcept;
+    // Curve coordinates (x right, y up) to local coordinates, and back (not clamped).
+    juce::Point<float> graphToLocal (double x, double y) const noexcept;
+    juce::Point<float> localToGraph (juce::Point<float> local) const noexcept;
+
+    // The grid's cell count for a quantisation parameter value: the value rounded, 16 for none,
+    // 0 or anything that is not a usable count.
+    static int gridCellCount (const MPF* quantisation);
+
+    // The gradient the trail is stroked with for the oldest and newest playback positions of
+    // the trail, over a component `width` wide: empty when there is nothing to draw on.
+    static std::optional<juce::ColourGradient> makeTrailGradient (juce::Colour trailColour, float oldest,
+                                                                  float newest, float width);
+
+    const std::vector<float>& getPhaseTrail() const noexcept { return phaseTrail; }
+    const std::vector<XYWaveformVisualizer*>& getBackgroundComponents() const noexcept { return backgroundComponents; }
+
+    // The clock that fades the grid glow; tests step it.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    float margin = 50.0f;
+    float cornerSize = 8.0f;
+
+private:
+    bool isStepMode (const juce::MouseEvent& e) const;
+    juce::Colour modeColour() const;
+    void paintGrid (juce::Graphics& g, const juce::Rectangle<float>& area);
+    void paintGuideLines (juce::Graphics& g);
+    void paintHandle (juce::Graphics& g, const Point& p, bool primary, bool highlighted, juce::Colour glow);
+    juce::Path pathThrough (const std::vector<Point>& samples) const;
+    juce::Rectangle<int> backgroundArea() const noexcept;
+    float playbackPhase() const noexcept;
+
+    bool isDragging = false;
+    juce::Point<float> lastGraphPosition;
+    std::vector<XYWaveformVisualizer*> backgroundComponents;
+    ViewGlob& viewGlob;
+    Formula& formula;
+    std::vector<float> phaseTrail = std::vector<float> (12, 0.0f);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaEditor)
+};
