@@ -20,7 +20,6 @@ Bandsplit::Bandsplit (TimeInfo& info, MPF& low, MPF& high, BandsplitTarget t)
 void Bandsplit::prepare (int maximumBlockSize)
 {
     lowerCopy.setSize (2, juce::jmax (1, maximumBlockSize));
-    upperCopy.setSize (2, juce::jmax (1, maximumBlockSize));
 }
 
 void Bandsplit::reconfigureChains (double sampleRate, double low, double high) noexcept
@@ -72,14 +71,14 @@ void Bandsplit::render (juce::AudioBuffer<float>& buffer)
     const int channels = juce::jmin (2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
+    // The upper band is filtered in place: one copy fewer, and the float sum is the same.
     copyInto (lowerCopy, buffer, channels);
     lowPassAtLow.process (lowerCopy);
-    copyInto (upperCopy, buffer, channels);
-    highPassAtHigh.process (upperCopy);
+    juce::AudioBuffer<float> upper (buffer.getArrayOfWritePointers(), channels, n);
+    highPassAtHigh.process (upper);
 
     for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), lowerCopy.getReadPointer (ch),
-                                          upperCopy.getReadPointer (ch), n);
+        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), lowerCopy.getReadPointer (ch), n);
 }
 
 void Bandsplit::reset() noexcept

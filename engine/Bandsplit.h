@@ -48,6 +48,6 @@ private:
     BandsplitTarget target;
 
     LR4 highPassAtLow, lowPassAtHigh, lowPassAtLow, highPassAtHigh;
-    juce::AudioBuffer<float> lowerCopy, upperCopy;
+    juce::AudioBuffer<float> lowerCopy;
     double lastSampleRate = -1.0, lastLow = -1.0, lastHigh = -1.0;
 };

@@ -25,6 +25,8 @@ private:
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
 
+    void processStereo (float* left, float* right, int n) noexcept;
+
     BiquadCoefficients coefficients;
     ChannelState state[2];
 };

@@ -38,16 +38,25 @@ BiParameterHorizontalSlider::~BiParameterHorizontalSlider()
     viewGlob.removeThemeChangeRepaintingComponent (this);
 }
 
+// Each edge arrives on its own poll, so the other edge is taken from its parameter rather than
+// from what is shown: a pair moved by the host in one go (low up past the old high, then high)
+// would otherwise leave the first edge clamped against a stale value for good.
 void BiParameterHorizontalSlider::showLow (float value)
 {
     // The attachment hands over values already in 0..1.
-    lowValue.store (juce::jmin (value, getHighValue() - minimumGap), std::memory_order_relaxed);
+    const auto high = juce::jmax (clampUnit (normalisedOf (highMpf)), minimumGap);
+    const auto low = juce::jlimit (0.0f, high - minimumGap, clampUnit (value));
+    lowValue.store (low, std::memory_order_relaxed);
+    highValue.store (high, std::memory_order_relaxed);
     repaint();
 }
 
 void BiParameterHorizontalSlider::showHigh (float value)
 {
-    highValue.store (juce::jmax (value, getLowValue() + minimumGap), std::memory_order_relaxed);
+    const auto low = juce::jmin (clampUnit (normalisedOf (lowMpf)), 1.0f - minimumGap);
+    const auto high = juce::jlimit (low + minimumGap, 1.0f, clampUnit (value));
+    lowValue.store (low, std::memory_order_relaxed);
+    highValue.store (high, std::memory_order_relaxed);
     repaint();
 }
 

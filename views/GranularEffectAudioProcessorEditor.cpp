@@ -6,9 +6,11 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
     : juce::AudioProcessorEditor (p),
       processor (p),
       basicView (p),
+      advancedView (p),
       bypassScreen (basicView.getViewGlob())
 {
     addAndMakeVisible (basicView);
+    addAndMakeVisible (advancedView);
     addChildComponent (resizeSnapshot);
     resizeSnapshot.setAlpha (0.5f);
     resizeSnapshot.setInterceptsMouseClicks (false, false);
@@ -19,9 +21,15 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
                                                      processor.getEditorSize());
     setSize (width, height);
     basicView.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    advancedView.setTransform (basicView.getTransform());
 
-    processor.setModeStateCallback = [this] { basicView.modeChanged(); };
+    processor.setModeStateCallback = [this]
+    {
+        basicView.modeChanged();
+        advancedView.modeChanged();
+    };
     basicView.modeChanged();
+    advancedView.modeChanged();
 
     addKeyListener (this);
     setWantsKeyboardFocus (true);
@@ -56,6 +64,7 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
     bypassAttachment->sendInitialUpdate();
 
     basicView.setVisible (viewMode == 0);
+    advancedView.setVisible (viewMode == 1);
 
     setResizable (false, false);
     constructionTimer.reset();
@@ -100,6 +109,7 @@ void GranularEffectAudioProcessorEditor::resized()
 
     basicView.setBounds (0, 0, designWidth, designHeight);
     resizeSnapshot.setBounds (0, 0, designWidth, designHeight);
+    advancedView.setBounds (0, 0, designWidth, designHeight);
 
     // A window of no width would give a scale of 0, whose inverse turns mouse positions into
     // NaN: keep the last scale until the window has a size again.
@@ -108,6 +118,7 @@ void GranularEffectAudioProcessorEditor::resized()
         const auto scale = juce::AffineTransform::scale ((float) ((double) getWidth() / designWidth));
         basicView.setTransform (scale);
         resizeSnapshot.setTransform (scale);
+        advancedView.setTransform (scale);
         bypassButton.setTransform (scale);
     }
 

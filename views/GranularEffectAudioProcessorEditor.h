@@ -8,6 +8,7 @@
 #include "toolkit/MyImage.h"
 #include "toolkit/MyResizableCorner.h"
 #include "toolkit/PolledParameterAttachment.h"
+#include "views/AdvancedView.h"
 #include "views/BasicView.h"
 #include "views/EditorSizing.h"
 #include "views/VortelleBypassPopup.h"
@@ -60,6 +61,9 @@ private:
 
 public:
     BasicView basicView;
+    // Built with every window and kept current on every profile change, but not shown: nothing
+    // in the window switches the view mode away from the basic view.
+    AdvancedView advancedView;
     const int viewMode = 0;
     const int designWidth = EditorSizing::designWidth;
     const int designHeight = EditorSizing::designHeight;

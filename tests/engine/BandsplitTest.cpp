@@ -203,3 +203,31 @@ INSTANTIATE_TEST_SUITE_P (Cases, LinkwitzRileySection, ::testing::Values (
     SlopeCase { BiquadType::HighPass, 1000.0, 250.0, 125.0 }),
     [] (const auto& p) { return p.param.type == BiquadType::LowPass ? std::string ("LowPass") : std::string ("HighPass"); });
 }
+
+TEST (Bandsplit, OutsideIsExactlyTheLowPassAtLowPlusTheHighPassAtHigh)
+{
+    // The two outer bands as separate filters on separate copies, summed in float: the split
+    // must give the same bits however it arranges its buffers.
+    const struct { double lowHz, highHz; } cases[] = { { 20.0, 20000.0 }, { 200.0, 2000.0 }, { 900.0, 1000.0 } };
+    for (const auto& c : cases)
+    {
+        SplitPair split (48000, c.lowHz, c.highHz);
+        juce::AudioBuffer<float> input (2, 2000);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, (float) std::sin (0.001 * i * i + ch) * 0.5f);
+
+        const auto out = blockresponse::renderInChunks ([&] (auto& b) { split.outside.render (b); }, input);
+
+        LR4 lowPass, highPass;
+        lowPass.configure (BiquadType::LowPass, 48000.0, split.low.getStaticValueScaled());
+        highPass.configure (BiquadType::HighPass, 48000.0, split.high.getStaticValueScaled());
+        auto lower = blockresponse::renderInChunks ([&] (auto& b) { lowPass.process (b); }, input);
+        const auto upper = blockresponse::renderInChunks ([&] (auto& b) { highPass.process (b); }, input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), lower.getSample (ch, i) + upper.getSample (ch, i))
+                    << c.lowHz << " " << c.highHz << " channel " << ch << " sample " << i;
+    }
+}

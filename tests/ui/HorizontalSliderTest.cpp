@@ -166,6 +166,31 @@ TEST_F (BandView, HostValuesAreShownClampedToTheGapWhileTheParametersKeepThem)
     EXPECT_EQ (slider->getHighValue(), 0.6f);
 }
 
+TEST_F (BandView, AHostMovingBothEdgesPastEachOtherEndsWithTheParametersShown)
+{
+    // Each edge reaches the slider on its own poll; the first one must not stay clamped against
+    // the other edge's old value once the host's second value is in.
+    const struct { float lowFrom, highFrom, lowTo, highTo; bool highFirst; } cases[] = {
+        { 0.1f, 0.15f, 0.2f, 0.6f, false }, // low passes the old high, then high moves up
+        { 0.7f, 0.9f, 0.2f, 0.3f, true },   // high drops below the old low, then low moves down
+    };
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.lowTo << " " << c.highTo);
+        auto slider = make (c.lowFrom, c.highFrom);
+        auto& first = c.highFirst ? high : low;
+        auto& second = c.highFirst ? low : high;
+        const auto firstTo = c.highFirst ? c.highTo : c.lowTo;
+        const auto secondTo = c.highFirst ? c.lowTo : c.highTo;
+
+        std::thread ([&] { first.setValueNotifyingHost (firstTo); }).join();
+        pumpMessages (100);
+        std::thread ([&] { second.setValueNotifyingHost (secondTo); }).join();
+
+        EXPECT_TRUE (pumpUntil ([&] { return slider->getLowValue() == c.lowTo && slider->getHighValue() == c.highTo; }, 2000));
+    }
+}
+
 TEST_F (BandView, ThePairShownFromTheStartKeepsTheGap)
 {
     const struct { float low, high, lowShown, highShown; } cases[] = {

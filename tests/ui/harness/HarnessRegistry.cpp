@@ -1,5 +1,6 @@
 #include "tests/ui/harness/HarnessRegistry.h"
 
+#include "tests/ui/harness/AdvancedPanel.h"
 #include "tests/ui/harness/BarsPanel.h"
 #include "tests/ui/harness/BrowserPanel.h"
 #include "tests/ui/harness/ControlsPanel.h"
@@ -16,6 +17,8 @@ const std::vector<HarnessComponentEntry>& HarnessRegistry::entries()
         { "testpanel", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ThemeTestPanel> (c); } },
         // The plug-in window's view alone, with a view context of its own (the editor's).
         { "basic", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<BasicView> (c.processor); } },
+        // The modulation view, which the plug-in window builds but does not show.
+        { "advanced", AdvancedView::designWidth, AdvancedView::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<AdvancedPanel> (c); } },
         { "controls", 3728, 5060, 652, [] (HarnessContext& c) { return std::make_unique<ControlsPanel> (c); } },
         { "knobs", KnobsPanel::designWidth, KnobsPanel::designHeight, 652, [] (HarnessContext& c) { return std::make_unique<KnobsPanel> (c); } },
         // The time-warp graph band of the basic view, over the processor's curve and feeds.

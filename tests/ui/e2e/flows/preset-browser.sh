@@ -130,5 +130,21 @@ harness_wait "probe rows" "H:My Sketches,P:Sketch Two" 5
 harness_wait "probe dialog" "none" 5
 ui_screenshot "$UI_ARTIFACTS/deleted.png"
 
+# The eye on the Harmonic card (the second card, box (164, 358)) hides the pack from the list and
+# darkens its card; a second click shows it again.
+harness_cmd probe clear >/dev/null
+ui_click 600 122
+ui_key ctrl+a BackSpace
+harness_wait "probe search" "" 5
+ui_move 274 458
+ui_move 199 380
+ui_click 199 380
+ui_wait_for 5 '! harness_cmd probe rows | tr "," "\n" | grep -q "^H:Harmonic$"' || ui_fail "the eye did not hide Harmonic: $(harness_cmd probe rows)"
+ui_move 274 458
+ui_screenshot "$UI_ARTIFACTS/pack-hidden.png"
+ui_move 199 380
+ui_click 199 380
+ui_wait_for 5 'harness_cmd probe rows | tr "," "\n" | grep -q "^H:Harmonic$"' || ui_fail "the eye did not show Harmonic again"
+
 harness_stop
 echo "preset browser flow passed; screenshots in $UI_ARTIFACTS"

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "engine/BiquadDF1.h"
+#include "engine/BiquadSolver.h"
+#include "tests/support/TestSignals.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+// One channel at a time in double, as the filter has always computed it: the stereo path must
+// give the same bits.
+struct ReferenceBiquad
+{
+    BiquadCoefficients c;
+    double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const double x = data[i];
+                const double y = c.b0 * x + c.b1 * x1[ch] + c.b2 * x2[ch] - c.a1 * y1[ch] - c.a2 * y2[ch];
+                if (! std::isfinite (y))
+                {
+                    x1[ch] = x2[ch] = y1[ch] = y2[ch] = 0.0;
+                    data[i] = 0.0f;
+                    continue;
+                }
+                data[i] = (float) y;
+                x2[ch] = x1[ch];
+                x1[ch] = x;
+                y2[ch] = y1[ch];
+                y1[ch] = y;
+            }
+        }
+    }
+};
+
+juce::AudioBuffer<float> signal (int channels, int length, uint32_t seed)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    testsignals::fillNoise (buffer, seed);
+    for (int i = 0; i < length; i += 97)
+        buffer.setSample (0, i, 1.0f);   // impulses on the left only, so the channels differ
+    return buffer;
+}
+
+void expectSameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const std::string& what)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) != 0)
+            {
+                ADD_FAILURE() << what << ": channel " << ch << " sample " << i << ": " << a.getSample (ch, i) << " vs " << b.getSample (ch, i);
+                return;
+            }
+}
+} // namespace
+
+TEST (StereoBiquad, GivesTheSameBitsAsOneChannelAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct { const char* name; BiquadType type; double frequency, q; int channels, blockSize; float bad; int badChannel; } cases[] = {
+        { "low-pass 20 kHz", BiquadType::LowPass, 20000.0, 0.7071, 2, 256, 0.0f, -1 },
+        { "high-pass 20 Hz", BiquadType::HighPass, 20.0, 0.7071, 2, 256, 0.0f, -1 },
+        { "band-pass, odd blocks", BiquadType::BandPass, 1000.0, 4.0, 2, 7, 0.0f, -1 },
+        { "notch, single samples", BiquadType::Notch, 300.0, 2.0, 2, 1, 0.0f, -1 },
+        { "NaN on the right", BiquadType::LowPass, 5000.0, 0.7071, 2, 100, nan, 1 },
+        { "infinity on the left", BiquadType::HighPass, 200.0, 0.7071, 2, 253, inf, 0 },
+        { "mono", BiquadType::LowPass, 2000.0, 0.7071, 1, 256, 0.0f, -1 },
+        { "three channels, the third untouched", BiquadType::LowPass, 2000.0, 0.7071, 3, 256, 0.0f, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto input = signal (c.channels, 3000, 7);
+        if (c.badChannel >= 0)
+            for (int i = 400; i < 3000; i += 1111)
+                input.setSample (c.badChannel, i, c.bad);
+
+        BiquadDF1 filter;
+        ReferenceBiquad reference;
+        filter.setCoefficients (BiquadSolver::solve (c.type, 48000.0, c.frequency, c.q));
+        reference.c = filter.getCoefficients();
+
+        juce::AudioBuffer<float> out, expected;
+        out.makeCopyOf (input);
+        expected.makeCopyOf (input);
+        for (int pos = 0; pos < input.getNumSamples(); pos += c.blockSize)
+        {
+            const int n = juce::jmin (c.blockSize, input.getNumSamples() - pos);
+            juce::AudioBuffer<float> a (out.getArrayOfWritePointers(), c.channels, pos, n);
+            juce::AudioBuffer<float> b (expected.getArrayOfWritePointers(), c.channels, pos, n);
+            filter.process (a);
+            reference.process (b);
+        }
+        expectSameBits (out, expected, c.name);
+    }
+}
