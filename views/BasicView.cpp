@@ -39,6 +39,13 @@ const juce::StringArray& BasicView::knobNames()
 BasicView::BasicView (GranularEffectAudioProcessor& p)
     : processor (p),
       viewGlob (p.parameters),
+      graphEditor (viewGlob, p.parameters.timeWarp.formula),
+      graphPanel (p.parameters.timeWarp.id, "time warp", viewGlob, graphEditor,
+                  { p.parameters.positionDelayBeatsAmount, p.parameters.positionDelayBeatsRange,
+                    p.parameters.timeWarpQuantization, p.parameters.timeWarpSkewBiNorm },
+                  { "amount", "length", "quantize", "skew" }),
+      dryDisplay (p.dryFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesOutlined),
+      wetDisplay (p.wetFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesFilled),
       graphFramingImage (viewGlob.assets.graphFramingBackground(), viewGlob.assets.graphFramingBackground_Light(), viewGlob),
       profilePopup (p.modeBrowserModel, viewGlob),
       profileBar (p.modeBrowserModel, viewGlob),
@@ -67,10 +74,16 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       settingsPopup (viewGlob, p.persistentState, *this, p),
       pitchParameter (findParameter (p.parameters, "Pitch"))
 {
+    graphEditor.hideGuideLines = false;
+    graphEditor.eduTooltipAbove = false;
+
     addAndMakeVisible (graphPanel);
     addAndMakeVisible (graphFramingImage);
-    addAndMakeVisible (wetDisplay);
-    addAndMakeVisible (dryDisplay);
+    // Each display goes to the back as it is added: the wet waveform lies over the dry one. The
+    // dry one keeps its neutral grey; the wet one takes the profile's colours.
+    graphEditor.addBackgroundComponent (&wetDisplay);
+    graphEditor.addBackgroundComponent (&dryDisplay);
+    wetDisplay.useOverrideTheme = false;
 
     {
         auto& parameters = p.parameters;
@@ -87,7 +100,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
         }
     }
 
-    addAndMakeVisible (graphToolbar);
+    graphPanel.addExtraPayload (&graphToolbar, 160);
     addChildComponent (graphShapePopup);
 
     addAndMakeVisible (presetBar);
@@ -154,6 +167,10 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     addAndMakeVisible (bottomBarImage);
     addAndMakeVisible (topBarImage);
     addAndMakeVisible (productLogo);
+
+    graphPanel.setSlidersToFancyMode();
+    // Step drawing follows the toolbar's pencil switch as well as Shift.
+    graphEditor.stepEditorParameter = processor.parameters.stepEditorToggle;
 
     addAndMakeVisible (leftHeaderImage);
     addAndMakeVisible (rightHeaderImage);

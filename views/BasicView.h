@@ -21,8 +21,11 @@
 #include "toolkit/SimpleHorizontalSliderWName.h"
 #include "views/CompletePresetView.h"
 #include "views/ModesPopup.h"
+#include "views/FormulaEditor.h"
+#include "views/FormulaEditorWKnobs.h"
 #include "views/PendingSlot.h"
 #include "views/SettingsPopup.h"
+#include "views/XYWaveformVisualizer.h"
 #include "views/SimplePresetView.h"
 #include "views/TempPresetPopup.h"
 
@@ -70,9 +73,10 @@ private:
 public:
     ViewGlob viewGlob;
 
-    PendingSlot graphPanel { "graphPanel" };
-    PendingSlot dryDisplay { "dryDisplay" };
-    PendingSlot wetDisplay { "wetDisplay" };
+    FormulaEditor graphEditor;
+    FormulaEditorWKnobs graphPanel;
+    XYWaveformVisualizer dryDisplay;
+    XYWaveformVisualizer wetDisplay;
     ThemeSpecificImage graphFramingImage;
     PendingSlot graphToolbar { "graphToolbar" };
     PendingSlot graphShapePopup { "graphShapePopup" };

@@ -2,11 +2,15 @@
 
 #include "core/PluginProcessor.h"
 
+#include <cmath>
+
 GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (GranularEffectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       basicView (p),
       advancedView (p),
+      presetManager (*p.presetManager),
+      presetBrowser (presetManager),
       bypassScreen (basicView.getViewGlob())
 {
     addAndMakeVisible (basicView);
@@ -46,11 +50,34 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
     bypassButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     bypassButton.setAlpha (0.0f);
     bypassButton.eduDescription = "Bypass Vortelle";
+    addChildComponent (presetBrowser);
+    presetBrowser.setVisible (false);
 
     processor.addChangeListener (this);
+    presetManager.addListener (this);
+    basicView.presetBar.refreshName();
 
     addAndMakeVisible (bypassButton);
     addChildComponent (bypassScreen);
+    addChildComponent (browserBackdrop);
+    browserBackdrop.setAlpha (0.6f);
+    browserBackdrop.setBounds (getLocalBounds());
+
+    browserBackdrop.onClick = [this] { closeBrowser(); };
+    presetBrowser.addComponentListener (this);
+    presetBrowser.onPresetDoubleClicked = [this] (const plain_preset_manager::presets::PresetInfo&) { closeBrowser(); };
+    presetBrowser.onBeforePresetLoad = [this] { stashBeforeLoad(); };
+    presetBrowser.onPresetLoaded = [this] (const plain_preset_manager::presets::PresetInfo& preset) { recordLoad (preset); };
+
+    auto& bar = basicView.presetBar;
+    bar.saveButton.onClick = [this]
+    {
+        showBrowser (true);
+        presetBrowser.showSaveView();
+    };
+    bar.burgerButton.onClick = [this] { showBrowser (! presetBrowser.isVisible()); };
+    bar.leftButton.onClick = [this] { stepPreset (false); };
+    bar.rightButton.onClick = [this] { stepPreset (true); };
 
     bypassAttachment = std::make_unique<PolledParameterAttachment> (*processor.bypassParameter,
                                                                     [this] (float value) { followBypass (value); });
@@ -73,7 +100,9 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
 GranularEffectAudioProcessorEditor::~GranularEffectAudioProcessorEditor()
 {
     bypassAttachment.reset();
+    presetBrowser.removeComponentListener (this);
     processor.removeChangeListener (this);
+    presetManager.removeListener (this);
     processor.setModeStateCallback = nullptr;
     removeKeyListener (this);
     setConstrainer (nullptr);
@@ -126,6 +155,24 @@ void GranularEffectAudioProcessorEditor::resized()
     resizeCorner.setBounds (juce::Rectangle<int> (getWidth() - side, getHeight() - side, side, side).getIntersection (getLocalBounds()));
 
     bypassButton.setBounds (2980, 2401, 611, 65);
+
+    browserBackdrop.setBounds (getLocalBounds());
+    presetBrowser.setBounds (0, 0, browserWidth, browserHeight);
+    // A window too small for any box would give a singular transform: keep the last one.
+    if (const auto transform = browserTransformFor (getWidth(), getHeight()))
+        presetBrowser.setTransform (*transform);
+}
+
+std::optional<juce::AffineTransform> GranularEffectAudioProcessorEditor::browserTransformFor (int width, int height)
+{
+    const auto availableWidth = (float) juce::jmax (0, width - 48);
+    const auto availableHeight = (float) juce::jmax (0, height - 96);
+    const auto k = juce::jmax (0.0f, juce::jmin (availableHeight / (float) browserHeight, availableWidth / (float) browserWidth)) * 1.185f;
+    if (! (k > 0.0f) || ! std::isfinite (k))
+        return std::nullopt;
+
+    return juce::AffineTransform::scale (k).translated ((float) width * 0.5f - (float) browserWidth * k * 0.5f,
+                                                        ((float) height - (float) browserHeight * k) * 0.5f);
 }
 
 int GranularEffectAudioProcessorEditor::getControlParameterIndex (juce::Component& c)
@@ -159,6 +206,98 @@ void GranularEffectAudioProcessorEditor::changeListenerCallback (juce::ChangeBro
         const auto [w, h] = currentSizing().fit (width, height);
         setSize (w, h);
     }
+
+    basicView.presetBar.refreshName();
+}
+
+void GranularEffectAudioProcessorEditor::currentPresetChanged (const plain_preset_manager::presets::PresetInfo*)
+{
+    basicView.presetBar.refreshName();
+}
+
+void GranularEffectAudioProcessorEditor::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c != &presetBrowser)
+        return;
+
+    const bool shown = presetBrowser.isVisible();
+    browserBackdrop.setVisible (shown);
+    if (shown)
+    {
+        browserBackdrop.toFront (false);
+        presetBrowser.toFront (false);
+    }
+}
+
+void GranularEffectAudioProcessorEditor::showBrowser (bool show)
+{
+    processor.synchroniseRecalledPreset();
+    presetBrowser.setVisible (show);
+
+    const auto* current = presetManager.getCurrentPreset();
+    if (show && current != nullptr)
+        presetBrowser.revealPresetReference (current->presetId, current->file.getFullPathName(),
+                                             current->file.getParentDirectory().getFullPathName());
+
+    componentVisibilityChanged (presetBrowser);
+}
+
+void GranularEffectAudioProcessorEditor::closeBrowser()
+{
+    processor.synchroniseRecalledPreset();
+    presetBrowser.setVisible (false);
+    componentVisibilityChanged (presetBrowser);
+}
+
+juce::String GranularEffectAudioProcessorEditor::packNameOf (const plain_preset_manager::presets::PresetInfo& preset) const
+{
+    const auto& packs = presetManager.getPacks();
+    return (size_t) (unsigned) preset.packIndex < packs.size() ? packs[(size_t) preset.packIndex].name : juce::String();
+}
+
+void GranularEffectAudioProcessorEditor::stashBeforeLoad()
+{
+    juce::String pack, name, presetId, file;
+    if (const auto* current = presetManager.getCurrentPreset())
+    {
+        pack = packNameOf (*current);
+        name = current->name;
+        presetId = current->presetId;
+        file = current->file.getFullPathName();
+    }
+
+    processor.undoManager.plainPresetPreLoadStash (processor.getPresetStateAsString(), pack, name, presetId, file,
+                                                   presetManager.isDirty());
+}
+
+void GranularEffectAudioProcessorEditor::recordLoad (const plain_preset_manager::presets::PresetInfo& preset)
+{
+    // The history outlives this window, so what it keeps reaches the processor only.
+    auto& target = processor;
+    processor.undoManager.plainPresetLoad (packNameOf (preset), preset.name, preset.presetId, preset.file.getFullPathName(),
+                                           &presetManager,
+                                           [&target] (juce::String state)
+                                           {
+                                               const auto bytes = state.toStdString();
+                                               juce::MemoryBlock block (bytes.data(), bytes.size());
+                                               target.setStateInformation (block.getData(), (int) block.getSize());
+                                               target.synchroniseRecalledPreset();
+                                           });
+}
+
+void GranularEffectAudioProcessorEditor::stepPreset (bool forward)
+{
+    processor.synchroniseRecalledPreset();
+    if (presetBrowser.onBeforePresetLoad != nullptr)
+        presetBrowser.onBeforePresetLoad();
+
+    const plain_preset_manager::presets::PresetFilter filter;
+    const bool loaded = forward ? presetManager.loadNextPreset (filter) : presetManager.loadPreviousPreset (filter);
+
+    if (loaded && presetManager.getCurrentPreset() != nullptr && presetBrowser.onPresetLoaded != nullptr)
+        presetBrowser.onPresetLoaded (*presetManager.getCurrentPreset());
+
+    basicView.presetBar.repaint();
 }
 
 void GranularEffectAudioProcessorEditor::startCornerResize()

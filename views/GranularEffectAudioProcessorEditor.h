@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ScopedTimer.h"
+#include "preset_library/PresetBrowserComponent.h"
+#include "preset_library/PresetManager.h"
 #include "toolkit/InvisibleButton.h"
 #include "toolkit/MyConstrainer.h"
 #include "toolkit/MyImage.h"
@@ -22,10 +24,14 @@ class GranularEffectAudioProcessor;
 // width / 3728, resizes only through its own corner at the design's aspect ratio (showing a
 // still picture while the corner is dragged), keeps its size in the processor and its scale in
 // the settings file, answers the undo and redo keys, and covers itself with the bypass screen
-// while the plug-in is bypassed.
+// while the plug-in is bypassed. The preset bar drives the preset library: its browser panel
+// opens over a dark veil, and every library load started from the panel or the bar's arrows is
+// one undo step.
 class GranularEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
                                            public juce::KeyListener,
-                                           public juce::ChangeListener
+                                           public juce::ComponentListener,
+                                           public juce::ChangeListener,
+                                           public plain_preset_manager::presets::PresetManager::Listener
 {
 private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "PLUGIN EDITOR" };
@@ -44,6 +50,31 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void componentVisibilityChanged (juce::Component& c) override;
+    void currentPresetChanged (const plain_preset_manager::presets::PresetInfo* preset) override;
+
+    void showBrowser (bool show);
+
+    // Black, opaque; the window shows it at 60 % over everything but the browser panel.
+    class PresetBrowserBackdrop : public juce::Component
+    {
+    public:
+        PresetBrowserBackdrop() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+        void mouseDown (const juce::MouseEvent&) override
+        {
+            if (onClick != nullptr)
+                onClick();
+        }
+
+        std::function<void()> onClick;
+    };
+
+    static constexpr int browserWidth = 1200;
+    static constexpr int browserHeight = 1310;
+    // The browser panel's box centred in a window of this size, 18.5 % larger than the largest
+    // box that fits inside margins of 24 and 48; none when the window leaves no room at all.
+    static std::optional<juce::AffineTransform> browserTransformFor (int width, int height);
 
     // The height of the user area of the display that holds `screenArea`; none without one.
     static std::optional<int> userAreaHeightFor (juce::Rectangle<int> screenArea);
@@ -56,6 +87,11 @@ private:
     void startCornerResize();
     void endCornerResize();
     void followBypass (float value);
+    void closeBrowser();
+    void stepPreset (bool forward);
+    void stashBeforeLoad();
+    void recordLoad (const plain_preset_manager::presets::PresetInfo& preset);
+    juce::String packNameOf (const plain_preset_manager::presets::PresetInfo& preset) const;
 
     GranularEffectAudioProcessor& processor;
 
@@ -71,6 +107,9 @@ public:
     MyResizableCorner resizeCorner { this, &constrainer, basicView.getViewGlob() };
     MyImage resizeSnapshot { juce::Image() };
     InvisibleButton bypassButton;
+    plain_preset_manager::presets::PresetManager& presetManager;
+    PresetBrowserBackdrop browserBackdrop;
+    plain_preset_manager::gui::presets::PresetBrowserComponent presetBrowser;
     VortelleBypassPopup bypassScreen;
 
 private:

@@ -28,7 +28,7 @@ struct FieldView : WidgetFixture
 };
 } // namespace
 
-TEST_F (FieldView, AChangeFromAnotherThreadReachesTheTextWithinOnePollPeriod)
+TEST_F (FieldView, AChangeFromAnotherThreadReachesTheTextOnThePollersNextTick)
 {
     parameter.setValueNotifyingHost (0.1f);
     BasicSlider field (parameter, viewGlob, "Amount");
@@ -38,9 +38,11 @@ TEST_F (FieldView, AChangeFromAnotherThreadReachesTheTextWithinOnePollPeriod)
     setFromAnotherThread (0.8f);
     EXPECT_EQ (field.getValueText(), before) << "nothing is done on the automating thread";
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // One tick of the shared poller is all it takes; counted in ticks, not wall time, so a loaded
+    // machine cannot fail it.
+    juce::SharedResourcePointer<ParameterAttachmentPoller>()->deliverPendingChanges();
+    EXPECT_EQ (field.getValueText(), parameter.getCurrentText());
     ASSERT_TRUE (pumpUntil ([&] { return field.getValueText() == parameter.getCurrentText(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0 / ParameterAttachmentPoller::ticksPerSecond + 50.0);
     EXPECT_NE (field.getValueText(), before);
     EXPECT_EQ (field.getSlider().getValue(), 0.8f);
 }
