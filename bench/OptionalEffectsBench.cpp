@@ -8,17 +8,6 @@
 
 namespace
 {
-void setHeaviestEffects (GrainRig& rig)
-{
-    rig.setVoices (8);
-    rig.setSize (7.0);
-    rig.setAllEffectsOn();
-    rig.set (rig.parameters.sampleRateReduction, 0.3f);
-    rig.set (rig.parameters.freqShift, 0.6f);
-    rig.set (rig.parameters.movingBiquadCascades, 1.0f); // 8 stages
-    rig.set (rig.parameters.movingBiquadAmount, 0.9f);   // the centre moves every sample
-}
-
 void BM_AllEffectsEightVoicesLargestGrains (benchmark::State& state)
 {
     GrainRig rig ((int) state.range (0));

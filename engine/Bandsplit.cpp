@@ -1,25 +1,9 @@
 #include "engine/Bandsplit.h"
-
-namespace
-{
-// Copies the first channels of the source without reallocating while the allocation fits.
-void copyInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int channels)
-{
-    destination.setSize (channels, source.getNumSamples(), false, false, true);
-    for (int ch = 0; ch < channels; ++ch)
-        destination.copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
-}
-}
+#include "engine/StereoBiquadRun.h"
 
 Bandsplit::Bandsplit (TimeInfo& info, MPF& low, MPF& high, BandsplitTarget t)
     : timeInfo (&info), lowCutoff (&low), highCutoff (&high), target (t)
 {
-    prepare (maxBlockSize);
-}
-
-void Bandsplit::prepare (int maximumBlockSize)
-{
-    lowerCopy.setSize (2, juce::jmax (1, maximumBlockSize));
 }
 
 void Bandsplit::reconfigureChains (double sampleRate, double low, double high) noexcept
@@ -60,25 +44,34 @@ void Bandsplit::render (juce::AudioBuffer<float>& buffer)
 
     reconfigureChains (sr, f1, f2);
 
+    // Only the stereo pair is filtered. Every section runs in the same pass, each rounding to
+    // float as a pass over the buffer would.
+    const StereoChannels io (buffer);
+    if (io.empty())
+        return;
+
+
     if (target == BandsplitTarget::Inside)
     {
-        highPassAtLow.process (buffer);
-        lowPassAtHigh.process (buffer);
+        const auto hp = highPassAtLow.sections();
+        const auto lp = lowPassAtHigh.sections();
+        StereoBiquadRun<4> run ({ hp[0], hp[1], lp[0], lp[1] }, io.stereo);
+        run.process (io.left, io.right, io.numSamples);
         return;
     }
 
-    // Only the stereo pair is filtered, so only the stereo pair is re-summed.
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    const int n = buffer.getNumSamples();
+    // The sum of the two branches, each rounded to float as it would be in a buffer of its own.
+    StereoBiquadRun<2> lower (lowPassAtLow.sections(), io.stereo);
+    StereoBiquadRun<2> upper (highPassAtHigh.sections(), io.stereo);
 
-    // The upper band is filtered in place: one copy fewer, and the float sum is the same.
-    copyInto (lowerCopy, buffer, channels);
-    lowPassAtLow.process (lowerCopy);
-    juce::AudioBuffer<float> upper (buffer.getArrayOfWritePointers(), channels, n);
-    highPassAtHigh.process (upper);
-
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), lowerCopy.getReadPointer (ch), n);
+    for (int i = 0; i < io.numSamples; ++i)
+    {
+        const auto x = StereoBiquadRun<2>::Pair::ofFloats (io.left[i], io.right[i]);
+        const auto lo = lower.step (x);
+        const auto hi = upper.step (x);
+        io.right[i] = (float) lo.right() + (float) hi.right();
+        io.left[i] = (float) lo.left() + (float) hi.left();
+    }
 }
 
 void Bandsplit::reset() noexcept

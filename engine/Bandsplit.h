@@ -34,7 +34,6 @@ public:
     void reconfigureChains (double sampleRate, double low, double high) noexcept;
 
     void render (juce::AudioBuffer<float>& buffer) override;
-    void prepare (int maximumBlockSize) override;
 
     // Zeroes the state of all four sections (the history clearing).
     void reset() noexcept;
@@ -48,6 +47,5 @@ private:
     BandsplitTarget target;
 
     LR4 highPassAtLow, lowPassAtHigh, lowPassAtLow, highPassAtHigh;
-    juce::AudioBuffer<float> lowerCopy;
     double lastSampleRate = -1.0, lastLow = -1.0, lastHigh = -1.0;
 };

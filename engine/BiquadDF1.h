@@ -4,6 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+template <int N>
+class StereoBiquadRun;
+
 // Direct-form-I biquad for two channels, computed in double on float buffers.
 class BiquadDF1
 {
@@ -20,12 +23,13 @@ public:
     void reset() noexcept;
 
 private:
+    template <int N>
+    friend class StereoBiquadRun;
+
     struct ChannelState
     {
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
-
-    void processStereo (float* left, float* right, int n) noexcept;
 
     BiquadCoefficients coefficients;
     ChannelState state[2];

@@ -188,10 +188,10 @@ void CircularBuffer::prepare (int sampleRate)
 
     if (newLength != length)
     {
-        liveBuffer.setSize (2, newLength);
-        feedbackBuffer.setSize (2, newLength);
-        liveBuffer.clear();
-        feedbackBuffer.clear();
+        // Zeroed by the allocator: the pages of a large block stay unmapped until audio writes
+        // them, so an instance costs its history only as far as the history has been filled.
+        liveBuffer.setSize (2, newLength, false, true);
+        feedbackBuffer.setSize (2, newLength, false, true);
         length = newLength;
         resetAnalysisState();
     }

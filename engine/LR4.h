@@ -2,6 +2,7 @@
 
 #include "engine/BiquadDF1.h"
 #include "engine/BiquadSolver.h"
+#include "engine/StereoBiquadRun.h"
 
 // Fourth-order Linkwitz-Riley section: the same Butterworth biquad applied twice.
 class LR4
@@ -20,11 +21,19 @@ public:
         setCoefficients (BiquadSolver::solve (type, sampleRate, frequency, butterworthQ));
     }
 
+    // Channels 0 and 1, both sections in one pass (BiquadDF1::process twice, to the bit).
     void process (juce::AudioBuffer<float>& buffer) noexcept
     {
-        first.process (buffer);
-        second.process (buffer);
+        const StereoChannels io (buffer);
+        if (io.empty())
+            return;
+
+        StereoBiquadRun<2> run (sections(), io.stereo);
+        run.process (io.left, io.right, io.numSamples);
     }
+
+    // The two sections in signal order, for runs that chain them with others.
+    std::array<BiquadDF1*, 2> sections() noexcept { return { &first, &second }; }
 
     // Zeroes the state of both biquads; the coefficients stay.
     void reset() noexcept

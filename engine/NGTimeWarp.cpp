@@ -25,8 +25,8 @@ void NGTimeWarp::prepare (int sampleRate)
     if (newLength == length)
         return;
 
-    history.setSize (2, newLength);
-    history.clear();
+    // Zeroed by the allocator, which leaves the untouched pages unmapped.
+    history.setSize (2, newLength, false, true);
     length = newLength;
     writeIndex = 0;
 }
