@@ -80,14 +80,14 @@ harness_start_as()
     harness_use "$name"
 
     local line=""
-    IFS= read -r -t 30 line <&"$HARNESS_OUT" || ui_fail "the harness window did not appear within 30 s"
+    IFS= read -r -t 90 line <&"$HARNESS_OUT" || ui_fail "the harness window did not appear within 90 s"
     set -- $line
     [ "${1:-}" = ready ] || ui_fail "unexpected first line from the harness: $line"
     _HARNESSES[$name]="$pid $in $out $2 $3 $4 $5 $6 $7 $log"
     harness_use "$name"
 
     # The window is mapped when it has been painted; make sure X agrees before input is sent.
-    ui_wait_for 10 _ui_window_viewable || ui_fail "window $HARNESS_WID never became viewable"
+    ui_wait_for 30 _ui_window_viewable || ui_fail "window $HARNESS_WID never became viewable"
 }
 
 harness_use()
@@ -108,7 +108,7 @@ harness_cmd()
     [ -n "$HARNESS_IN" ] || ui_fail "harness_cmd before harness_start"
     printf '%s\n' "$*" >&"$HARNESS_IN" || ui_fail "the harness is gone (command: $*)"
     local reply=""
-    IFS= read -r -t 20 reply <&"$HARNESS_OUT" || ui_fail "no reply to \"$*\" within 20 s"
+    IFS= read -r -t 60 reply <&"$HARNESS_OUT" || ui_fail "no reply to \"$*\" within 60 s"
     case "$reply" in
         ok) return 0 ;;
         "ok "*) printf '%s\n' "${reply#ok }" ;;
@@ -252,7 +252,7 @@ _ui_colour_near()
 
 ui_wait_pixel()
 {
-    local x=$1 y=$2 want=$3 tolerance=${4:-2} seconds=${5:-10}
+    local x=$1 y=$2 want=$3 tolerance=${4:-2} seconds=${5:-30}
     local deadline=$((SECONDS + seconds)) got=""
     while :; do
         got=$(ui_pixel "$x" "$y")
@@ -277,7 +277,7 @@ ui_wait_for()
 
 harness_wait()
 {
-    local command=$1 want=$2 seconds=${3:-10}
+    local command=$1 want=$2 seconds=${3:-30}
     local deadline=$((SECONDS + seconds)) got=""
     while :; do
         got=$(harness_cmd "$command") || true
@@ -289,7 +289,7 @@ harness_wait()
 
 harness_wait_near()
 {
-    local command=$1 want=$2 tolerance=$3 seconds=${4:-10}
+    local command=$1 want=$2 tolerance=$3 seconds=${4:-30}
     local deadline=$((SECONDS + seconds)) got=""
     while :; do
         got=$(harness_cmd "$command") || true

@@ -72,6 +72,14 @@ void HarnessAudioThread::automate (juce::AudioProcessorParameter* parameter, int
 {
     automateEvery.store (parameter != nullptr ? std::max (everyBlocks, 0) : 0);
     automated.store (parameter);
+
+    // A step that read the old setting may still be running; once the loop has come round, every
+    // later read of the parameter or the guard sees no change from the old setting behind it.
+    // Without this, "automate off" could be followed by one more flip on a loaded machine.
+    const auto seen = loopsDone.load();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (running.load() && loopsDone.load() == seen && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 template <typename Step>
@@ -131,6 +139,7 @@ void HarnessAudioThread::run()
             counted (automationCalls, [parameter] { parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f); });
             automationSteps.fetch_add (1, std::memory_order_relaxed);
         }
+        loopsDone.fetch_add (1);
 
         deadline += blockDuration;
         const auto now = clock::now();

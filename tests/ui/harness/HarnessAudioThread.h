@@ -29,7 +29,8 @@ public:
     void stop();
 
     // Flips the parameter (below 0.5 to 1, else to 0) with setValueNotifyingHost every
-    // `everyBlocks` blocks; null or 0 stops. Any thread.
+    // `everyBlocks` blocks; null or 0 stops. Any thread but the audio thread: it returns once no
+    // step under the previous setting can still be running.
     void automate (juce::AudioProcessorParameter* parameter, int everyBlocks);
 
     // What the audio thread did since the last reset: automation steps taken, and the allocator
@@ -72,6 +73,7 @@ private:
     std::atomic<long long> automationSteps { 0 };
     AtomicCounts processCalls {}, automationCalls {};
     std::atomic<bool> running { false };
+    std::atomic<long long> loopsDone { 0 };
     std::atomic<long long> blocksRendered { 0 };
     std::thread thread;
 

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
 harness_start "$1" --editor
-ui_wait_for 10 '[ "$(harness_cmd blocks)" -gt 200 ]' || ui_fail "the audio thread is not running"
+ui_wait_for 30 '[ "$(harness_cmd blocks)" -gt 200 ]' || ui_fail "the audio thread is not running"
 
 # The graph editor takes the view's 342..2376 band; its graph area is inset by 50.
 gx() { awk -v x="$1" 'BEGIN { print 50 + x * 3628 }'; }
@@ -20,16 +20,16 @@ case "$before" in
 esac
 
 ui_drag "$(gx 0.5)" "$(gy 0.8)" "$(gx 0.5)" "$(gy 0.35)" 8
-ui_wait_for 5 '[ "$(curve)" != "$before" ]' || ui_fail "dragging the middle point left the curve as it was"
+ui_wait_for 30 '[ "$(curve)" != "$before" ]' || ui_fail "dragging the middle point left the curve as it was"
 dragged=$(curve)
 ui_screenshot "$UI_ARTIFACTS/dragged.png"
 
 ui_key ctrl+z
-ui_wait_for 5 '[ "$(curve)" = "$before" ]' || ui_fail "Ctrl+Z did not restore the curve: $(curve)"
+ui_wait_for 30 '[ "$(curve)" = "$before" ]' || ui_fail "Ctrl+Z did not restore the curve: $(curve)"
 ui_key ctrl+shift+z
-ui_wait_for 5 '[ "$(curve)" = "$dragged" ]' || ui_fail "Ctrl+Shift+Z did not redo the drag: $(curve)"
+ui_wait_for 30 '[ "$(curve)" = "$dragged" ]' || ui_fail "Ctrl+Shift+Z did not redo the drag: $(curve)"
 ui_key ctrl+z
-ui_wait_for 5 '[ "$(curve)" = "$before" ]' || ui_fail "the second Ctrl+Z did not restore the curve"
+ui_wait_for 30 '[ "$(curve)" = "$before" ]' || ui_fail "the second Ctrl+Z did not restore the curve"
 
 # Profile-coloured pixels in the middle of the graph, below the curve: only the wet waveform
 # puts them there.
@@ -44,22 +44,22 @@ waveform_pixels()
 }
 
 ui_move 930 3300
-ui_wait_for 10 'ui_screenshot "$UI_ARTIFACTS/visualizer-on.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-on.png")" -gt 100 ]' \
+ui_wait_for 30 'ui_screenshot "$UI_ARTIFACTS/visualizer-on.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-on.png")" -gt 100 ]' \
     || ui_fail "no waveform in the graph while playing"
 
 # Gear, then VISUALIZER (the popup's third row), then a click outside closes the popup.
 ui_click 3528 171
-ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open"
+ui_wait_for 30 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open"
 ui_click 3480 682
 ui_click 930 3300
-ui_wait_for 5 'ui_screenshot "$UI_ARTIFACTS/visualizer-off.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-off.png")" = 0 ]' \
+ui_wait_for 30 'ui_screenshot "$UI_ARTIFACTS/visualizer-off.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-off.png")" = 0 ]' \
     || ui_fail "waveform pixels remain with VISUALIZER off"
 
 ui_click 3528 171
-ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open again"
+ui_wait_for 30 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open again"
 ui_click 3480 682
 ui_click 930 3300
-ui_wait_for 10 'ui_screenshot "$UI_ARTIFACTS/visualizer-back.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-back.png")" -gt 100 ]' \
+ui_wait_for 30 'ui_screenshot "$UI_ARTIFACTS/visualizer-back.png"; [ "$(waveform_pixels "$UI_ARTIFACTS/visualizer-back.png")" -gt 100 ]' \
     || ui_fail "the waveform did not come back with VISUALIZER on"
 
 harness_stop

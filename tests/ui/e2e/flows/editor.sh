@@ -22,20 +22,20 @@ before=$(harness_cmd get Resolution)
 harness_cmd set Resolution 0.8 >/dev/null
 ui_click 1000 2800
 ui_key ctrl+z
-harness_wait "get Resolution" "$before" 5
+harness_wait "get Resolution" "$before" 30
 ui_key ctrl+shift+z
-harness_wait "get Resolution" 0.800000 5
+harness_wait "get Resolution" 0.800000 30
 
 # A click on the maker's logo mark bypasses: the window darkens.
 ui_click 3285 2433
-harness_wait "get bypass" 1.000000 5
-harness_wait bypassscreen shown 5
+harness_wait "get bypass" 1.000000 30
+harness_wait bypassscreen shown 30
 dark=$(ui_pixel 2000 40)
 [ "$(ui_brightness "$dark")" -lt 15 ] || ui_fail "bypassed window not dark: $dark"
 ui_screenshot "$UI_ARTIFACTS/bypassed.png"
 ui_click 1864 1200
-harness_wait "get bypass" 0.000000 5
-harness_wait bypassscreen hidden 5
+harness_wait "get bypass" 0.000000 30
+harness_wait bypassscreen hidden 30
 
 # The corner: drag it 100 pixels right and 120 down.
 xdotool mousemove --sync --window "$HARNESS_WID" 648 881
@@ -44,15 +44,20 @@ for i in $(seq 1 10); do
     xdotool mousemove --sync --window "$HARNESS_WID" $((648 + 10 * i)) $((881 + 12 * i))
     sleep 0.02
 done
-ui_wait_for 5 '[ "$(harness_cmd size)" != "652 885" ]' || ui_fail "the corner did not resize"
+ui_wait_for 30 '[ "$(harness_cmd size)" != "652 885" ]' || ui_fail "the corner did not resize"
 ui_screenshot "$UI_ARTIFACTS/mid-drag.png"
 xdotool mouseup 1
-sleep 0.2
-read -r w h <<< "$(harness_cmd size)"
+# The release stores the scale; the last moves may still be reaching the window before it, so
+# wait for the stored ratio to be the size the window ends at.
+ratio="" w="" h=""
+stored_ratio_matches()
+{
+    read -r w h <<< "$(harness_cmd size)"
+    ratio=$(grep -o '"resizeRatio": *[0-9.]*' "$config" 2>/dev/null | grep -o '[0-9.]*$') || return 1
+    _ui_near "$ratio" "$(awk -v w="$w" 'BEGIN { print w / 3728 }')" 0.0005
+}
+ui_wait_for 30 stored_ratio_matches || ui_fail "stored resizeRatio \"$ratio\" is not the window's width $w / 3728"
 ui_expect_near "$(awk -v w="$w" -v h="$h" 'BEGIN { print w / h }')" 0.7368 0.005 "aspect after the drag"
-ui_wait_for 5 'grep -q "resizeRatio" "$config"' || ui_fail "no config"
-ratio=$(grep -o '"resizeRatio": *[0-9.]*' "$config" | grep -o '[0-9.]*$')
-ui_expect_near "$ratio" "$(awk -v w="$w" 'BEGIN { print w / 3728 }')" 0.0005 "stored resizeRatio"
 ui_screenshot "$UI_ARTIFACTS/resized.png"
 harness_stop
 

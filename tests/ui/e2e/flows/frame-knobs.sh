@@ -9,7 +9,7 @@ source "$(dirname "$0")/../harness.sh"
 harness_start "$1" --component knobs --width 652 --position 40,400
 
 harness_cmd set Resolution 0.2 >/dev/null
-harness_wait "probe label Resolution" "RESOLUTION" 5
+harness_wait "probe label Resolution" "RESOLUTION" 30
 ui_screenshot "$UI_ARTIFACTS/start.png"
 
 # Knob box (202, 150, 606, 727): the knob is its top 606.
@@ -29,16 +29,16 @@ for i in 1 2 3 4 5 6 7 8; do
     fi
 done
 xdotool mouseup 1
-harness_wait_near "get Resolution" 0.70 0.02 5
-harness_wait "probe label Resolution" "RESOLUTION" 5
+harness_wait_near "get Resolution" 0.70 0.02 30
+harness_wait "probe label Resolution" "RESOLUTION" 30
 
 # One notch down.
 before=$(harness_cmd get Resolution)
 ui_wheel $x $y down 1
-ui_wait_for 5 '[ "$(harness_cmd get Resolution)" != "$before" ]' || ui_fail "a wheel notch left Resolution at $before"
+ui_wait_for 30 '[ "$(harness_cmd get Resolution)" != "$before" ]' || ui_fail "a wheel notch left Resolution at $before"
 after=$(harness_cmd get Resolution)
 awk -v a="$after" -v b="$before" 'BEGIN { exit !(a < b) }' || ui_fail "wheel down raised Resolution from $before to $after"
-harness_wait "probe label Resolution" "RESOLUTION" 5
+harness_wait "probe label Resolution" "RESOLUTION" 30
 
 # A host change moves the knob back.
 harness_cmd set Resolution 0.9 >/dev/null

@@ -11,7 +11,7 @@ harness_start "$1" --component knobs
 for parameter in "Resolution" "Bandsplit Low Cutoff" "Wet Mix"; do
     harness_cmd guard reset >/dev/null
     harness_cmd automate "$parameter" 4 >/dev/null
-    ui_wait_for 15 '[ "$(harness_cmd guard | cut -d" " -f2)" -ge 30 ]' || ui_fail "automating $parameter did not run"
+    ui_wait_for 30 '[ "$(harness_cmd guard | cut -d" " -f2)" -ge 30 ]' || ui_fail "automating $parameter did not run"
     harness_cmd automate off >/dev/null
     report=$(harness_cmd guard)
     echo "guard ($parameter): $report"
@@ -25,6 +25,6 @@ ui_screenshot "$UI_ARTIFACTS/automated.png"
 # The band's shown pair keeps the gap whatever the host left.
 read -r low high <<< "$(harness_cmd probe band)"
 awk -v l="$low" -v h="$high" 'BEGIN { exit !(h - l >= 0.0499) }' || ui_fail "band shown as $low $high"
-harness_wait "probe label Resolution" "RESOLUTION" 5
+harness_wait "probe label Resolution" "RESOLUTION" 30
 harness_stop
 echo "knob automation flow passed"

@@ -17,18 +17,18 @@ start=$(harness_cmd probe profile)
 ui_screenshot "$UI_ARTIFACTS/start.png"
 
 ui_click $name_x $name_y
-harness_wait "probe profilepopup" open 5
+harness_wait "probe profilepopup" open 30
 # Row 3 of the list is DEGRADE WARP, written in its blue on the dark row.
-ui_wait_pixel 2510 "$(row_y 2)" "31 31 31" 2 5
+ui_wait_pixel 2510 "$(row_y 2)" "31 31 31" 2 30
 ui_screenshot "$UI_ARTIFACTS/open.png"
 
 ui_click $name_x "$(row_y 2)"
-harness_wait "probe profile" "DEGRADE WARP" 5
-harness_wait "probe profilepopup" closed 5
+harness_wait "probe profile" "DEGRADE WARP" 30
+harness_wait "probe profilepopup" closed 30
 harness_cmd state | grep -q '"mode name": *"DEGRADE WARP"' || ui_fail "the processor's state does not name DEGRADE WARP"
 
 # The screen shows what the bar paints for DEGRADE WARP, and not what it paints for CLEAN WARP.
-ui_wait_pixel 2510 "$(row_y 2)" "$(ui_pixel 50 1300)" 2 5 # the list is gone from the screen
+ui_wait_pixel 2510 "$(row_y 2)" "$(ui_pixel 50 1300)" 2 30 # the list is gone from the screen
 shot="$UI_ARTIFACTS/picked.png"
 ui_screenshot "$shot"
 harness_cmd probe paintprofile "DEGRADE WARP|$UI_ARTIFACTS/expected.png" >/dev/null

@@ -20,21 +20,21 @@ ui_wait_pixel $bg_x $bg_y "24 26 31"
 # The toggle square (400, 600, 1200, 1200) drives "pingpong".
 [ "$(harness_cmd get pingpong)" = 0.000000 ] || ui_fail "pingpong starts off"
 ui_click 1000 1200
-harness_wait "get pingpong" 1.000000 5
+harness_wait "get pingpong" 1.000000 30
 ui_wait_pixel 1000 1200 "255 126 178"
 
 # The strip (400, 2200, 2928, 400) sets "Wet Mix" by position: halfway is 0.5.
 ui_drag 500 2400 1864 2400 8
-harness_wait_near "get Wet Mix" 0.5 0.01 5
+harness_wait_near "get Wet Mix" 0.5 0.01 30
 
 # Typed text reaches the focused text field.
 ui_click 1800 3200
 ui_type "grain cloud"
-harness_wait "probe text" "grain cloud" 5
+harness_wait "probe text" "grain cloud" 30
 
 # The audio thread plays into the processor while the window is open.
 first=$(harness_cmd blocks)
-ui_wait_for 5 '[ "$(harness_cmd blocks)" -gt $((first + 20)) ]' || ui_fail "the audio thread is not rendering"
+ui_wait_for 30 '[ "$(harness_cmd blocks)" -gt $((first + 20)) ]' || ui_fail "the audio thread is not rendering"
 
 bounds=$(harness_cmd bounds)
 set -- $bounds

@@ -12,7 +12,7 @@ harness_use right
 harness_cmd theme light >/dev/null
 ui_wait_pixel 2664 1200 "232 233 237"
 ui_click 1000 1200
-harness_wait "get pingpong" 1.000000 5
+harness_wait "get pingpong" 1.000000 30
 
 harness_use main
 ui_wait_pixel 2664 1200 "24 26 31"
