@@ -4,6 +4,8 @@
 
 #include "core/Parameters.h"
 #include "core/ScopedAudioBlock.h"
+#include "tests/support/GrainReads.h"
+#include "tests/support/RandomLinks.h"
 
 namespace
 {
@@ -42,17 +44,39 @@ void BM_ModulatedReadsPerGrain (benchmark::State& state)
     for (auto _ : state)
     {
         const ScopedAudioBlock block (parameters.retiredSnapshots);
-        for (int v = 0; v < ModulatorsState::maxVoices; ++v)
-        {
-            voice.voiceIndex = v;
-            voice.sampleTime += 64.0;
-            voice.ppqPosition += 0.003;
-            ++voice.grainIndex;
-            for (auto* parameter : all)
-                benchmark::DoNotOptimize (parameter->getInterModulatedValueScaled (voice));
-        }
+        benchmark::DoNotOptimize (readEveryParameterForOneGrainOfEachVoice (all, voice));
     }
     state.SetItemsProcessed (state.iterations() * ModulatorsState::maxVoices * (int64_t) all.size());
 }
 BENCHMARK (BM_ModulatedReadsPerGrain);
+
+// The same reads with n random links between the sources and the parameters, as a shared
+// profile may carry them. With the second argument 1 every source is solved along every path,
+// as a reference: its cost grows with the number of paths, the default's with the links.
+void BM_ModulatedReadsPerGrainWithRandomLinks (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TimeInfo timeInfo;
+    Parameters parameters { timeInfo };
+    const auto all = parameters.getAllMPFs();
+    parameters.clearInterLinks();
+    const int made = parameters.addInterLinkBatch (randomLinks (parameters, (int) state.range (0), 7u));
+
+    ModulatorsState voice;
+    voice.reuseSolvedSources = state.range (1) == 0;
+    for (auto _ : state)
+    {
+        const ScopedAudioBlock block (parameters.retiredSnapshots);
+        benchmark::DoNotOptimize (readEveryParameterForOneGrainOfEachVoice (all, voice));
+    }
+    state.counters["links"] = made;
+    state.counters["solves_per_grain"] = benchmark::Counter ((double) voice.sourcesSolved / ((double) state.iterations() * ModulatorsState::maxVoices));
+    state.counters["ns_per_link_and_grain"] = benchmark::Counter (
+        (double) state.iterations() * ModulatorsState::maxVoices * std::max (made, 1) / 1.0e9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_ModulatedReadsPerGrainWithRandomLinks)
+    ->Args ({ 30, 0 })->Args ({ 100, 0 })->Args ({ 300, 0 })->Args ({ 1024, 0 })
+    ->Args ({ 30, 1 })->Args ({ 100, 1 })
+    ->Unit (benchmark::kMicrosecond);
 }

@@ -56,6 +56,27 @@ float MPF::scaled (float normalisedValue) const
     return scaleFunction (clampUnit (normalisedValue));
 }
 
+namespace
+{
+// The source's output for this read at this depth, solved the first time it is asked for.
+float solveOnce (InterModulator& source, ModulatorsState& state, bool isBipolar)
+{
+    auto* remembered = state.solvedOutputFor (source.id, isBipolar);
+    if (remembered != nullptr && remembered->source == &source && remembered->read == state.readNumber)
+        return remembered->value;
+
+    ++state.sourcesSolved;
+    const float value = source.solve (state, isBipolar);
+
+    // The solve may have read further parameters, which never begin a read of their own, so
+    // the record found above is still this read's. A slot another source with the same id
+    // holds for this read stays with it.
+    if (remembered != nullptr && (remembered->source == &source || remembered->read != state.readNumber))
+        *remembered = { &source, state.readNumber, value };
+    return value;
+}
+}
+
 float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
 {
     float v = get();
@@ -64,11 +85,13 @@ float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
 
     if (links != nullptr && state.nestingDepth < maxNestingDepth)
     {
+        if (state.nestingDepth == 0)
+            state.beginRead();
         ++state.nestingDepth;
 
         for (const auto& link : *links)
         {
-            const float s = link.source->solve (state, link.isBipolar) * link.amount;
+            const float s = solveOnce (*link.source, state, link.isBipolar) * link.amount;
             if (! std::isfinite (s))
                 continue;
 

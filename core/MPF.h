@@ -19,7 +19,7 @@ class MPF : public juce::AudioParameterFloat
 public:
     // Reads nested deeper than this (a source whose parameters are modulated by another source)
     // return the unmodulated value, so that no routing can recurse without end.
-    static constexpr int maxNestingDepth = 4;
+    static constexpr int maxNestingDepth = ModulatorsState::maxNestingDepth;
 
     MPF (const juce::String& name, int id, float defaultValue, std::function<float (float)> scaleFunction);
     ~MPF() override;

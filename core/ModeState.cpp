@@ -137,7 +137,10 @@ juce::var ModeState::getState() const
 
 bool ModeState::setState (const juce::var& state)
 {
-    if (state.getDynamicObject() == nullptr || arrayOf (state, "interLinks") == nullptr)
+    // More links than may exist at once: the profile is refused whole rather than cut short,
+    // and the one in force stays.
+    if (state.getDynamicObject() == nullptr || arrayOf (state, "interLinks") == nullptr
+        || arrayOf (state, "interLinks")->size() > Parameters::maxLinks)
         return false;
 
     ModeState read;

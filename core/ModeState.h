@@ -30,8 +30,8 @@ public:
 
     // The profile object; keys in the order profile files are written, without "macroBipolars".
     juce::var getState() const;
-    // Reads a profile object. Returns false and changes nothing when `state` is not an object or
-    // has no "interLinks" array. Entries that cannot be used (malformed links, keys that are not
+    // Reads a profile object. Returns false and changes nothing when `state` is not an object,
+    // has no "interLinks" array or lists more than Parameters::maxLinks links. Entries that cannot be used (malformed links, keys that are not
     // ids, values that are not finite numbers, curves whose points are not points) are dropped;
     // the macro lists keep at most four entries.
     bool setState (const juce::var& state);

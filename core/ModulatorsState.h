@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The context of one modulated read. Each voice clock carries and advances its own copy;
@@ -20,6 +21,51 @@ struct ModulatorsState
     // How many modulated reads are nested inside this one (a source reading its own
     // parameters). Bounded so that a routing loop can never recurse without end.
     int nestingDepth = 0;
+
+    // The bound on nestingDepth.
+    static constexpr int maxNestingDepth = 4;
+
+    // Each source's output within the current outermost read, per nesting depth and polarity,
+    // so that a source reached along many paths of links is solved once for each: the number
+    // of paths through a few hundred links is astronomical, the number of sources is not. The
+    // depth is part of the key because a source solved deeper sees its inputs cut off sooner;
+    // keyed so, a read gives exactly what solving every path would give, for every source
+    // whose solve draws nothing new when asked again about the same moment.
+    static constexpr int maxRememberedSources = 32;
+    struct SolvedOutput
+    {
+        const void* source = nullptr;
+        std::uint32_t read = 0;
+        float value = 0.0f;
+    };
+    std::array<SolvedOutput, 2 * maxNestingDepth * maxRememberedSources> solvedOutputs {};
+    std::uint32_t readNumber = 0;
+    // False solves every source along every path, as a reference for tests and benchmarks.
+    bool reuseSolvedSources = true;
+    // Sources solved through links so far, for tests and benchmarks.
+    std::uint64_t sourcesSolved = 0;
+
+    // An outermost read begins: what was solved for an earlier one is stale.
+    void beginRead() noexcept
+    {
+        if (++readNumber == 0)
+        {
+            solvedOutputs.fill ({});
+            readNumber = 1;
+        }
+    }
+
+    // The record for a source at the current depth, or nullptr when it has none: an id beyond
+    // the table, a depth outside 1..maxNestingDepth, or memoisation switched off. The record
+    // may hold another source with the same id; callers compare `source`.
+    SolvedOutput* solvedOutputFor (int sourceId, bool isBipolar) noexcept
+    {
+        if (! reuseSolvedSources || sourceId < 0 || sourceId >= maxRememberedSources
+            || nestingDepth < 1 || nestingDepth > maxNestingDepth)
+            return nullptr;
+        const auto index = ((nestingDepth - 1) * maxRememberedSources + sourceId) * 2 + (isBipolar ? 1 : 0);
+        return &solvedOutputs[(size_t) index];
+    }
 
     // The voice's slot in per-voice records, whatever index a caller hands in.
     int voiceSlot() const noexcept

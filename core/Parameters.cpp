@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace
@@ -441,7 +443,7 @@ InterLink* Parameters::makeLink (int linkId, int sourceId, int destinationId, fl
     auto* source = getModulatorById (sourceId);
     auto* destination = getMPFById (destinationId);
 
-    if (source == nullptr || destination == nullptr || ! std::isfinite (amount))
+    if (source == nullptr || destination == nullptr || ! std::isfinite (amount) || (int) links.size() >= maxLinks)
         return nullptr;
 
     if (wouldFormLoop (*source, *destination))
@@ -478,7 +480,7 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
     const LinkRouting::ScopedBatch batch (linkRouting);
     ScopedTimer timer ("addInterLinkBatch");
 
-    links.reserve (links.size() + elements.size());
+    links.reserve (std::max (links.size(), std::min (links.size() + elements.size(), (size_t) maxLinks)));
     int made = 0;
 
     for (const auto& element : elements)
@@ -489,21 +491,29 @@ int Parameters::addInterLinkBatch (const std::vector<juce::var>& elements)
             return object != nullptr && object->hasProperty (key) ? object->getProperty (key) : fallback;
         };
 
-        // An id that is not a number (a text would read as 0, a real source) or lies beyond any
-        // id is no id.
-        const auto readId = [&read] (const char* key)
+        // A number that could be an id, or nothing: a text would read as 0 (a real source), and
+        // casting a number beyond the int range (1e10, NaN) is undefined.
+        const auto readInt = [&read] (const char* key, int whenMissing) -> std::optional<int>
         {
-            const auto id = JsonReader::finiteNumber (read (key, -1));
-            return id && std::abs (*id) <= 1.0e9 ? (int) *id : -1;
+            const auto number = JsonReader::finiteNumber (read (key, whenMissing));
+            if (! number || std::abs (*number) > 1.0e9)
+                return std::nullopt;
+            return (int) *number;
         };
 
-        const int sourceId = readId ("sourceID");
-        const int destinationId = readId ("destinationID");
-        const auto amount = (float) (double) read ("amount", 0.0);
+        const auto sourceId = readInt ("sourceID", -1);
+        const auto destinationId = readInt ("destinationID", -1);
+        const auto linkType = readInt ("linkType", 0);
+        // Beyond the float range the narrowing would be undefined as well.
+        const auto amount = (double) read ("amount", 0.0);
         const bool isBipolar = (bool) read ("isBipolar", true);
-        const int linkType = (int) read ("linkType", 0);
 
-        if (makeLink (nextLinkId++, sourceId, destinationId, amount, isBipolar, linkType) != nullptr)
+        // The link id is taken even for an element that names no link, as for every refusal.
+        const int linkId = nextLinkId++;
+        if (! sourceId || ! destinationId || ! linkType || ! (std::abs (amount) <= (double) std::numeric_limits<float>::max()))
+            continue;
+
+        if (makeLink (linkId, *sourceId, *destinationId, (float) amount, isBipolar, *linkType) != nullptr)
             ++made;
     }
 

@@ -244,13 +244,19 @@ public:
     // nullptr when no modulator has that id.
     InterModulator* getModulatorById (int id) const;
 
+    // The most links that exist at once. Every grain reads its parameters through their links,
+    // so the count bounds the audio thread's work; profiles that carry more are refused whole.
+    static constexpr int maxLinks = 1024;
+
     // Makes one link and tells the change callbacks. The link id is taken first and stays used
     // even when the link is refused. Refused (returns -1, nothing added, no callback): a source
-    // or destination id that does not exist, an amount that is not a number, and a link that
-    // would close a loop (the source's own reads depend on the destination).
+    // or destination id that does not exist, an amount that is not a number, a link that would
+    // close a loop (the source's own reads depend on the destination), and any link beyond
+    // maxLinks.
     int addInterLink (int sourceId, int destinationId, float amount, bool isBipolar, LinkType linkType);
     // One link per element of the link JSON ("sourceID", "destinationID", "amount",
-    // "isBipolar", "linkType"); elements that would be refused are skipped and the rest made.
+    // "isBipolar", "linkType"); elements that would be refused, or whose ids or link type are
+    // not numbers within the int range, are skipped and the rest made.
     // The callbacks run once at the end. Returns the number of links made.
     int addInterLinkBatch (const std::vector<juce::var>& elements);
     // Removes every link, then tells the callbacks (also when there were none).

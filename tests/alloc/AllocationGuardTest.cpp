@@ -9,6 +9,8 @@
 #include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "core/ScopedAudioBlock.h"
+#include "tests/support/GrainReads.h"
+#include "tests/support/RandomLinks.h"
 #include "tests/support/TestSignals.h"
 
 #include <atomic>
@@ -255,16 +257,23 @@ TEST (AllocationGuard, ModulatedReadsFromEverySourceNeverAllocateNorLock)
     {
         const audioguard::ScopedAudioThread audio;
         const ScopedAudioBlock marked (parameters.retiredSnapshots);
-        for (int v = 0; v < ModulatorsState::maxVoices; ++v)
-        {
-            voice.voiceIndex = v;
-            voice.sampleTime += 64.0;
-            voice.ppqPosition += 0.003;
-            ++voice.grainIndex;
-            for (auto* parameter : all)
-                parameter->getInterModulatedValueScaled (voice);
-        }
+        readEveryParameterForOneGrainOfEachVoice (all, voice);
     }
+    EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
+}
+
+TEST (AllocationGuard, TheLargestRandomLinkSetAtItsDensestNeverAllocatesNorLocks)
+{
+    // Reads through many paths remember what each source gave; that memory is the voice's own.
+    GranularEffectAudioProcessor processor;
+    processor.timeInfo.isPlaying = true;
+    processor.parameters.clearInterLinks();
+    processor.parameters.addInterLinkBatch (randomLinks (processor.parameters, Parameters::maxLinks, 3u));
+    setDensest (processor.parameters);
+
+    Renderer renderer (processor, 48000.0);
+    audioguard::reset();
+    renderer.render (48000);
     EXPECT_EQ (audioguard::total(), 0) << audioguard::describe (audioguard::counts());
 }
 
