@@ -29,8 +29,12 @@ void ArtWriter::writeBytes (const juce::String& relativePath, const juce::Memory
     if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
         return;
 
-    if (! file.getParentDirectory().createDirectory())
-        throw std::runtime_error (("cannot create the folder of " + relativePath).toStdString());
+    // Several writer threads create the same folders at once: a mkdir that loses the race to
+    // another thread fails although the folder is there, so each level is tried again.
+    const auto folder = file.getParentDirectory();
+    for (int attempt = 0; ! folder.isDirectory(); ++attempt)
+        if (! folder.createDirectory() && ! folder.isDirectory() && attempt >= 16)
+            throw std::runtime_error (("cannot create the folder of " + relativePath).toStdString());
 
     juce::TemporaryFile temp (file);
     if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temp.overwriteTargetFileWithTemporary())
