@@ -38,77 +38,6 @@ float dot (const float* a, const float* b, int n) noexcept
     return sum;
 }
 
-// out[t] = sum over w of reference[w] x candidates[t + w], for t = 0 .. 31, each sum taken in
-// the order of w: the thirty-two sums stay in registers while the reference streams past once.
-// On x86-64 the widest vectors the machine has are used; without fused multiply-adds, every
-// version gives the same result to the bit.
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void crossProductsAvx2 (const float* reference, const float* candidates, int window,
-                                                          float* out) noexcept
-{
-    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-    for (int w = 0; w < window; ++w)
-    {
-        const __m256 r = _mm256_set1_ps (reference[w]);
-        const float* c = candidates + w;
-        a0 = _mm256_add_ps (a0, _mm256_mul_ps (r, _mm256_loadu_ps (c)));
-        a1 = _mm256_add_ps (a1, _mm256_mul_ps (r, _mm256_loadu_ps (c + 8)));
-        a2 = _mm256_add_ps (a2, _mm256_mul_ps (r, _mm256_loadu_ps (c + 16)));
-        a3 = _mm256_add_ps (a3, _mm256_mul_ps (r, _mm256_loadu_ps (c + 24)));
-    }
-    _mm256_storeu_ps (out, a0);
-    _mm256_storeu_ps (out + 8, a1);
-    _mm256_storeu_ps (out + 16, a2);
-    _mm256_storeu_ps (out + 24, a3);
-}
-
-void crossProductsSse (const float* reference, const float* candidates, int window, float* out) noexcept
-{
-    __m128 a[8];
-    for (auto& v : a)
-        v = _mm_setzero_ps();
-    for (int w = 0; w < window; ++w)
-    {
-        const __m128 r = _mm_set1_ps (reference[w]);
-        const float* c = candidates + w;
-        a[0] = _mm_add_ps (a[0], _mm_mul_ps (r, _mm_loadu_ps (c)));
-        a[1] = _mm_add_ps (a[1], _mm_mul_ps (r, _mm_loadu_ps (c + 4)));
-        a[2] = _mm_add_ps (a[2], _mm_mul_ps (r, _mm_loadu_ps (c + 8)));
-        a[3] = _mm_add_ps (a[3], _mm_mul_ps (r, _mm_loadu_ps (c + 12)));
-        a[4] = _mm_add_ps (a[4], _mm_mul_ps (r, _mm_loadu_ps (c + 16)));
-        a[5] = _mm_add_ps (a[5], _mm_mul_ps (r, _mm_loadu_ps (c + 20)));
-        a[6] = _mm_add_ps (a[6], _mm_mul_ps (r, _mm_loadu_ps (c + 24)));
-        a[7] = _mm_add_ps (a[7], _mm_mul_ps (r, _mm_loadu_ps (c + 28)));
-    }
-    for (int v = 0; v < 8; ++v)
-        _mm_storeu_ps (out + 4 * v, a[v]);
-}
-
-// Decided when the library loads, never on the audio thread.
-const bool machineHasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
-void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
-{
-    if (machineHasAvx2)
-        crossProductsAvx2 (reference, candidates, window, out);
-    else
-        crossProductsSse (reference, candidates, window, out);
-}
-#else
-void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
-{
-    float sums[32] = {};
-    for (int w = 0; w < window; ++w)
-        for (int t = 0; t < 32; ++t)
-            sums[t] += reference[w] * candidates[t + w];
-    std::memcpy (out, sums, sizeof (sums));
-}
-#endif
-
 // out[i] = (sum over j of weights[j] x x[i + j]) x norm, the taps summed in the order of j.
 void filterForward (const float* __restrict x, const float* __restrict weights, float norm, int n,
                     float* __restrict out) noexcept
@@ -196,11 +125,8 @@ void CircularBuffer::prepare (int sampleRate)
         resetAnalysisState();
     }
 
-    maxLags = maxLagsFor (sampleRate);
-    referenceScratch.assign ((size_t) maxChunk, 0.0f);
-    candidateScratch.assign ((size_t) (maxChunk + maxLags + productBlock), 0.0f);
-    productScratch.assign ((size_t) (maxLags + productBlock), 0.0f);
-    correlationScratch.assign ((size_t) maxLags, 0.0);
+    search.prepare (maxChunk, maxLagsFor (sampleRate));
+    ++historyVersion;
 }
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
@@ -246,6 +172,7 @@ void CircularBuffer::noteFurthestTap (double furthestTap) noexcept
 void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
 {
     liveBufferStartIndex = writeIndex;
+    ++historyVersion;
 
     const int n = input.getNumSamples();
     if (n <= 0 || input.getNumChannels() == 0)
@@ -553,63 +480,35 @@ double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double p
         return remember();
 
     const int window = ! (grainLength * 0.5 >= 16.0) ? 16 : (int) std::min ((double) maxChunk, grainLength * 0.5);
-    float* reference = referenceScratch.data();
+    const double range = (double) (int) (float) (timeInfo->sampleRate * 1024.0 / 44100.0) * quality;
+    const int lags = range > 0.0 ? (int) std::min (range, (double) search.getMaxLags()) : 0; // NaN gives no search
+    const auto start = (int64_t) result;
+
+    // Voices whose grains start together often ask the same question of the same history.
+    const SearchKey key { historyVersion, (int64_t) predictedPosition, start, window, lags, useBest };
+    for (const auto& recent : recentSearches)
+        if (recent.key == key)
+        {
+            result = wrapPosition (result - recent.lag);
+            return remember();
+        }
+
+    float* reference = search.reference();
     copyRing (liveBuffer.getReadPointer (0), (int64_t) predictedPosition - window, window, reference);
 
     const float referenceEnergy = dot (reference, reference, window);
-    if (referenceEnergy <= 1e-4f)
-        return remember();
-
-    const double range = (double) (int) (float) (timeInfo->sampleRate * 1024.0 / 44100.0) * quality;
-    const int lags = range > 0.0 ? (int) std::min (range, (double) maxLags) : 0; // NaN gives no search
-    if (lags <= 0)
+    if (referenceEnergy <= 1e-4f || lags <= 0)
         return remember();
 
     // Every candidate window lies in one contiguous copy: lag j's window starts lags - 1 - j
-    // samples into it, so the search below never wraps an index.
-    const auto start = (int64_t) result;
-    float* candidates = candidateScratch.data();
-    copyRing (liveBuffer.getReadPointer (0), start - (lags - 1) - window, window + lags - 1, candidates);
+    // samples into it, so the search never wraps an index.
+    copyRing (liveBuffer.getReadPointer (0), start - (lags - 1) - window, window + lags - 1, search.candidates());
+    const int lag = search.findLag (window, lags, referenceEnergy, useBest);
 
-    double candidateEnergy = 0.0;
-    for (int w = 0; w < window; ++w)
-        candidateEnergy += (double) candidates[lags - 1 + w] * candidates[lags - 1 + w];
+    recentSearches[(size_t) nextRecentSearch] = { key, lag };
+    nextRecentSearch = (nextRecentSearch + 1) % (int) recentSearches.size();
 
-    // Every lag's cross product at once, thirty-two neighbouring windows per pass: each
-    // reference sample is loaded once per pass and the sums sit in vector registers. Entry k
-    // belongs to lag lags - 1 - k; a pass may run past the last lag, into the scratch padding.
-    float* products = productScratch.data();
-    for (int k0 = 0; k0 < lags; k0 += productBlock)
-        crossProducts (reference, candidates + k0, window, products + k0);
-
-    // The window energies slide one sample earlier per lag: the sample before the window comes
-    // in, its last leaves. Then the normalised correlations, lag by lag with no dependency
-    // between them, so the square roots and divisions overlap.
-    double* correlations = correlationScratch.data();
-    for (int j = 0; j < lags; ++j)
-    {
-        correlations[j] = candidateEnergy;
-        // The last lag's window starts at the copy's first sample: nothing comes in before it.
-        if (j + 1 == lags)
-            break;
-        const float* candidate = candidates + (lags - 1 - j);
-        const double entering = candidate[-1], leaving = candidate[window - 1];
-        candidateEnergy = std::max (0.0, candidateEnergy + entering * entering - leaving * leaving);
-    }
-
-    for (int j = 0; j < lags; ++j)
-        correlations[j] = products[lags - 1 - j] / std::sqrt ((double) referenceEnergy * correlations[j] + 1e-7);
-
-    double best = 0.0, worst = 10.0;
-    int bestLag = 0, worstLag = 0;
-    for (int j = 0; j < lags; ++j)
-    {
-        const double corr = correlations[j];
-        if (corr > best) { best = corr; bestLag = j; }
-        if (corr < worst) { worst = corr; worstLag = j; }
-    }
-
-    result = wrapPosition (result - (useBest ? bestLag : worstLag));
+    result = wrapPosition (result - lag);
     return remember();
 }
 
@@ -621,6 +520,7 @@ void CircularBuffer::resetAnalysisState() noexcept
     safetyHighpass.reset();
     limiter.reset();
     correlationCaches.fill ({});
+    ++historyVersion;
 }
 
 void CircularBuffer::clearRange (int start, int count) noexcept
@@ -630,6 +530,7 @@ void CircularBuffer::clearRange (int start, int count) noexcept
     if (end <= first)
         return;
 
+    ++historyVersion;
     for (auto* ring : { &liveBuffer, &feedbackBuffer })
         for (int ch = 0; ch < ring->getNumChannels(); ++ch)
             juce::FloatVectorOperations::clear (ring->getWritePointer (ch, (int) first), (int) (end - first));

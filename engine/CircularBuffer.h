@@ -3,6 +3,7 @@
 #include "core/MPF.h"
 #include "core/ModulatorsState.h"
 #include "core/TimeInfo.h"
+#include "engine/CorrelationSearch.h"
 #include "engine/DCOffsetRemoval.h"
 #include "engine/DSPLimiter.h"
 #include "engine/DSPProcess.h"
@@ -126,9 +127,26 @@ private:
     int liveBufferStartIndex = 0;
     int64_t readsAheadOfInput = 0;
 
-    // Contiguous copies of the correlation windows, sized by prepare().
-    std::vector<float> referenceScratch, candidateScratch, productScratch;
-    std::vector<double> correlationScratch;
-    static constexpr int productBlock = 32;
-    int maxLags = 0;
+    CorrelationSearch search;
+
+    // The last searches' questions and answers. A question names the history it was asked of
+    // (historyVersion changes with every write to the live ring), the predicted position, the
+    // start, the window, the number of lags and the direction: the same question gets the same
+    // lag, to the bit, without searching again.
+    struct SearchKey
+    {
+        uint64_t historyVersion = 0;
+        int64_t predicted = 0, start = 0;
+        int window = 0, lags = -1;
+        bool useBest = true;
+        bool operator== (const SearchKey&) const = default;
+    };
+    struct SearchResult
+    {
+        SearchKey key;
+        int lag = 0;
+    };
+    std::array<SearchResult, numVoices> recentSearches {};
+    int nextRecentSearch = 0;
+    uint64_t historyVersion = 1;
 };

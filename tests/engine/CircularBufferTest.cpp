@@ -596,6 +596,58 @@ TEST (CircularBufferCorrelation, ThePitchOfThePreviousGrainSetsThePrediction)
     EXPECT_EQ (h.buffer.correlatedPositionSolve (voice, 11000.0 + 20.0, 0.0, 500.0, 512.0, 1.0, true), 11000.0);
 }
 
+// Voices whose grains start together ask the same question and get the remembered answer; any
+// difference in the question, or a write to the history in between, must give a fresh search.
+// Each case is compared with a buffer in the same state on which only the second voice searched.
+struct SharedSearchCase
+{
+    const char* name;
+    double lengthB = 512.0, qualityB = 1.0;
+    bool useBestB = true;
+    bool clearReferenceBetween = false;
+};
+
+void PrintTo (const SharedSearchCase& c, std::ostream* os) { *os << c.name; }
+
+class CircularBufferSharedSearch : public ::testing::TestWithParam<SharedSearchCase> {};
+
+TEST_P (CircularBufferSharedSearch, GivesWhatAFreshSearchGives)
+{
+    const auto& c = GetParam();
+    const auto signal = noise (30000, 19);
+    const double start = Correlated::predicted + 37.0;
+
+    History shared, fresh;
+    shared.feed (signal);
+    fresh.feed (signal);
+    ModulatorsState a, b;
+    a.voiceIndex = 0;
+    b.voiceIndex = 1;
+    for (auto* h : { &shared, &fresh })
+        h->buffer.correlatedPositionSolve (b, 10000.0, 0.0, 0.0, 512.0, 1.0, true);
+    shared.buffer.correlatedPositionSolve (a, 10000.0, 0.0, 0.0, 512.0, 1.0, true);
+
+    const double first = shared.buffer.correlatedPositionSolve (a, start, 0.0, 500.0, 512.0, 1.0, true);
+    EXPECT_EQ (first, Correlated::predicted);
+    if (c.clearReferenceBetween)
+        for (auto* h : { &shared, &fresh })
+            h->buffer.clearRange (10000, 600);
+
+    const double expected = fresh.buffer.correlatedPositionSolve (b, start, 0.0, 500.0, c.lengthB, c.qualityB, c.useBestB);
+    const double got = shared.buffer.correlatedPositionSolve (b, start, 0.0, 500.0, c.lengthB, c.qualityB, c.useBestB);
+    EXPECT_EQ (got, expected);
+    if (c.clearReferenceBetween)
+        EXPECT_EQ (got, start); // a silent reference leaves the start where it was
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CircularBufferSharedSearch, ::testing::Values (
+    SharedSearchCase { "SameQuestion" },
+    SharedSearchCase { "LeastSimilar", 512.0, 1.0, false },
+    SharedSearchCase { "ShorterWindow", 100.0 },
+    SharedSearchCase { "FewerLags", 512.0, 0.01 },
+    SharedSearchCase { "HistoryClearedBetween", 512.0, 1.0, true, true }),
+    [] (const auto& p) { return std::string (p.param.name); });
+
 // --- Length and clearing ---------------------------------------------------------------------
 
 struct LengthCase
