@@ -23,6 +23,7 @@
 #include "tests/ui/harness/HarnessProtocol.h"
 #include "tests/ui/harness/HarnessRegistry.h"
 #include "tests/ui/harness/HarnessWindow.h"
+#include "tests/ui/harness/XEventQueueDrain.h"
 #include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <atomic>
@@ -161,6 +162,7 @@ int main (int argc, char** argv)
             return std::make_unique<HarnessWindow> ("Vortelle harness - " + entry->name, entry->create (context), entry->designWidth,
                                                     entry->designHeight, width > 0 ? width : entry->defaultWidth);
         };
+        XEventQueueDrain inputDrain;
         auto windowOwner = makeWindow();
         auto& window = *windowOwner;
         protocol.shownComponent = &window.getShownComponent();
