@@ -31,18 +31,22 @@
 #   browser_box                              (--editor) reads where the browser panel's
 #                                            1200 x 1310 box lies in the window; then
 #   browser_point BX BY | browser_click BX BY  a point of that box in design units of the window
+#   ui_embedded_window W H                   the X window of that size inside the harness
+#                                            window (a hosted plug-in's own editor)
 #
 # After harness_start or harness_use: HARNESS_WID (X window id), HARNESS_X/Y/W/H (client area
 # on the screen) and HARNESS_SCALE (pixels per design unit) of the current harness. Screenshots
 # and logs (harness.log, harness-NAME.log) go to $UI_ARTIFACTS ($VORTELLE_UI_ARTIFACTS when set,
 # as CTest does, else a temporary folder).
+# Clicks, drags and keys leave the keyboard focus on HARNESS_FOCUS_WID when a flow sets it (a
+# hosted editor's own window takes keys only when focused itself), else on HARNESS_WID.
 
 UI_ARTIFACTS="${VORTELLE_UI_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui.XXXXXX")}"
 mkdir -p "$UI_ARTIFACTS"
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
-HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG=""
+HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
 HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
 ui_fail()
@@ -145,7 +149,7 @@ harness_stop()
     wait "$pid" 2>/dev/null || true
     exec {out}<&-
     if [ "$name" = "$HARNESS_NAME" ]; then
-        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID=""
+        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_FOCUS_WID=""
     fi
 }
 
@@ -191,6 +195,16 @@ browser_click()
     ui_click "${p% *}" "${p#* }"
 }
 
+_ui_focus()
+{
+    xdotool windowfocus --sync "${HARNESS_FOCUS_WID:-$HARNESS_WID}"
+}
+
+ui_embedded_window()
+{
+    xwininfo -tree -id "$HARNESS_WID" | awk -v size="$1x$2+" 'index($0, " " size) { id = $1 } END { print id }'
+}
+
 ui_point()
 {
     awk -v x="$1" -v y="$2" -v s="$HARNESS_SCALE" 'BEGIN { printf "%d %d\n", int(x * s), int(y * s) }'
@@ -211,14 +225,14 @@ ui_click()
 {
     ui_move "$1" "$2"
     xdotool click "${3:-1}"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_double_click()
 {
     ui_move "$1" "$2"
     xdotool click --repeat 2 --delay 80 1
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_drag()
@@ -235,7 +249,7 @@ ui_drag()
     done
     xdotool mouseup 1
     [ -n "$modifier" ] && xdotool keyup "$modifier"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_wheel()
@@ -248,13 +262,13 @@ ui_wheel()
 
 ui_type()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool type --delay 20 -- "$1"
 }
 
 ui_key()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool key --delay 20 "$@"
 }
 
