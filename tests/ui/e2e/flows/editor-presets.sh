@@ -29,7 +29,8 @@ lit=$(ui_pixel 57 2819)
 
 # The browser button opens the panel over the veil.
 ui_click "$burger_x" "$bar_y"
-harness_wait browser shown 5
+# A loaded machine can take seconds to deliver a click.
+harness_wait browser shown 20
 # The window repaints when it gets to it: a busy machine may show the veil a little later.
 ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 57 2819)")" -lt "$(( $(ui_brightness "$lit") * 6 / 10 ))" ]' \
     || ui_fail "the veil does not dim the window: $lit before, $(ui_pixel 57 2819) under the veil"

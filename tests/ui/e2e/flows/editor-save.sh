@@ -16,45 +16,39 @@ harness_start "$harness_bin" --editor --data "$data"
 
 browser_box
 
-# On a loaded machine a click now and then does not reach the window (one that has only just
-# mapped may not yet know where it is on screen). Every click below is one that changes nothing
-# when repeated while its result is missing, so each is repeated until its result shows.
+# On a loaded machine a click can take seconds to arrive, and now and then the first one does
+# not reach a window that has only just mapped. The clicks on the bar's save button and on a
+# card change nothing when they arrive twice, so those are repeated while their result is
+# missing; "continue" and "save" would then land on what replaced them, so those only wait.
 click_until()
 {
-    local x=$1 y=$2 check=$3 tries
-    for tries in 1 2 3; do
-        browser_click "$x" "$y"
-        ui_wait_for 4 "$check" && return 0
-    done
-    ui_fail "no result after three clicks at box ($x, $y): $check"
-}
-bar_click_until()
-{
     local check=$1 tries
+    shift
     for tries in 1 2 3; do
-        ui_click 2787 171
-        ui_wait_for 4 "$check" && return 0
+        "$@"
+        ui_wait_for 6 "$check" && return 0
     done
-    ui_fail "the bar's save button opened nothing"
+    ui_fail "no result after three clicks ($*): $check"
 }
 
 # The bar's save button (design (2787, 171)) opens the panel on the name prompt.
-bar_click_until '[ "$(harness_cmd browserdialog)" = "Save preset" ]'
+click_until '[ "$(harness_cmd browserdialog)" = "Save preset" ]' ui_click 2787 171
 harness_wait browser shown 5
 ui_screenshot "$UI_ARTIFACTS/prompt.png"
 
 # The name field (box (697, 280)), then "continue" (box (747, 320)).
 browser_click 697 280
 ui_type "Night Drive"
-click_until 747 320 '[ "$(harness_cmd savecards)" != hidden ]'
-harness_wait savecards "Live Set*,My Sounds" 5
+browser_click 747 320
+harness_wait savecards "Live Set*,My Sounds" 20
 harness_wait browserdialog none 5
 ui_screenshot "$UI_ARTIFACTS/cards.png"
 
 # The second card (box (709, 376)), then "save" (box (764, 246)).
-click_until 709 376 '[ "$(harness_cmd savecards)" = "Live Set,My Sounds*" ]'
+click_until '[ "$(harness_cmd savecards)" = "Live Set,My Sounds*" ]' browser_click 709 376
 ui_screenshot "$UI_ARTIFACTS/chosen.png"
-click_until 764 246 '[ "$(harness_cmd savecards)" = hidden ]'
+browser_click 764 246
+harness_wait savecards hidden 20
 harness_wait preset "Night Drive" 5
 [ -f "$packs/My Sounds/Night Drive.tovo" ] || ui_fail "no preset file in My Sounds: $(ls "$packs/My Sounds")"
 [ ! -e "$packs/Live Set/Night Drive.tovo" ] || ui_fail "the preset went into the first pack"
