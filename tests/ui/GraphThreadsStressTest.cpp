@@ -79,6 +79,7 @@ TEST (GraphThreads, HostRestoresAudioFeedsPaintsAndDragsOfTheGraphRunTogetherSaf
 
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };
+    int paints = 0, drags = 0;
     std::thread host ([&]
     {
         for (size_t i = 0; ! stop.load(); ++i)
@@ -90,11 +91,18 @@ TEST (GraphThreads, HostRestoresAudioFeedsPaintsAndDragsOfTheGraphRunTogetherSaf
         }
     });
 
-    // Long enough for a few dozen restores, each landing between or during paints and drags.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-    int paints = 0, drags = 0;
+    // A few seconds, and on a loaded machine (paints are slow under ThreadSanitizer) until a few
+    // paints, ten restores and a hundred audio blocks have happened, each landing between or during paints and drags.
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed > std::chrono::seconds (60)
+            || (elapsed > std::chrono::seconds (3) && paints >= 5 && restores.load() >= 10
+                && audio.getBlocksRendered() > 100);
+    };
     std::vector<float> playheads;
-    while (std::chrono::steady_clock::now() < end)
+    while (! enough())
     {
         PaintedImage painted (panel, scale);
         ++paints;
