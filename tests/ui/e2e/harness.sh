@@ -10,6 +10,10 @@
 #   harness_cmd COMMAND...                   sends one command; prints the payload of "ok",
 #                                            fails with the message of "err"
 #   harness_stop [NAME]                      "quit", then waits (every harness: at exit)
+#   ui_factory_data BINARY                   sets UI_DATA to a fresh data folder holding the
+#                                            generated factory content, installed as the
+#                                            factory tool installs it (for --data); removed
+#                                            at exit, after the harnesses have quit
 #   ui_point X Y                             window pixel of design point (X, Y)
 #   ui_move X Y | ui_click X Y [BUTTON] | ui_double_click X Y
 #   ui_drag X1 Y1 X2 Y2 [STEPS] [MODIFIER]   press, move in steps, release (MODIFIER e.g. shift)
@@ -40,6 +44,8 @@ mkdir -p "$UI_ARTIFACTS"
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
+# Temporary folders to remove at exit.
+_UI_TEMPORARY=()
 HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
 HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
@@ -153,6 +159,21 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
+    [ ${#_UI_TEMPORARY[@]} -eq 0 ] || rm -rf "${_UI_TEMPORARY[@]}"
+}
+
+ui_factory_data()
+{
+    local build_dir tool content
+    build_dir="$(cd "$(dirname "$1")/../.." && pwd)"
+    tool="$build_dir/resources/factorygen/vortelle_factory"
+    content="$build_dir/factory/content"
+    [ -x "$tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($tool, $content)"
+
+    UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui-data.XXXXXX")"
+    _UI_TEMPORARY+=("$UI_DATA")
+    trap _harness_stop_all EXIT
+    XDG_DATA_HOME="$UI_DATA" "$tool" install "$content" >&2 || ui_fail "factory install"
 }
 
 _ui_focus()
