@@ -10,10 +10,6 @@
 #   harness_cmd COMMAND...                   sends one command; prints the payload of "ok",
 #                                            fails with the message of "err"
 #   harness_stop [NAME]                      "quit", then waits (every harness: at exit)
-#   ui_factory_data BINARY                   sets UI_DATA to a fresh data folder holding the
-#                                            generated factory content, installed as the
-#                                            factory tool installs it (for --data); removed
-#                                            at exit, after the harnesses have quit
 #   ui_point X Y                             window pixel of design point (X, Y)
 #   ui_move X Y | ui_click X Y [BUTTON] | ui_double_click X Y
 #   ui_drag X1 Y1 X2 Y2 [STEPS] [MODIFIER]   press, move in steps, release (MODIFIER e.g. shift)
@@ -29,6 +25,12 @@
 #   harness_wait_near COMMAND VALUE TOLERANCE [SECONDS]   ... until it answers a number near VALUE
 #   ui_expect_near ACTUAL EXPECTED TOLERANCE MESSAGE
 #   ui_fail MESSAGE                          screenshot into the artifacts folder, log, exit 1
+#   ui_factory_data HARNESS_BIN [LABEL]      a fresh data folder with the generated factory
+#                                            content installed: UI_DATA (for --data), UI_PACKS
+#                                            (its preset packs); removed at exit
+#   browser_box                              (--editor) reads where the browser panel's
+#                                            1200 x 1310 box lies in the window; then
+#   browser_point BX BY | browser_click BX BY  a point of that box in design units of the window
 #   ui_embedded_window W H                   the X window of that size inside the harness
 #                                            window (a hosted plug-in's own editor)
 #
@@ -44,8 +46,6 @@ mkdir -p "$UI_ARTIFACTS"
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
-# Temporary folders to remove at exit.
-_UI_TEMPORARY=()
 HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
 HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
@@ -159,21 +159,40 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
-    [ ${#_UI_TEMPORARY[@]} -eq 0 ] || rm -rf "${_UI_TEMPORARY[@]}"
+    [ -z "${UI_DATA:-}" ] || rm -rf "$UI_DATA"
 }
 
 ui_factory_data()
 {
-    local build_dir tool content
-    build_dir="$(cd "$(dirname "$1")/../.." && pwd)"
-    tool="$build_dir/resources/factorygen/vortelle_factory"
+    local harness_bin=$1 label=${2:-flow}
+    local build_dir factory_tool content
+    build_dir="$(cd "$(dirname "$harness_bin")/../.." && pwd)"
+    factory_tool="$build_dir/resources/factorygen/vortelle_factory"
     content="$build_dir/factory/content"
-    [ -x "$tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($tool, $content)"
+    [ -x "$factory_tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($factory_tool, $content)"
 
-    UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui-data.XXXXXX")"
-    _UI_TEMPORARY+=("$UI_DATA")
+    UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-$label.XXXXXX")"
+    UI_PACKS="$UI_DATA/TOVO Audio/presets/Vortelle"
     trap _harness_stop_all EXIT
-    XDG_DATA_HOME="$UI_DATA" "$tool" install "$content" >&2 || ui_fail "factory install"
+    XDG_DATA_HOME="$UI_DATA" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
+}
+
+browser_box()
+{
+    read -r _BROWSER_K _BROWSER_X _BROWSER_Y <<<"$(harness_cmd browserbox)"
+}
+
+browser_point()
+{
+    awk -v bx="$1" -v by="$2" -v k="$_BROWSER_K" -v tx="$_BROWSER_X" -v ty="$_BROWSER_Y" -v s="$HARNESS_SCALE" \
+        'BEGIN { printf "%.1f %.1f\n", (bx * k + tx) / s, (by * k + ty) / s }'
+}
+
+browser_click()
+{
+    local p
+    p=$(browser_point "$1" "$2")
+    ui_click "${p% *}" "${p#* }"
 }
 
 _ui_focus()

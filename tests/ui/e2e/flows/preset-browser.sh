@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
 harness_bin="$1"
-ui_factory_data "$harness_bin"
+ui_factory_data "$harness_bin" browser
 data="$UI_DATA"
 
 # A user pack with two presets to delete from, next to the factory packs.
