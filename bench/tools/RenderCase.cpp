@@ -5,8 +5,8 @@
 #include <juce_events/juce_events.h>
 
 #include "bench/BuiltInProfiles.h"
+#include "bench/tools/NoiseRender.h"
 #include "core/PluginProcessor.h"
-#include "tests/support/TestSignals.h"
 
 #include <cstdio>
 
@@ -49,15 +49,8 @@ int main (int argc, char** argv)
     }
 
     processor.prepareToPlay (sampleRate, 256);
-    juce::AudioBuffer<float> noise (2, 256);
-    juce::MidiBuffer midi;
-    const long blocks = (long) std::ceil (seconds * sampleRate / 256.0);
-    for (long b = 0; b < blocks; ++b)
-    {
-        testsignals::fillNoise (noise, (uint32_t) b + 1);
-        processor.processBlock (noise, midi);
-    }
+    const long samples = renderNoise (processor, sampleRate, seconds);
 
-    std::printf ("%ld\n", blocks * 256);
+    std::printf ("%ld\n", samples);
     return 0;
 }
