@@ -252,7 +252,13 @@ void PresetBrowserComponent::Impl::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void PresetBrowserComponent::Impl::presetDatabaseChanged() { rebuildFilteredData(); }
+void PresetBrowserComponent::Impl::presetDatabaseChanged()
+{
+    rebuildFilteredData();
+    // Packs made, renamed or removed while the save overlay is open change its cards.
+    if (savePackSelectionOverlay.isVisible())
+        savePackSelectionOverlay.rebuildPackCards();
+}
 
 void PresetBrowserComponent::Impl::currentPresetChanged (const PresetInfo* preset)
 {
@@ -656,5 +662,137 @@ void PresetBrowserComponent::Impl::togglePackActiveLater (const PackInfo& pack)
                 return;
             }
     });
+}
+//==============================================================================
+const PackInfo* PresetBrowserComponent::Impl::findPackByFolder (const juce::File& folder) const
+{
+    for (const auto& pack : manager.getPacks())
+        if (pack.folder == folder)
+            return &pack;
+    return nullptr;
+}
+
+juce::String PresetBrowserComponent::Impl::whyPresetNameIsRefused (const juce::String& name) const
+{
+    const auto& initName = manager.getOptions().initPresetName;
+    if (initName.isNotEmpty() && name.trim().equalsIgnoreCase (initName.trim()))
+        return "\"" + name + "\" is reserved for the initial preset.";
+    if (name == "." || name == "..")
+        return "\"" + name + "\" cannot be used as a preset name.";
+    return {};
+}
+
+void PresetBrowserComponent::Impl::showSaveDialog()
+{
+    savePackSelectionOverlay.hide();
+    // One name prompt at a time: a second press of "save" while it waits adds nothing.
+    if (confirmCancelPanel.isVisible() && confirmCancelPanel.isTextInputMode() && confirmCancelPanel.getTitle() == "Save preset")
+        return;
+
+    const auto& packs = manager.getPacks();
+    const bool anyPackToSaveIn = std::any_of (packs.begin(), packs.end(), [this] (const PackInfo& pack)
+                                              { return ! isHiddenBrowserPack (pack) && ! manager.isProtectedPack (pack); });
+    if (! anyPackToSaveIn)
+    {
+        showNoPackToSaveIn();
+        return;
+    }
+    askPresetName ({});
+}
+
+void PresetBrowserComponent::Impl::askPresetName (const juce::String& initialText)
+{
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showTextInput ("Save preset", "Preset name", initialText, "continue",
+                                      [body] (const juce::String& text)
+                                      {
+                                          if (body != nullptr)
+                                              body->choosePackForPreset (text.trim());
+                                      },
+                                      {});
+}
+
+void PresetBrowserComponent::Impl::choosePackForPreset (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    if (const auto why = whyPresetNameIsRefused (name); why.isNotEmpty())
+    {
+        // The prompt comes back with the refused name, so the user edits rather than retypes.
+        juce::Component::SafePointer<Impl> body (this);
+        confirmCancelPanel.showInfo ("Choose another name", why, [body, name] { if (body != nullptr) body->askPresetName (name); }, "ok");
+        return;
+    }
+
+    // The packs may have changed while the prompt was open.
+    if (! savePackSelectionOverlay.openFor (name))
+        showNoPackToSaveIn();
+}
+
+void PresetBrowserComponent::Impl::showNoPackToSaveIn()
+{
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showConfirm ("No pack to save in",
+                                    "Presets are saved in your own packs. Create one first?", "create",
+                                    [body]
+                                    {
+                                        if (body != nullptr)
+                                            body->showCreatePackDialog();
+                                    },
+                                    {});
+}
+
+void PresetBrowserComponent::Impl::savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder)
+{
+    const auto* pack = findPackByFolder (packFolder);
+    if (pack == nullptr)
+    {
+        savePresetInto (name, packFolder, false);
+        return;
+    }
+
+    if (manager.isProtectedPack (*pack))
+    {
+        showReadOnlyWarning (pack->name);
+        return;
+    }
+
+    if (manager.presetExistsInPack (name, *pack))
+    {
+        juce::Component::SafePointer<Impl> body (this);
+        confirmCancelPanel.showConfirm ("Overwrite preset",
+                                        "The preset \"" + name + "\" already exists in this pack. Do you want to overwrite it?", "continue",
+                                        [body, name, packFolder]
+                                        {
+                                            if (body != nullptr)
+                                                body->savePresetInto (name, packFolder, true);
+                                        },
+                                        {});
+        return;
+    }
+
+    savePresetInto (name, packFolder, false);
+}
+
+void PresetBrowserComponent::Impl::savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite)
+{
+    const auto* pack = findPackByFolder (packFolder);
+    // A folder removed behind the library's back (another instance, a file manager) is not
+    // made again by the save: the pack is gone, and the lists are brought up to date.
+    if (pack == nullptr || ! packFolder.isDirectory())
+    {
+        confirmCancelPanel.showInfo ("Preset not saved",
+                                     "The pack \"" + packFolder.getFileName() + "\" no longer exists.", {}, "ok");
+        if (pack != nullptr)
+            manager.reloadDatabase();
+        return;
+    }
+
+    // The save rescans the library, which ends `pack`.
+    const auto packName = pack->name;
+    if (! manager.savePreset (name, *pack, overwrite))
+        confirmCancelPanel.showInfo ("Preset not saved",
+                                     "The pack \"" + packName + "\" cannot be written to.", {}, "ok");
 }
 }

@@ -25,18 +25,28 @@
 #   harness_wait_near COMMAND VALUE TOLERANCE [SECONDS]   ... until it answers a number near VALUE
 #   ui_expect_near ACTUAL EXPECTED TOLERANCE MESSAGE
 #   ui_fail MESSAGE                          screenshot into the artifacts folder, log, exit 1
+#   ui_factory_data HARNESS_BIN [LABEL]      a fresh data folder with the generated factory
+#                                            content installed: UI_DATA (for --data), UI_PACKS
+#                                            (its preset packs); removed at exit
+#   browser_box                              (--editor) reads where the browser panel's
+#                                            1200 x 1310 box lies in the window; then
+#   browser_point BX BY | browser_click BX BY  a point of that box in design units of the window
+#   ui_embedded_window W H                   the X window of that size inside the harness
+#                                            window (a hosted plug-in's own editor)
 #
 # After harness_start or harness_use: HARNESS_WID (X window id), HARNESS_X/Y/W/H (client area
 # on the screen) and HARNESS_SCALE (pixels per design unit) of the current harness. Screenshots
 # and logs (harness.log, harness-NAME.log) go to $UI_ARTIFACTS ($VORTELLE_UI_ARTIFACTS when set,
 # as CTest does, else a temporary folder).
+# Clicks, drags and keys leave the keyboard focus on HARNESS_FOCUS_WID when a flow sets it (a
+# hosted editor's own window takes keys only when focused itself), else on HARNESS_WID.
 
 UI_ARTIFACTS="${VORTELLE_UI_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui.XXXXXX")}"
 mkdir -p "$UI_ARTIFACTS"
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
-HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG=""
+HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
 HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
 ui_fail()
@@ -139,7 +149,7 @@ harness_stop()
     wait "$pid" 2>/dev/null || true
     exec {out}<&-
     if [ "$name" = "$HARNESS_NAME" ]; then
-        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID=""
+        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_FOCUS_WID=""
     fi
 }
 
@@ -149,6 +159,50 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
+    [ -z "${UI_DATA:-}" ] || rm -rf "$UI_DATA"
+}
+
+ui_factory_data()
+{
+    local harness_bin=$1 label=${2:-flow}
+    local build_dir factory_tool content
+    build_dir="$(cd "$(dirname "$harness_bin")/../.." && pwd)"
+    factory_tool="$build_dir/resources/factorygen/vortelle_factory"
+    content="$build_dir/factory/content"
+    [ -x "$factory_tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($factory_tool, $content)"
+
+    UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-$label.XXXXXX")"
+    UI_PACKS="$UI_DATA/TOVO Audio/presets/Vortelle"
+    trap _harness_stop_all EXIT
+    XDG_DATA_HOME="$UI_DATA" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
+}
+
+browser_box()
+{
+    read -r _BROWSER_K _BROWSER_X _BROWSER_Y <<<"$(harness_cmd browserbox)"
+}
+
+browser_point()
+{
+    awk -v bx="$1" -v by="$2" -v k="$_BROWSER_K" -v tx="$_BROWSER_X" -v ty="$_BROWSER_Y" -v s="$HARNESS_SCALE" \
+        'BEGIN { printf "%.1f %.1f\n", (bx * k + tx) / s, (by * k + ty) / s }'
+}
+
+browser_click()
+{
+    local p
+    p=$(browser_point "$1" "$2")
+    ui_click "${p% *}" "${p#* }"
+}
+
+_ui_focus()
+{
+    xdotool windowfocus --sync "${HARNESS_FOCUS_WID:-$HARNESS_WID}"
+}
+
+ui_embedded_window()
+{
+    xwininfo -tree -id "$HARNESS_WID" | awk -v size="$1x$2+" 'index($0, " " size) { id = $1 } END { print id }'
 }
 
 ui_point()
@@ -171,14 +225,14 @@ ui_click()
 {
     ui_move "$1" "$2"
     xdotool click "${3:-1}"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_double_click()
 {
     ui_move "$1" "$2"
     xdotool click --repeat 2 --delay 80 1
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_drag()
@@ -195,7 +249,7 @@ ui_drag()
     done
     xdotool mouseup 1
     [ -n "$modifier" ] && xdotool keyup "$modifier"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_wheel()
@@ -208,13 +262,13 @@ ui_wheel()
 
 ui_type()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool type --delay 20 -- "$1"
 }
 
 ui_key()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool key --delay 20 "$@"
 }
 
