@@ -82,7 +82,13 @@ public:
     void togglePackActiveLater (const PackInfo& pack);
 
     // Flows that open dialogs or file choosers; built with the pack and save flows.
-    void showSaveDialog() {}
+    // The save flow: a name prompt, then a pack card for each pack the user may write to, then
+    // the save, after asking before a preset of the same name is replaced. Refused names, no
+    // pack to save in and a failed save each say so in the dialog panel.
+    void showSaveDialog();
+    void savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder);
+    // Why a preset may not take this (trimmed) name; empty when it may.
+    juce::String whyPresetNameIsRefused (const juce::String& name) const;
 
     // Pack flows: each asks through the dialog panel or a file chooser, makes one library call
     // and says so when the library refused or failed. Work done after an answer finds its pack
@@ -159,13 +165,18 @@ private:
     void showNotWritten (const juce::String& what);
     void layOutColourButtons (ColourFilterPanel& panel, juce::Button* const* buttons, int count);
 
+    const PackInfo* findPackByFolder (const juce::File& folder) const;
+    void askPresetName (const juce::String& initialText);
+    void choosePackForPreset (const juce::String& name);
+    void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
+    void showNoPackToSaveIn();
+
     // The last row load: which file, and whether it loaded.
     juce::String lastRowLoadFile;
     bool lastRowLoadSucceeded = false;
 
     // The pack flows' pieces.
     struct OwnImport;
-    const PackInfo* findPackByFolder (const juce::File& folder) const;
     void showPackMessage (const juce::String& title, const juce::String& message);
     void showPackGone (const juce::String& name);
     void exportPackTo (const juce::File& folder, const juce::String& name, const juce::File& archive);
