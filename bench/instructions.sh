@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Instructions the processor's processBlock executes per second of audio, counted by callgrind
-# for the processor at its defaults and with each built-in profile: a figure that does not move
-# with the machine's load, unlike the timings of vortelle_bench.
-#   bench/instructions.sh [build folder] [sample rate] [seconds of audio per case]
+# Instructions executed per second of audio, counted by callgrind, for the processor at its
+# defaults and with each built-in profile, and for the grain engine at its densest setting and
+# with all optional effects at 8 voices: a figure that does not move with the machine's load,
+# unlike the timings of vortelle_bench. The two seconds that fill the history first are not
+# counted.
+#   bench/instructions.sh [build folder] [sample rate] [seconds of audio per case] [case ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
 rate=${2:-48000}
 seconds=${3:-2}
+shift $(( $# < 3 ? $# : 3 ))
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(default 0 1 2 3 4 5 6 7 8 densest alleffects)
 render="$build/bench/vortelle_render_case"
 
 if ! command -v valgrind > /dev/null; then
@@ -24,13 +29,13 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 printf '%-14s %8s %16s\n' "case" "rate" "M instr/s audio"
-for case in default 0 1 2 3 4 5 6 7 8; do
+for case in "${cases[@]}"; do
     file="$out/callgrind.$case"
     if ! valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
-            "--toggle-collect=GranularEffectAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)" \
+            "--toggle-collect=*renderMeasuredSeconds*" \
             "$render" "$case" "$rate" "$seconds" > "$out/stdout" 2> "$out/stderr"; then
-        if [ "$case" != default ] && grep -q "no built-in profile" "$out/stderr"; then
-            break
+        if [[ "$case" =~ ^[0-9]+$ ]] && grep -q "no built-in profile" "$out/stderr"; then
+            continue
         fi
         cat "$out/stderr" >&2
         exit 1

@@ -1,20 +1,49 @@
-// Renders stereo noise through the processor in 256-sample host blocks, for counting the
-// instructions processBlock costs (bench/instructions.sh runs it under callgrind).
+// Renders stereo noise in 256-sample blocks through the processor or the grain engine alone, for
+// counting the instructions a case costs (bench/instructions.sh runs it under callgrind). Two
+// seconds first fill the history and bring the live grains to their steady number; only the
+// render that follows them runs inside renderMeasuredSeconds, the function callgrind counts.
 //   vortelle_render_case <case> <sample rate> <seconds>
-// case: "default", or the place of a built-in profile in the catalogue (0 ..).
+// case: "default", the place of a built-in profile in the catalogue (0 ..), "densest" (the grain
+// engine at its densest setting, correlation search at full quality) or "alleffects" (the grain
+// engine with all four optional effects at 8 voices of the largest grains).
 #include <juce_events/juce_events.h>
 
 #include "bench/BuiltInProfiles.h"
+#include "bench/HeaviestEffects.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/TestSignals.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace
+{
+using BlockRender = std::function<void (juce::AudioBuffer<float>&)>;
+
+long renderBlocks (const BlockRender& render, long firstBlock, long blocks)
+{
+    juce::AudioBuffer<float> noise (2, 256);
+    for (long b = firstBlock; b < firstBlock + blocks; ++b)
+    {
+        testsignals::fillNoise (noise, (uint32_t) b + 1);
+        render (noise);
+    }
+    return blocks * 256;
+}
+
+// Kept out of line under its own name: instructions.sh counts what runs inside it.
+__attribute__ ((noinline)) long renderMeasuredSeconds (const BlockRender& render, long firstBlock, long blocks)
+{
+    return renderBlocks (render, firstBlock, blocks);
+}
+}
 
 int main (int argc, char** argv)
 {
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <default|profile index> <sample rate> <seconds>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <default|profile index|densest|alleffects> <sample rate> <seconds>\n", argv[0]);
         return 2;
     }
 
@@ -28,36 +57,50 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    GranularEffectAudioProcessor processor;
+    // As in the processor, which renders with denormals flushed.
+    const juce::ScopedNoDenormals noDenormals;
+    std::unique_ptr<GranularEffectAudioProcessor> processor;
+    std::unique_ptr<GrainRig> rig;
+    juce::MidiBuffer midi;
+    BlockRender render;
 
-    if (which != "default")
+    if (which == "densest" || which == "alleffects")
     {
-        const auto profiles = BuiltInProfile::all();
-
-        const int index = which.getIntValue();
-        if (! which.containsOnly ("0123456789") || index >= (int) profiles.size())
-        {
-            std::fprintf (stderr, "no built-in profile %s (0 .. %d)\n", argv[1], (int) profiles.size() - 1);
-            return 2;
-        }
-        processor.modeBrowserModel.findAndLoad (profiles[(size_t) index].folder, profiles[(size_t) index].name, false);
-        std::printf ("%s\n", profiles[(size_t) index].name.toRawUTF8());
+        rig = std::make_unique<GrainRig> ((int) sampleRate);
+        if (which == "densest")
+            rig->setDensest();
+        else
+            setHeaviestEffects (*rig);
+        render = [&rig] (juce::AudioBuffer<float>& block) { rig->renderChunk (block); };
+        std::printf ("%s\n", which.toRawUTF8());
     }
     else
     {
-        std::printf ("defaults\n");
+        processor = std::make_unique<GranularEffectAudioProcessor>();
+        if (which != "default")
+        {
+            const auto profiles = BuiltInProfile::all();
+
+            const int index = which.getIntValue();
+            if (! which.containsOnly ("0123456789") || index >= (int) profiles.size())
+            {
+                std::fprintf (stderr, "no built-in profile %s (0 .. %d)\n", argv[1], (int) profiles.size() - 1);
+                return 2;
+            }
+            processor->modeBrowserModel.findAndLoad (profiles[(size_t) index].folder, profiles[(size_t) index].name, false);
+            std::printf ("%s\n", profiles[(size_t) index].name.toRawUTF8());
+        }
+        else
+        {
+            std::printf ("defaults\n");
+        }
+        processor->prepareToPlay (sampleRate, 256);
+        render = [&processor, &midi] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); };
     }
 
-    processor.prepareToPlay (sampleRate, 256);
-    juce::AudioBuffer<float> noise (2, 256);
-    juce::MidiBuffer midi;
-    const long blocks = (long) std::ceil (seconds * sampleRate / 256.0);
-    for (long b = 0; b < blocks; ++b)
-    {
-        testsignals::fillNoise (noise, (uint32_t) b + 1);
-        processor.processBlock (noise, midi);
-    }
-
-    std::printf ("%ld\n", blocks * 256);
+    const long warmUpBlocks = (long) std::ceil (2.0 * sampleRate / 256.0);
+    const long measuredBlocks = (long) std::ceil (seconds * sampleRate / 256.0);
+    renderBlocks (render, 0, warmUpBlocks);
+    std::printf ("%ld\n", renderMeasuredSeconds (render, warmUpBlocks, measuredBlocks));
     return 0;
 }

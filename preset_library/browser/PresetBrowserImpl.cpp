@@ -657,4 +657,132 @@ void PresetBrowserComponent::Impl::togglePackActiveLater (const PackInfo& pack)
             }
     });
 }
+//==============================================================================
+const PackInfo* PresetBrowserComponent::Impl::findPackByFolder (const juce::File& folder) const
+{
+    for (const auto& pack : manager.getPacks())
+        if (pack.folder == folder)
+            return &pack;
+    return nullptr;
+}
+
+juce::String PresetBrowserComponent::Impl::whyPresetNameIsRefused (const juce::String& name) const
+{
+    const auto& initName = manager.getOptions().initPresetName;
+    if (initName.isNotEmpty() && name.trim().equalsIgnoreCase (initName.trim()))
+        return "\"" + name + "\" is the name of the initial preset. Please choose another name.";
+    if (name == "." || name == "..")
+        return "\"" + name + "\" cannot be used as a preset name. Please choose another name.";
+    return {};
+}
+
+void PresetBrowserComponent::Impl::showSaveDialog()
+{
+    savePackSelectionOverlay.hide();
+    // One name prompt at a time: a second press of "save" while it waits adds nothing.
+    if (confirmCancelPanel.isVisible() && confirmCancelPanel.isTextInputMode() && confirmCancelPanel.getTitle() == "Save preset")
+        return;
+
+    const auto& packs = manager.getPacks();
+    const bool anyPackToSaveIn = std::any_of (packs.begin(), packs.end(), [this] (const PackInfo& pack)
+                                              { return ! isHiddenBrowserPack (pack) && ! manager.isProtectedPack (pack); });
+    if (! anyPackToSaveIn)
+    {
+        showNoPackToSaveIn();
+        return;
+    }
+    askPresetName ({});
+}
+
+void PresetBrowserComponent::Impl::askPresetName (const juce::String& initialText)
+{
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showTextInput ("Save preset", "Preset name", initialText, "continue",
+                                      [body] (const juce::String& text)
+                                      {
+                                          if (body != nullptr)
+                                              body->choosePackForPreset (text.trim());
+                                      },
+                                      {});
+}
+
+void PresetBrowserComponent::Impl::choosePackForPreset (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    if (const auto why = whyPresetNameIsRefused (name); why.isNotEmpty())
+    {
+        // The prompt comes back with the refused name, so the user edits rather than retypes.
+        juce::Component::SafePointer<Impl> body (this);
+        confirmCancelPanel.showInfo ("Choose another name", why, [body, name] { if (body != nullptr) body->askPresetName (name); }, "ok");
+        return;
+    }
+
+    // The packs may have changed while the prompt was open.
+    if (! savePackSelectionOverlay.openFor (name))
+        showNoPackToSaveIn();
+}
+
+void PresetBrowserComponent::Impl::showNoPackToSaveIn()
+{
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showConfirm ("No pack to save in",
+                                    "Presets are saved in your own packs, and there is none yet. Create a pack first?", "create",
+                                    [body]
+                                    {
+                                        if (body != nullptr)
+                                            body->showCreatePackDialog();
+                                    },
+                                    {});
+}
+
+void PresetBrowserComponent::Impl::savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder)
+{
+    const auto* pack = findPackByFolder (packFolder);
+    if (pack == nullptr)
+    {
+        savePresetInto (name, packFolder, false);
+        return;
+    }
+
+    if (manager.isProtectedPack (*pack))
+    {
+        showReadOnlyWarning (pack->name);
+        return;
+    }
+
+    if (manager.presetExistsInPack (name, *pack))
+    {
+        juce::Component::SafePointer<Impl> body (this);
+        confirmCancelPanel.showConfirm ("Overwrite preset",
+                                        "The preset \"" + name + "\" already exists in this pack. Do you want to overwrite it?", "continue",
+                                        [body, name, packFolder]
+                                        {
+                                            if (body != nullptr)
+                                                body->savePresetInto (name, packFolder, true);
+                                        },
+                                        {});
+        return;
+    }
+
+    savePresetInto (name, packFolder, false);
+}
+
+void PresetBrowserComponent::Impl::savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite)
+{
+    const auto* pack = findPackByFolder (packFolder);
+    if (pack == nullptr)
+    {
+        confirmCancelPanel.showInfo ("Preset not saved",
+                                     "The pack \"" + packFolder.getFileName() + "\" no longer exists, so \"" + name + "\" was not saved.", {}, "ok");
+        return;
+    }
+
+    // The save rescans the library, which ends `pack`.
+    const auto packName = pack->name;
+    if (! manager.savePreset (name, *pack, overwrite))
+        confirmCancelPanel.showInfo ("Preset not saved",
+                                     "\"" + name + "\" could not be saved in \"" + packName + "\": the pack's folder cannot be written.", {}, "ok");
+}
 }

@@ -83,7 +83,14 @@ public:
     // Flows that open dialogs or file choosers; built with the pack and save flows.
     void showCreatePackDialog() {}
     void importPacks() {}
-    void showSaveDialog() {}
+
+    // The save flow: a name prompt, then a pack card for each pack the user may write to, then
+    // the save, after asking before a preset of the same name is replaced. Refused names, no
+    // pack to save in and a failed save each say so in the dialog panel.
+    void showSaveDialog();
+    void savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder);
+    // Why a preset may not take this (trimmed) name; empty when it may.
+    juce::String whyPresetNameIsRefused (const juce::String& name) const;
     void showRenamePackDialog (const PackInfo&) {}
     void choosePackImage (const PackInfo&) {}
     void exportPack (const PackInfo&) {}
@@ -134,6 +141,12 @@ private:
     void showLoadFailure (const juce::String& name);
     void showNotWritten (const juce::String& what);
     void layOutColourButtons (ColourFilterPanel& panel, juce::Button* const* buttons, int count);
+
+    const PackInfo* findPackByFolder (const juce::File& folder) const;
+    void askPresetName (const juce::String& initialText);
+    void choosePackForPreset (const juce::String& name);
+    void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
+    void showNoPackToSaveIn();
 
     // The last row load: which file, and whether it loaded.
     juce::String lastRowLoadFile;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/host/HostedPluginLoader.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
@@ -18,40 +19,14 @@ struct HostedFormat
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, double sampleRate, int blockSize)
 {
     static juce::AudioPluginFormatManager manager;
-    if (manager.getNumFormats() == 0)
-        manager.addDefaultFormats();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : manager.getFormats())
-    {
-        if (format->getName() != formatName)
-            continue;
-
-        if (formatName == "LV2")
-        {
-            const juce::File bundle (VORTELLE_LV2_PATH);
-            format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-            format->findAllTypesForFile (found, VORTELLE_LV2_URI);
-        }
-        else
-        {
-            format->findAllTypesForFile (found, VORTELLE_VST3_PATH);
-        }
-    }
-
-    if (found.isEmpty())
-    {
-        ADD_FAILURE() << formatName << ": no plug-in found in the bundle";
-        return nullptr;
-    }
+    const bool lv2 = formatName == "LV2";
+    const juce::FileSearchPath lv2Folders (juce::File (VORTELLE_LV2_PATH).getParentDirectory().getFullPathName());
 
     juce::String error;
-    auto instance = manager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    auto instance = HostedPluginLoader::load (manager, formatName, lv2 ? juce::String (VORTELLE_LV2_URI) : juce::String (VORTELLE_VST3_PATH),
+                                              lv2Folders, sampleRate, blockSize, error);
     if (instance == nullptr)
         ADD_FAILURE() << formatName << ": " << error;
-    if (instance != nullptr)
-        instance->enableAllBuses();
     return instance;
 }
 

@@ -25,18 +25,22 @@
 #   harness_wait_near COMMAND VALUE TOLERANCE [SECONDS]   ... until it answers a number near VALUE
 #   ui_expect_near ACTUAL EXPECTED TOLERANCE MESSAGE
 #   ui_fail MESSAGE                          screenshot into the artifacts folder, log, exit 1
+#   ui_embedded_window W H                   the X window of that size inside the harness
+#                                            window (a hosted plug-in's own editor)
 #
 # After harness_start or harness_use: HARNESS_WID (X window id), HARNESS_X/Y/W/H (client area
 # on the screen) and HARNESS_SCALE (pixels per design unit) of the current harness. Screenshots
 # and logs (harness.log, harness-NAME.log) go to $UI_ARTIFACTS ($VORTELLE_UI_ARTIFACTS when set,
 # as CTest does, else a temporary folder).
+# Clicks, drags and keys leave the keyboard focus on HARNESS_FOCUS_WID when a flow sets it (a
+# hosted editor's own window takes keys only when focused itself), else on HARNESS_WID.
 
 UI_ARTIFACTS="${VORTELLE_UI_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui.XXXXXX")}"
 mkdir -p "$UI_ARTIFACTS"
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
-HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG=""
+HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
 HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
 
 ui_fail()
@@ -139,7 +143,7 @@ harness_stop()
     wait "$pid" 2>/dev/null || true
     exec {out}<&-
     if [ "$name" = "$HARNESS_NAME" ]; then
-        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID=""
+        HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_FOCUS_WID=""
     fi
 }
 
@@ -149,6 +153,16 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
+}
+
+_ui_focus()
+{
+    xdotool windowfocus --sync "${HARNESS_FOCUS_WID:-$HARNESS_WID}"
+}
+
+ui_embedded_window()
+{
+    xwininfo -tree -id "$HARNESS_WID" | awk -v size="$1x$2+" 'index($0, " " size) { id = $1 } END { print id }'
 }
 
 ui_point()
@@ -171,14 +185,14 @@ ui_click()
 {
     ui_move "$1" "$2"
     xdotool click "${3:-1}"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_double_click()
 {
     ui_move "$1" "$2"
     xdotool click --repeat 2 --delay 80 1
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_drag()
@@ -195,7 +209,7 @@ ui_drag()
     done
     xdotool mouseup 1
     [ -n "$modifier" ] && xdotool keyup "$modifier"
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
 }
 
 ui_wheel()
@@ -208,13 +222,13 @@ ui_wheel()
 
 ui_type()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool type --delay 20 -- "$1"
 }
 
 ui_key()
 {
-    xdotool windowfocus --sync "$HARNESS_WID"
+    _ui_focus
     xdotool key --delay 20 "$@"
 }
 

@@ -3,6 +3,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// What the build generated for an installation, ";"-separated folders (tests/ui/CMakeLists.txt).
+#ifndef VORTELLE_HARNESS_SETTINGS_SEEDS
+ #define VORTELLE_HARNESS_SETTINGS_SEEDS ""
+#endif
+#ifndef VORTELLE_HARNESS_PRESETS_SEEDS
+ #define VORTELLE_HARNESS_PRESETS_SEEDS ""
+#endif
+
 HarnessDataFolder::HarnessDataFolder (const juce::File& given)
 {
     if (given == juce::File())
@@ -51,4 +59,24 @@ int HarnessDataFolder::seed (const juce::StringArray& sourceFolders, const juce:
         }
     }
     return copied;
+}
+
+void HarnessDataFolder::seedInstallation (const juce::StringArray& settingsSeeds, const juce::StringArray& presetsSeeds) const
+{
+    const auto root = folder.getChildFile ("TOVO Audio");
+    seed (settingsSeeds, root.getChildFile ("settings/Vortelle"));
+    seed (presetsSeeds, root.getChildFile ("presets/Vortelle"));
+}
+
+void HarnessDataFolder::seedInstallation() const
+{
+    seedInstallation (juce::StringArray::fromTokens (VORTELLE_HARNESS_SETTINGS_SEEDS, ";", ""),
+                      juce::StringArray::fromTokens (VORTELLE_HARNESS_PRESETS_SEEDS, ";", ""));
+}
+
+juce::File HarnessDataFolder::fromArgument (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }

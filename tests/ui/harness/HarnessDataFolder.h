@@ -18,6 +18,16 @@ public:
     // number of files copied.
     static int seed (const juce::StringArray& sourceFolders, const juce::File& target);
 
+    // Seeds the plug-in's two roots below this folder as an installation leaves them: each of
+    // `settingsSeeds` below "TOVO Audio/settings/Vortelle", each of `presetsSeeds` below
+    // "TOVO Audio/presets/Vortelle".
+    void seedInstallation (const juce::StringArray& settingsSeeds, const juce::StringArray& presetsSeeds) const;
+    // The same with the build's generated art and factory content.
+    void seedInstallation() const;
+
+    // The folder a --data argument names, relative to the working directory; none for "".
+    static juce::File fromArgument (const juce::String& path);
+
     const juce::File& getFolder() const { return folder; }
 
 private:

@@ -2,10 +2,12 @@
 // window, driven over stdin/stdout by the line protocol of HarnessProtocol.h.
 //
 //   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]
+//   vortelle_uiharness (--vst3 BUNDLE | --lv2 URI) [--position X,Y] [--data FOLDER]
 //   vortelle_uiharness --list
 //
 // --editor shows the processor's own editor window instead of one component, at the size the
-// editor chooses (--width is then ignored).
+// editor chooses (--width is then ignored). --vst3 and --lv2 host the built bundle instead and
+// show its editor: vortelle_hostharness runs in this process's place (HostHarnessMain.cpp).
 //
 // Once the window has been painted the harness prints
 //   ready <window id> <x> <y> <width> <height> <scale>
@@ -22,57 +24,53 @@
 #include "tests/ui/harness/HarnessDataFolder.h"
 #include "tests/ui/harness/HarnessProtocol.h"
 #include "tests/ui/harness/HarnessRegistry.h"
-#include "tests/ui/harness/HarnessWindow.h"
+#include "tests/ui/harness/HarnessSession.h"
 #include "views/GranularEffectAudioProcessorEditor.h"
 
-#include <atomic>
 #include <iostream>
-#include <map>
 #include <string>
-#include <thread>
+#include <unistd.h>
+#include <vector>
 
-#ifndef VORTELLE_HARNESS_SETTINGS_SEEDS
- #define VORTELLE_HARNESS_SETTINGS_SEEDS ""
-#endif
-#ifndef VORTELLE_HARNESS_PRESETS_SEEDS
- #define VORTELLE_HARNESS_PRESETS_SEEDS ""
+#ifndef VORTELLE_HOST_HARNESS
+ #define VORTELLE_HOST_HARNESS ""
 #endif
 
 namespace
 {
-// Read by the detached input thread, which can outlive main's locals.
-std::atomic<bool> acceptingInput { true };
-
-void writeLine (const juce::String& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
 int usage (const juce::String& message)
 {
     std::cerr << message << "\n"
               << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]\n"
+              << "       vortelle_uiharness (--vst3 BUNDLE | --lv2 URI) [--position X,Y] [--data FOLDER]\n"
               << "       vortelle_uiharness --list\n";
     return 2;
 }
 
-juce::String boundsText (HarnessWindow& window)
+// A hosted bundle needs JUCE's plug-in hosting, which this process's copy of JUCE (the
+// plug-in's own) lacks: the host harness takes over with the same arguments.
+int runHostHarness (int argc, char** argv)
 {
-    const auto area = window.getContentComponent()->getScreenBounds();
-    return juce::String (area.getX()) + " " + juce::String (area.getY()) + " " + juce::String (area.getWidth()) + " "
-         + juce::String (area.getHeight()) + " " + juce::String (window.getScale(), 6);
-}
+    const std::string program (VORTELLE_HOST_HARNESS);
+    if (program.empty())
+        return usage ("this harness was built without the host harness");
 
-juce::String windowIdText (HarnessWindow& window)
-{
-    if (auto* peer = window.getPeer())
-        return juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
-    return "0";
+    std::vector<char*> arguments { const_cast<char*> (program.c_str()) };
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back (argv[i]);
+    arguments.push_back (nullptr);
+    ::execv (program.c_str(), arguments.data());
+    std::cerr << "cannot run " << program << "\n";
+    return 1;
 }
 }
 
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--vst3" || juce::String (argv[i]) == "--lv2")
+            return runHostHarness (argc, argv);
+
     juce::String componentName = "testpanel", dataPath;
     int width = 0;
     bool showEditor = false, installFactory = false;
@@ -96,11 +94,7 @@ int main (int argc, char** argv)
         else if (arg == "--width")
             width = next().getIntValue();
         else if (arg == "--position")
-        {
-            const auto text = next();
-            position = { text.upToFirstOccurrenceOf (",", false, false).getIntValue(),
-                         text.fromFirstOccurrenceOf (",", false, false).getIntValue() };
-        }
+            position = HarnessSession::parsePosition (next());
         else if (arg == "--data")
             dataPath = next();
         else if (arg == "--factory")
@@ -112,16 +106,10 @@ int main (int argc, char** argv)
     const auto* entry = HarnessRegistry::find (componentName);
     if (entry == nullptr)
         return usage ("no component \"" + componentName + "\" (--list names them)");
-    if (dataPath.isNotEmpty() && ! juce::File::isAbsolutePath (dataPath))
-        dataPath = juce::File::getCurrentWorkingDirectory().getChildFile (dataPath).getFullPathName();
 
     // The data folder exists and is seeded before anything reads the settings root.
-    HarnessDataFolder data (dataPath.isNotEmpty() ? juce::File (dataPath) : juce::File());
-    const auto dataRoot = data.getFolder().getChildFile ("TOVO Audio");
-    HarnessDataFolder::seed (juce::StringArray::fromTokens (VORTELLE_HARNESS_SETTINGS_SEEDS, ";", ""),
-                             dataRoot.getChildFile ("settings/Vortelle"));
-    HarnessDataFolder::seed (juce::StringArray::fromTokens (VORTELLE_HARNESS_PRESETS_SEEDS, ";", ""),
-                             dataRoot.getChildFile ("presets/Vortelle"));
+    HarnessDataFolder data (HarnessDataFolder::fromArgument (dataPath));
+    data.seedInstallation();
 
     juce::ScopedJuceInitialiser_GUI gui;
     {
@@ -145,12 +133,6 @@ int main (int argc, char** argv)
         auto* processorPointer = processor.get();
         processor->setModeStateCallback = [&context, processorPointer] { context.viewGlob.setCurrentMode (processorPointer->getCurrentMode()); };
         context.viewGlob.setCurrentMode (processor->getCurrentMode());
-
-        auto quit = []
-        {
-            acceptingInput.store (false);
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        };
 
         auto makeWindow = [&]() -> std::unique_ptr<HarnessWindow>
         {
@@ -214,79 +196,12 @@ int main (int argc, char** argv)
             });
         }
 
-        protocol.addCommand ("bounds", [&window] (const juce::String&) { return HarnessProtocol::ok (boundsText (window)); });
-        protocol.addCommand ("window", [&window] (const juce::String&) { return HarnessProtocol::ok (windowIdText (window)); });
-        protocol.addCommand ("blocks", [&audio] (const juce::String&) { return HarnessProtocol::ok (juce::String (audio.getBlocksRendered())); });
-        protocol.addCommand ("automate", [&audio, &context] (const juce::String& arguments)
-        {
-            const auto trimmed = arguments.trim();
-            if (trimmed == "off")
-            {
-                audio.automate (nullptr, 0);
-                return HarnessProtocol::ok ("off");
-            }
-            const auto name = trimmed.upToLastOccurrenceOf (" ", false, false).trim();
-            const auto every = trimmed.fromLastOccurrenceOf (" ", false, false).getIntValue();
-            auto* parameter = HarnessProtocol::findParameter (context.processor, name);
-            if (parameter == nullptr || every <= 0)
-                throw std::invalid_argument ("expected automate NAME BLOCKS (BLOCKS > 0) or automate off");
-            audio.automate (parameter, every);
-            return HarnessProtocol::ok();
-        });
-        protocol.addCommand ("guard", [&audio] (const juce::String& arguments)
-        {
-            if (arguments.trim() == "reset")
-            {
-                audio.resetGuard();
-                return HarnessProtocol::ok();
-            }
-            // JUCE takes the parameter's listener lock once in every host change, whoever
-            // listens; everything beyond it is ours.
-            auto report = audio.getGuardReport();
-            auto beyond = report.inAutomation;
-            beyond[audioguard::mutexLockCall] -= (int) report.automationSteps;
-            return HarnessProtocol::ok ("steps " + juce::String (report.automationSteps) + " automation-beyond-listener-lock "
-                                        + juce::String (audioguard::describe (beyond)) + " process-block "
-                                        + juce::String (audioguard::describe (report.inProcessBlock)));
-        });
-        protocol.addCommand ("quit", [&quit] (const juce::String&)
-        {
-            juce::MessageManager::callAsync (quit);
-            return HarnessProtocol::ok();
-        });
-
-        window.onCloseRequested = quit;
-        window.onFirstPaint = [&window] { writeLine ("ready " + windowIdText (window) + " " + boundsText (window)); };
+        protocol.addAudioThreadCommands (audio);
+        HarnessSession session (window, protocol);
 
         audio.start();
-        window.setTopLeftPosition (position);
-        window.setVisible (true);
+        session.run (position);
 
-        // Commands are read on a thread of their own and answered on the message thread. The
-        // reader is detached: it may sit in a read when the harness ends.
-        std::thread ([&protocol, quit]
-        {
-            std::string line;
-            while (std::getline (std::cin, line))
-            {
-                if (! acceptingInput.load())
-                    return;
-                const juce::String command (juce::CharPointer_UTF8 (line.c_str()));
-                if (command.trim().isEmpty())
-                    continue;
-                juce::MessageManager::callAsync ([&protocol, command]
-                {
-                    if (acceptingInput.load())
-                        writeLine (protocol.handle (command));
-                });
-            }
-            if (acceptingInput.load())
-                juce::MessageManager::callAsync (quit);
-        }).detach();
-
-        juce::MessageManager::getInstance()->runDispatchLoop();
-
-        acceptingInput.store (false);
         processor->setModeStateCallback = nullptr;
         audio.stop();
         window.setVisible (false);

@@ -6,32 +6,12 @@
 
 namespace
 {
-juce::String oneLine (const juce::String& text)
-{
-    return text.replace ("\r", " ").replace ("\n", " ");
-}
-
 juce::String jsonOneLine (const juce::String& text)
 {
     const auto parsed = juce::JSON::parse (text);
     if (parsed.isVoid() && text.trim().isNotEmpty())
-        return oneLine (text);
+        return HarnessCommandTable::oneLine (text);
     return juce::JSON::toString (parsed, true, 15);
-}
-
-juce::String formatValue (float v)
-{
-    return juce::String (v, 6);
-}
-
-// "NAME WORDS VALUE" -> name and value; the value is the last word.
-std::pair<juce::String, juce::String> splitLastWord (const juce::String& arguments)
-{
-    const auto trimmed = arguments.trim();
-    const int space = trimmed.lastIndexOfChar (' ');
-    if (space < 0)
-        throw std::invalid_argument ("expected NAME VALUE");
-    return { trimmed.substring (0, space).trim(), trimmed.substring (space + 1) };
 }
 }
 
@@ -39,30 +19,7 @@ HarnessProtocol::HarnessProtocol (HarnessContext& c) : context (c)
 {
     auto& processor = context.processor;
 
-    addCommand ("ping", [] (const juce::String&) { return ok ("pong"); });
-
-    addCommand ("get", [&processor] (const juce::String& name)
-    {
-        auto* parameter = findParameter (processor, name.trim());
-        if (parameter == nullptr)
-            throw std::invalid_argument ("no parameter \"" + name.trim().toStdString() + "\"");
-        return ok (formatValue (parameter->getValue()));
-    });
-
-    addCommand ("set", [&processor] (const juce::String& arguments)
-    {
-        const auto [name, valueText] = splitLastWord (arguments);
-        auto* parameter = findParameter (processor, name);
-        if (parameter == nullptr)
-            throw std::invalid_argument ("no parameter \"" + name.toStdString() + "\"");
-        const auto value = valueText.getFloatValue();
-        if (! valueText.containsOnly ("0123456789.-+eE") || ! std::isfinite (value) || value < 0.0f || value > 1.0f)
-            throw std::invalid_argument ("value must be a number from 0 to 1");
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (value);
-        parameter->endChangeGesture();
-        return ok (formatValue (parameter->getValue()));
-    });
+    addParameterCommands ([&processor] (const juce::String& name) { return findParameter (processor, name); });
 
     addCommand ("state", [&processor] (const juce::String&)
     {
@@ -118,31 +75,6 @@ HarnessProtocol::HarnessProtocol (HarnessContext& c) : context (c)
     });
 }
 
-void HarnessProtocol::addCommand (const juce::String& name, Handler handler)
-{
-    commands[name] = std::move (handler);
-}
-
-juce::String HarnessProtocol::handle (const juce::String& line)
-{
-    const auto trimmed = line.trim();
-    const auto name = trimmed.upToFirstOccurrenceOf (" ", false, false);
-    const auto arguments = trimmed.fromFirstOccurrenceOf (" ", false, false);
-
-    const auto found = commands.find (name);
-    if (found == commands.end())
-        return "err unknown command \"" + oneLine (name) + "\"";
-
-    try
-    {
-        return oneLine (found->second (arguments));
-    }
-    catch (const std::exception& e)
-    {
-        return "err " + oneLine (e.what());
-    }
-}
-
 juce::AudioProcessorParameter* HarnessProtocol::findParameter (GranularEffectAudioProcessor& processor, const juce::String& name)
 {
     if (name.isEmpty())
@@ -167,9 +99,4 @@ juce::AudioProcessorParameter* HarnessProtocol::findParameter (GranularEffectAud
         if (matches (p))
             return p;
     return nullptr;
-}
-
-juce::String HarnessProtocol::ok (const juce::String& payload)
-{
-    return payload.isEmpty() ? juce::String ("ok") : "ok " + payload;
 }

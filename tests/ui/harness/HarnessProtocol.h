@@ -2,10 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/ui/harness/HarnessCommandTable.h"
 #include "tests/ui/harness/HarnessContext.h"
-
-#include <functional>
-#include <map>
 
 // The harness's line protocol, run on the message thread. One command per line in, exactly one
 // reply line out: "ok" or "ok <payload>" on success, "err <message>" otherwise. Names may hold
@@ -32,20 +30,12 @@
 //                              process-block <calls>    what the audio thread allocated and locked
 //   quit                   ok                           then the harness exits
 //
-// A command is one line in the table `commands`: the application adds the window's own ones.
-class HarnessProtocol
+// A command is one line in the table (HarnessCommandTable): the application adds the window's
+// and the audio thread's ones.
+class HarnessProtocol : public HarnessCommandTable
 {
 public:
-    using Handler = std::function<juce::String (const juce::String& arguments)>;
-
     explicit HarnessProtocol (HarnessContext&);
-
-    // Adds or replaces a command. A handler returns the reply, or throws
-    // std::invalid_argument, whose text becomes "err <text>".
-    void addCommand (const juce::String& name, Handler handler);
-
-    // The reply to one line.
-    juce::String handle (const juce::String& line);
 
     // The shown component, asked by "probe" when it implements HarnessProbe.
     juce::Component* shownComponent = nullptr;
@@ -54,9 +44,6 @@ public:
     // parameters, the host switches and the hidden ones ("bypass", "StepEditorToggle").
     static juce::AudioProcessorParameter* findParameter (GranularEffectAudioProcessor&, const juce::String& name);
 
-    static juce::String ok (const juce::String& payload = {});
-
 private:
     HarnessContext& context;
-    std::map<juce::String, Handler> commands;
 };

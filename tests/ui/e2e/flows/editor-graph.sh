@@ -21,7 +21,17 @@ esac
 
 ui_drag "$(gx 0.5)" "$(gy 0.8)" "$(gx 0.5)" "$(gy 0.35)" 8
 ui_wait_for 30 '[ "$(curve)" != "$before" ]' || ui_fail "dragging the middle point left the curve as it was"
-dragged=$(curve)
+# The first change may come from an early move of the drag: wait until the last one has landed.
+dragged=""
+curve_settled()
+{
+    local first
+    first=$(curve)
+    sleep 0.2
+    dragged=$(curve)
+    [ "$dragged" = "$first" ]
+}
+ui_wait_for 30 curve_settled || ui_fail "the curve kept changing after the drag"
 ui_screenshot "$UI_ARTIFACTS/dragged.png"
 
 ui_key ctrl+z

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The plug-in's own window in the harness: it opens at 652 x 885, the undo keys reach the undo
-# history, the logo mark bypasses and the bypass screen resumes, and the corner resizes at the
-# design's aspect ratio with a still picture while dragging, remembered for the next window.
+# history (a value set from outside and a knob drag), the logo mark bypasses and the bypass
+# screen resumes, and the corner resizes at the design's aspect ratio with a still picture while
+# dragging, remembered for the next window.
 set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
+source "$(dirname "$0")/../editor-checks.sh"
 
 data="$UI_ARTIFACTS/data"
 rm -rf "$data"
@@ -25,6 +27,9 @@ ui_key ctrl+z
 harness_wait "get Resolution" "$before" 30
 ui_key ctrl+shift+z
 harness_wait "get Resolution" 0.800000 30
+
+# A drag on a knob is one step of the history too.
+editor_check_knob_drag_undo
 
 # A click on the maker's logo mark bypasses: the window darkens.
 ui_click 3285 2433
