@@ -252,7 +252,13 @@ void PresetBrowserComponent::Impl::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void PresetBrowserComponent::Impl::presetDatabaseChanged() { rebuildFilteredData(); }
+void PresetBrowserComponent::Impl::presetDatabaseChanged()
+{
+    rebuildFilteredData();
+    // Packs made, renamed or removed while the save overlay is open change its cards.
+    if (savePackSelectionOverlay.isVisible())
+        savePackSelectionOverlay.rebuildPackCards();
+}
 
 void PresetBrowserComponent::Impl::currentPresetChanged (const PresetInfo* preset)
 {
@@ -670,9 +676,9 @@ juce::String PresetBrowserComponent::Impl::whyPresetNameIsRefused (const juce::S
 {
     const auto& initName = manager.getOptions().initPresetName;
     if (initName.isNotEmpty() && name.trim().equalsIgnoreCase (initName.trim()))
-        return "\"" + name + "\" is the name of the initial preset. Please choose another name.";
+        return "\"" + name + "\" is reserved for the initial preset.";
     if (name == "." || name == "..")
-        return "\"" + name + "\" cannot be used as a preset name. Please choose another name.";
+        return "\"" + name + "\" cannot be used as a preset name.";
     return {};
 }
 
@@ -728,7 +734,7 @@ void PresetBrowserComponent::Impl::showNoPackToSaveIn()
 {
     juce::Component::SafePointer<Impl> body (this);
     confirmCancelPanel.showConfirm ("No pack to save in",
-                                    "Presets are saved in your own packs, and there is none yet. Create a pack first?", "create",
+                                    "Presets are saved in your own packs. Create one first?", "create",
                                     [body]
                                     {
                                         if (body != nullptr)
@@ -772,10 +778,14 @@ void PresetBrowserComponent::Impl::savePresetWithOverwriteCheck (const juce::Str
 void PresetBrowserComponent::Impl::savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite)
 {
     const auto* pack = findPackByFolder (packFolder);
-    if (pack == nullptr)
+    // A folder removed behind the library's back (another instance, a file manager) is not
+    // made again by the save: the pack is gone, and the lists are brought up to date.
+    if (pack == nullptr || ! packFolder.isDirectory())
     {
         confirmCancelPanel.showInfo ("Preset not saved",
-                                     "The pack \"" + packFolder.getFileName() + "\" no longer exists, so \"" + name + "\" was not saved.", {}, "ok");
+                                     "The pack \"" + packFolder.getFileName() + "\" no longer exists.", {}, "ok");
+        if (pack != nullptr)
+            manager.reloadDatabase();
         return;
     }
 
@@ -783,6 +793,6 @@ void PresetBrowserComponent::Impl::savePresetInto (const juce::String& name, con
     const auto packName = pack->name;
     if (! manager.savePreset (name, *pack, overwrite))
         confirmCancelPanel.showInfo ("Preset not saved",
-                                     "\"" + name + "\" could not be saved in \"" + packName + "\": the pack's folder cannot be written.", {}, "ok");
+                                     "The pack \"" + packName + "\" cannot be written to.", {}, "ok");
 }
 }

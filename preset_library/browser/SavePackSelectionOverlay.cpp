@@ -3,6 +3,8 @@
 #include "preset_library/browser/BrowserFont.h"
 #include "preset_library/browser/PresetBrowserImpl.h"
 
+#include <algorithm>
+
 namespace plain_preset_manager::gui::presets
 {
 SavePackSelectionOverlay::SavePackSelectionOverlay (PresetBrowserComponent::Impl& body) : owner (body)
@@ -60,9 +62,16 @@ void SavePackSelectionOverlay::rebuildPackCards()
     packCards.clear();
     cardArea.removeAllChildren();
 
-    for (const auto& pack : owner.manager.getPacks())
+    // A choice whose pack has gone falls back to the first card.
+    const auto& packs = owner.manager.getPacks();
+    const auto eligible = [this] (const PackInfo& pack)
+    { return ! PresetBrowserComponent::Impl::isHiddenBrowserPack (pack) && ! owner.manager.isProtectedPack (pack); };
+    if (std::none_of (packs.begin(), packs.end(), [&] (const PackInfo& p) { return eligible (p) && p.folder == selectedPackFolder; }))
+        selectedPackFolder = juce::File();
+
+    for (const auto& pack : packs)
     {
-        if (PresetBrowserComponent::Impl::isHiddenBrowserPack (pack) || owner.manager.isProtectedPack (pack))
+        if (! eligible (pack))
             continue;
         auto card = std::make_unique<PackChoiceButton> (*this, pack);
         if (selectedPackFolder == juce::File())
@@ -73,6 +82,7 @@ void SavePackSelectionOverlay::rebuildPackCards()
 
     if (cardViewport.getWidth() > 0)
         layOutCards();
+    repaint();
 }
 
 void SavePackSelectionOverlay::hide()

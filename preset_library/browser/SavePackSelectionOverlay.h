@@ -23,7 +23,7 @@ public:
 
     // Shows the cards for saving `name`; false (and nothing shown) when no pack can take it.
     bool openFor (const juce::String& name);
-    // Rebuilds the cards from the library's packs; chooses the first when none is chosen.
+    // Rebuilds the cards from the library's packs; chooses the first when no listed pack is chosen.
     void rebuildPackCards();
     // Hides the overlay and forgets the name, the choice and the cards.
     void hide();

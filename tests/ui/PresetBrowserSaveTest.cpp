@@ -171,11 +171,11 @@ TEST_F (PresetBrowserSave, ReservedNamesAreRefusedAndThePromptComesBackWithTheNa
 {
     makeLibrary ({ "Alpha" });
     const struct { const char* typed; const char* message; } cases[] = {
-        { "init", "\"init\" is the name of the initial preset. Please choose another name." },
-        { " INIT ", "\"INIT\" is the name of the initial preset. Please choose another name." },
-        { "Init", "\"Init\" is the name of the initial preset. Please choose another name." },
-        { ".", "\".\" cannot be used as a preset name. Please choose another name." },
-        { "..", "\"..\" cannot be used as a preset name. Please choose another name." },
+        { "init", "\"init\" is reserved for the initial preset." },
+        { " INIT ", "\"INIT\" is reserved for the initial preset." },
+        { "Init", "\"Init\" is reserved for the initial preset." },
+        { ".", "\".\" cannot be used as a preset name." },
+        { "..", "\"..\" cannot be used as a preset name." },
     };
     const auto filesBefore = presetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true).size();
     for (const auto& c : cases)
@@ -272,6 +272,37 @@ TEST_F (PresetBrowserSave, ManyPacksScrollAndTheLastCardCanBeChosen)
     EXPECT_TRUE (presetsFolder.getChildFile ("Pack 15").getChildFile ("Deep.tovo").existsAsFile());
 }
 
+TEST_F (PresetBrowserSave, CardsFollowPacksMadeOrRemovedWhileTheOverlayIsOpen)
+{
+    const struct { const char* what; std::function<void (PresetManager&)> change; std::vector<std::string> cards; const char* chosen; } cases[] = {
+        { "a pack made", [] (PresetManager& m) { m.createPack ("Delta"); }, { "Alpha", "Beta", "Delta" }, "Beta" },
+        { "the chosen pack removed", [] (PresetManager& m) { for (const auto& p : m.getPacks()) if (p.name == "Beta") { m.deletePack (p); return; } },
+          { "Alpha" }, "Alpha" },
+    };
+    for (const auto& c : cases)
+    {
+        makeLibrary ({ "Alpha", "Beta" });
+        pressSave();
+        typeName ("Fresh");
+        MouseSynth mouse (*browser);
+        mouse.click (centreOf (card (1)));
+
+        c.change (*manager);
+        EXPECT_TRUE (overlay().isVisible()) << c.what;
+        EXPECT_EQ (cardNames(), c.cards) << c.what;
+        EXPECT_EQ (overlay().getSelectedPackFolder(), pack (c.chosen)->folder) << c.what;
+        EXPECT_EQ (overlay().getPresetName(), "Fresh");
+
+        pressOverlayButton (overlay().saveButton);
+        EXPECT_TRUE (presetsFolder.getChildFile (c.chosen).getChildFile ("Fresh.tovo").existsAsFile()) << c.what;
+
+        browser.reset();
+        manager.reset();
+        presetsFolder.deleteRecursively();
+        settingsFolder.deleteRecursively();
+    }
+}
+
 TEST_F (PresetBrowserSave, WithoutAUserPackAMessageOffersToCreateOne)
 {
     makeLibrary ({});
@@ -279,7 +310,7 @@ TEST_F (PresetBrowserSave, WithoutAUserPackAMessageOffersToCreateOne)
     EXPECT_FALSE (overlay().isVisible());
     ASSERT_TRUE (dialog().isVisible());
     EXPECT_EQ (dialog().getTitle(), "No pack to save in");
-    EXPECT_EQ (dialog().getMessage(), "Presets are saved in your own packs, and there is none yet. Create a pack first?");
+    EXPECT_EQ (dialog().getMessage(), "Presets are saved in your own packs. Create one first?");
     EXPECT_EQ (dialog().actionButton.getName(), "create");
     EXPECT_TRUE (dialog().cancelButton.isVisible());
 }
@@ -299,9 +330,9 @@ TEST_F (PresetBrowserSave, AFailedSaveSaysSo)
 {
     const struct { const char* what; std::function<void (const juce::File& alpha, PresetManager&)> breakIt; const char* message; } cases[] = {
         { "a folder where the file goes", [] (const juce::File& alpha, PresetManager&) { alpha.getChildFile ("Fresh.tovo").createDirectory(); },
-          "\"Fresh\" could not be saved in \"Alpha\": the pack's folder cannot be written." },
-        { "the pack removed", [] (const juce::File& alpha, PresetManager& m) { alpha.deleteRecursively(); m.reloadDatabase(); },
-          "The pack \"Alpha\" no longer exists, so \"Fresh\" was not saved." },
+          "The pack \"Alpha\" cannot be written to." },
+        { "the pack's folder removed elsewhere", [] (const juce::File& alpha, PresetManager&) { alpha.deleteRecursively(); },
+          "The pack \"Alpha\" no longer exists." },
     };
     for (const auto& c : cases)
     {
@@ -317,6 +348,8 @@ TEST_F (PresetBrowserSave, AFailedSaveSaysSo)
         EXPECT_EQ (dialog().getMessage(), c.message) << c.what;
         EXPECT_FALSE (presetsFolder.getChildFile ("Alpha").getChildFile ("Fresh.tovo").existsAsFile()) << c.what;
         EXPECT_EQ (presetRow ("Fresh"), nullptr);
+        if (! presetsFolder.getChildFile ("Alpha").exists())
+            EXPECT_EQ (pack ("Alpha"), nullptr) << "the lists are rescanned";
 
         browser.reset();
         manager.reset();

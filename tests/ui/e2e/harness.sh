@@ -25,6 +25,12 @@
 #   harness_wait_near COMMAND VALUE TOLERANCE [SECONDS]   ... until it answers a number near VALUE
 #   ui_expect_near ACTUAL EXPECTED TOLERANCE MESSAGE
 #   ui_fail MESSAGE                          screenshot into the artifacts folder, log, exit 1
+#   ui_factory_data HARNESS_BIN [LABEL]      a fresh data folder with the generated factory
+#                                            content installed: UI_DATA (for --data), UI_PACKS
+#                                            (its preset packs); removed at exit
+#   browser_box                              (--editor) reads where the browser panel's
+#                                            1200 x 1310 box lies in the window; then
+#   browser_point BX BY | browser_click BX BY  a point of that box in design units of the window
 #   ui_embedded_window W H                   the X window of that size inside the harness
 #                                            window (a hosted plug-in's own editor)
 #
@@ -153,6 +159,40 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
+    [ -z "${UI_DATA:-}" ] || rm -rf "$UI_DATA"
+}
+
+ui_factory_data()
+{
+    local harness_bin=$1 label=${2:-flow}
+    local build_dir factory_tool content
+    build_dir="$(cd "$(dirname "$harness_bin")/../.." && pwd)"
+    factory_tool="$build_dir/resources/factorygen/vortelle_factory"
+    content="$build_dir/factory/content"
+    [ -x "$factory_tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($factory_tool, $content)"
+
+    UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-$label.XXXXXX")"
+    UI_PACKS="$UI_DATA/TOVO Audio/presets/Vortelle"
+    trap _harness_stop_all EXIT
+    XDG_DATA_HOME="$UI_DATA" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
+}
+
+browser_box()
+{
+    read -r _BROWSER_K _BROWSER_X _BROWSER_Y <<<"$(harness_cmd browserbox)"
+}
+
+browser_point()
+{
+    awk -v bx="$1" -v by="$2" -v k="$_BROWSER_K" -v tx="$_BROWSER_X" -v ty="$_BROWSER_Y" -v s="$HARNESS_SCALE" \
+        'BEGIN { printf "%.1f %.1f\n", (bx * k + tx) / s, (by * k + ty) / s }'
+}
+
+browser_click()
+{
+    local p
+    p=$(browser_point "$1" "$2")
+    ui_click "${p% *}" "${p#* }"
 }
 
 _ui_focus()

@@ -25,6 +25,8 @@
 #include "tests/ui/harness/HarnessProtocol.h"
 #include "tests/ui/harness/HarnessRegistry.h"
 #include "tests/ui/harness/HarnessSession.h"
+#include "preset_library/browser/PresetBrowserImpl.h"
+#include "preset_library/browser/PresetCell.h"
 #include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <iostream>
@@ -193,6 +195,40 @@ int main (int argc, char** argv)
             protocol.addCommand ("dirty", [editor] (const juce::String&)
             {
                 return HarnessProtocol::ok (editor->presetManager.isDirty() ? "yes" : "no");
+            });
+            // The browser's dialog: the title of the message shown, "none" when none is.
+            protocol.addCommand ("browserdialog", [editor] (const juce::String&)
+            {
+                const auto& panel = editor->presetBrowser.getBody().confirmCancelPanel;
+                return HarnessProtocol::ok (panel.isVisible() ? panel.getTitle() : juce::String ("none"));
+            });
+            // The save overlay's pack cards, the chosen one marked with "*"; "hidden" when closed.
+            protocol.addCommand ("savecards", [editor] (const juce::String&)
+            {
+                const auto& overlay = editor->presetBrowser.getBody().savePackSelectionOverlay;
+                if (! overlay.isVisible())
+                    return HarnessProtocol::ok ("hidden");
+                juce::StringArray cards;
+                for (const auto& card : overlay.getCards())
+                    cards.add (card->packName + (card->isChosen() ? "*" : ""));
+                return HarnessProtocol::ok (cards.joinIntoString (","));
+            });
+            // The preset row the browser marks as current and shows: its name, then a point at
+            // its left edge, halfway down, in the panel's 1200 x 1310 box; "none" when no such
+            // row is in sight.
+            protocol.addCommand ("browserrow", [editor] (const juce::String&)
+            {
+                auto& browser = editor->presetBrowser;
+                auto& list = browser.getBody().presetList;
+                for (const auto& row : list.getRows())
+                    if (const auto* cell = dynamic_cast<const plain_preset_manager::gui::presets::PresetCell*> (row.get()))
+                        if (! cell->isPackHeader() && cell->isCurrent() && list.getViewArea().contains (cell->getBounds()))
+                        {
+                            const auto area = browser.getLocalArea (cell, cell->getLocalBounds());
+                            return HarnessProtocol::ok (cell->getPreset()->name + " " + juce::String (area.getX() + 4) + " "
+                                                        + juce::String (area.getCentreY()));
+                        }
+                return HarnessProtocol::ok ("none");
             });
         }
 

@@ -7,14 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
 harness_bin="$1"
-build_dir="$(cd "$(dirname "$harness_bin")/../.." && pwd)"
-factory_tool="$build_dir/resources/factorygen/vortelle_factory"
-content="$build_dir/factory/content"
-[ -x "$factory_tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($factory_tool, $content)"
-
-data="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-editor-presets.XXXXXX")"
-trap 'rm -rf "$data"' EXIT
-XDG_DATA_HOME="$data" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
+ui_factory_data "$harness_bin" editor-presets
+data="$UI_DATA"
 
 harness_start "$harness_bin" --editor --data "$data"
 [ "$(harness_cmd size)" = "652 885" ] || ui_fail "first window $(harness_cmd size)"
@@ -24,22 +18,19 @@ bar_y=171
 burger_x=2475
 next_x=2681
 
-# A point of the browser panel's own 1200 x 1310 box, in design units of the window.
-read -r box_k box_x box_y <<<"$(harness_cmd browserbox)"
-box_point()
-{
-    awk -v bx="$1" -v by="$2" -v k="$box_k" -v tx="$box_x" -v ty="$box_y" -v s="$HARNESS_SCALE" \
-        'BEGIN { printf "%.1f %.1f\n", (bx * k + tx) / s, (by * k + ty) / s }'
-}
+browser_box
 
 start_preset=$(harness_cmd preset)
 start_sound=$(harness_cmd get Pitch)
 [ -n "$start_preset" ] || ui_fail "no start preset"
+# A loaded machine may show the window a moment before it has painted it.
+ui_wait_for 10 '[ "$(ui_brightness "$(ui_pixel 57 2819)")" -gt 10 ]' || ui_fail "the window shows nothing at (57, 2819)"
 lit=$(ui_pixel 57 2819)
 
 # The browser button opens the panel over the veil.
 ui_click "$burger_x" "$bar_y"
-harness_wait browser shown 5
+# A loaded machine can take seconds to deliver a click.
+harness_wait browser shown 20
 # The window repaints when it gets to it: a busy machine may show the veil a little later.
 ui_wait_for 5 '[ "$(ui_brightness "$(ui_pixel 57 2819)")" -lt "$(( $(ui_brightness "$lit") * 6 / 10 ))" ]' \
     || ui_fail "the veil does not dim the window: $lit before, $(ui_pixel 57 2819) under the veil"
@@ -49,7 +40,7 @@ ui_screenshot "$UI_ARTIFACTS/browser.png"
 # it, its row third): the first row below it that loads something else.
 loaded=""
 for row in 3 4 5 6; do
-    read -r rx ry <<<"$(box_point 600 $((160 + 44 * row + 22)))"
+    read -r rx ry <<<"$(browser_point 600 $((160 + 44 * row + 22)))"
     ui_double_click "$rx" "$ry"
     if ui_wait_for 5 '[ "$(harness_cmd browser)" = hidden ]'; then
         loaded=$(harness_cmd preset)

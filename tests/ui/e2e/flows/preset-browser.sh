@@ -7,14 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
 harness_bin="$1"
-build_dir="$(cd "$(dirname "$harness_bin")/../.." && pwd)"
-factory_tool="$build_dir/resources/factorygen/vortelle_factory"
-content="$build_dir/factory/content"
-[ -x "$factory_tool" ] && [ -d "$content" ] || ui_fail "factory content not built ($factory_tool, $content)"
-
-data="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-browser.XXXXXX")"
-trap 'rm -rf "$data"' EXIT
-XDG_DATA_HOME="$data" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
+ui_factory_data "$harness_bin" browser
+data="$UI_DATA"
 
 # A user pack with two presets to delete from, next to the factory packs.
 user_pack="$data/TOVO Audio/presets/Vortelle/My Sketches"
