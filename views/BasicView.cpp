@@ -7,6 +7,13 @@
 
 namespace
 {
+// A shape file that could not be written is said so; the curve itself is untouched.
+void showSaveFailure (const juce::Result& result)
+{
+    if (result.failed())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The graph was not saved", result.getErrorMessage());
+}
+
 constexpr juce::uint32 lightIcon = 0xffdadada; // (218,218,218)
 constexpr juce::uint32 darkIcon = 0xff2c2c2c;  // (44,44,44)
 
@@ -47,6 +54,8 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       dryDisplay (p.dryFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesOutlined),
       wetDisplay (p.wetFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesFilled),
       graphFramingImage (viewGlob.assets.graphFramingBackground(), viewGlob.assets.graphFramingBackground_Light(), viewGlob),
+      graphToolbar (p.shapeBrowserModel, p, viewGlob, [&p] { p.openGraphFileSaver (showSaveFailure); }),
+      graphShapePopup (p.shapeBrowserModel, viewGlob),
       profilePopup (p.modeBrowserModel, viewGlob),
       profileBar (p.modeBrowserModel, viewGlob),
       presetPopup (p.presetBrowserModel, viewGlob),
@@ -101,6 +110,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     }
 
     graphPanel.addExtraPayload (&graphToolbar, 160);
+    graphToolbar.setPopupComponent (&graphShapePopup);
     addChildComponent (graphShapePopup);
 
     addAndMakeVisible (presetBar);

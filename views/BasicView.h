@@ -23,11 +23,12 @@
 #include "views/ModesPopup.h"
 #include "views/FormulaEditor.h"
 #include "views/FormulaEditorWKnobs.h"
-#include "views/PendingSlot.h"
+#include "views/GraphPresetBrowserPopup.h"
 #include "views/SettingsPopup.h"
 #include "views/XYWaveformVisualizer.h"
 #include "views/SimplePresetView.h"
 #include "views/TempPresetPopup.h"
+#include "views/TimeWarpManagementIcons.h"
 
 #include <memory>
 #include <optional>
@@ -78,8 +79,8 @@ public:
     XYWaveformVisualizer dryDisplay;
     XYWaveformVisualizer wetDisplay;
     ThemeSpecificImage graphFramingImage;
-    PendingSlot graphToolbar { "graphToolbar" };
-    PendingSlot graphShapePopup { "graphShapePopup" };
+    TimeWarpManagementIcons graphToolbar;
+    GraphPresetBrowserPopup graphShapePopup;
     std::vector<std::unique_ptr<AnimatedKnobWName>> knobs;
     ModesPopup profilePopup;
     SimplePresetView profileBar;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/MessagePump.h"
+#include "tests/ui/support/MouseSynth.h"
 #include "tests/ui/support/PaintedImage.h"
 
 #include "core/PluginProcessor.h"
@@ -65,6 +66,9 @@ TEST_F (BasicViewFixture, LaysEveryPartOutOnTheDesignBox)
         { "lock toggle", view->lockToggleButton, { 3065, 0, 92, 342 } },
         { "graph panel", view->graphPanel, { 0, 342, 3728, 2404 } },
         { "graph framing", view->graphFramingImage, { 0, 342, 3728, 2194 } },
+        // The graph panel's 160-unit payload strip above its slider row, reaching 36 up over
+        // the graph's bottom margin.
+        { "graph toolbar", view->graphToolbar, { 0, 2340, 3728, 196 } },
         { "preset popup", view->presetPopup, { 1114, 266, 1808, 2434 } },
         { "maker's logo mark", view->makerLogoMark, { 2980, 2401, 611, 65 } },
         { "graph-shape popup", view->graphShapePopup, { 0, 2532, 1863, 2182 } },
@@ -94,7 +98,7 @@ TEST_F (BasicViewFixture, LaysEveryPartOutOnTheDesignBox)
         { "settings popup", view->settingsPopup, { 2648, 342, 1043, 800 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.c.getBounds(), c.expected) << c.what;
+        EXPECT_EQ (view->getLocalArea (&c.c, c.c.getLocalBounds()), c.expected) << c.what;
 }
 
 TEST_F (BasicViewFixture, TheThemeRecoloursTheIconsAndSwapsTheTogglePictures)
@@ -304,4 +308,52 @@ TEST_F (BasicViewFixture, TheBarsOpenTheirPopupsInPlaceAndTheProfileBarIsOffered
     EXPECT_NE (std::find (view->lockables.begin(), view->lockables.end(), &view->profileBar), view->lockables.end());
     EXPECT_EQ (view->profileBar.lockToggle.getParentComponent(), view.get());
     EXPECT_EQ (view->profileBar.lockToggle.getBounds(), juce::Rectangle<int> (2495 + 1213 / 2 - 80, 2750 + 75 - 80, 160, 160));
+}
+
+TEST_F (BasicViewFixture, TheToolbarRowUnderTheGraphShowsEveryIcon)
+{
+    // Icons are drawn in (218, 218, 218) on the dark theme; the row's own art has none of it.
+    const PaintedImage painted (*view, 0.5f);
+    auto& toolbar = view->graphToolbar;
+    ASSERT_EQ (toolbar.icons.size(), 6u);
+    for (size_t i = 0; i < toolbar.icons.size(); ++i)
+    {
+        auto* icon = toolbar.icons[i];
+        const auto area = view->getLocalArea (icon, icon->getLocalBounds());
+        EXPECT_GT (countPixelsNear (painted, area, { 218, 218, 218 }, 12), 20) << "icon " << i;
+        EXPECT_TRUE (view->getLocalBounds().contains (area)) << "icon " << i;
+    }
+
+    // The maker's mark sits on the same row, right of the icons.
+    const auto rowArea = view->getLocalArea (&toolbar, toolbar.getLocalBounds());
+    EXPECT_TRUE (rowArea.contains (view->makerLogoMark.getBounds()));
+}
+
+TEST_F (BasicViewFixture, TheShapesButtonOpensThePopupOverTheGraphAndSaveAsksForAShapeFile)
+{
+    MouseSynth mouse (*view);
+    auto& browse = view->graphToolbar.browseButton;
+    const auto browseCentre = view->getLocalArea (&browse, browse.getLocalBounds()).getCentre().toFloat();
+    // A point of the graph panel's slider row that the open popup covers.
+    const juce::Point<float> underPopup (900.0f, 2640.0f);
+    ASSERT_TRUE (view->graphPanel.isParentOf (mouse.targetAt (underPopup)));
+
+    mouse.click (browseCentre);
+    ASSERT_TRUE (view->graphShapePopup.isVisible());
+    EXPECT_TRUE (view->graphShapePopup.isCurrentlyModal (false));
+    EXPECT_EQ (view->graphShapePopup.getBounds(), juce::Rectangle<int> (0, 2532, 1863, 2182));
+    auto* target = mouse.targetAt (underPopup);
+    EXPECT_TRUE (target == &view->graphShapePopup || view->graphShapePopup.isParentOf (target));
+    EXPECT_EQ (PaintedImage (*view, 0.25f).at (1500, 4640), juce::Colour (23, 23, 23)) << "the popup's background";
+
+    view->graphShapePopup.inputAttemptWhenModal(); // a click elsewhere in the window
+    ASSERT_TRUE (pumpUntil ([&] { return ! view->graphShapePopup.isVisible(); }, 2000));
+    EXPECT_TRUE (view->graphPanel.isParentOf (mouse.targetAt (underPopup)));
+
+    juce::StringArray asked;
+    processor->chooseFileToSave = [&] (const juce::String& title, const juce::File&, const juce::String& pattern,
+                                       std::function<void (juce::File)>) { asked.add (title + " " + pattern); };
+    auto& save = view->graphToolbar.saveButton;
+    mouse.click (view->getLocalArea (&save, save.getLocalBounds()).getCentre().toFloat());
+    EXPECT_EQ (asked, juce::StringArray ("Save Your Graph! *.shape"));
 }

@@ -9,6 +9,8 @@ rm -rf "$data"
 config="$data/TOVO Audio/settings/Vortelle/config"
 
 harness_start "$1" --editor --data "$data"
+curve() { harness_cmd state | sed -E 's/.*"timeWarp1": *(\{"points": *\[[^]]*\]\}).*/\1/'; }
+curve_before=$(curve)
 dark_top=$(ui_pixel 2000 40)
 grep -q '"lightTheme": false' "$config" || ui_fail "a fresh config is not dark"
 
@@ -16,10 +18,15 @@ grep -q '"lightTheme": false' "$config" || ui_fail "a fresh config is not dark"
 ui_click 3528 171
 ui_wait_for 30 '[ "$(ui_brightness "$(ui_pixel 2800 420)")" -lt 20 ]' || ui_fail "the settings popup did not open"
 ui_screenshot "$UI_ARTIFACTS/settings.png"
+popup_pixel=$(ui_pixel 2800 420)
 ui_click 3480 562
 harness_wait theme light 30
 ui_wait_for 30 'grep -q "\"lightTheme\": true" "$config"' || ui_fail "config does not hold the light theme"
-ui_click 1000 1500
+# Closed by a click on the empty top bar between the preset bar and the lock, where nothing
+# takes a click: the curve under the popup stays as it was.
+ui_click 2990 171
+ui_wait_for 30 '[ "$(ui_pixel 2800 420)" != "$popup_pixel" ]' || ui_fail "the settings popup did not close"
+[ "$(curve)" = "$curve_before" ] || ui_fail "closing the settings popup changed the curve: $(curve)"
 # The window repaints in the light art in its own time; a busy machine can take seconds.
 light_top=""
 turned_light() { light_top=$(ui_pixel 2000 40); [ "$(ui_brightness "$light_top")" -gt $(( $(ui_brightness "$dark_top") + 30 )) ]; }
