@@ -357,3 +357,56 @@ TEST_F (BasicViewFixture, TheShapesButtonOpensThePopupOverTheGraphAndSaveAsksFor
     mouse.click (view->getLocalArea (&save, save.getLocalBounds()).getCentre().toFloat());
     EXPECT_EQ (asked, juce::StringArray ("Save Your Graph! *.shape"));
 }
+
+TEST_F (BasicViewFixture, TheToolbarSavesTheGraphAndSaysSoWhenTheFileCannotBeWritten)
+{
+    const auto folder = juce::File::createTempFile ("shapes");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto notAFolder = folder.getChildFile ("plain file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+
+    auto alerts = []
+    {
+        juce::StringArray titles;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                titles.add (alert->getName());
+        return titles;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        bool written;
+    };
+    const Case cases[] = {
+        { "a writable file", folder.getChildFile ("mine"), true },
+        { "a file inside a plain file", notAFolder.getChildFile ("mine.shape"), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->chooseFileToSave = [&] (const juce::String&, const juce::File&, const juce::String&,
+                                           std::function<void (juce::File)> onChosen) { onChosen (c.chosen); };
+        view->graphToolbar.saveButton.onClick();
+        pumpMessages (50);
+
+        const auto file = c.chosen.withFileExtension ("shape");
+        EXPECT_EQ (file.existsAsFile(), c.written);
+        if (c.written)
+        {
+            EXPECT_TRUE (alerts().isEmpty());
+            EXPECT_TRUE (file.loadFileAsString().contains ("\"points\""));
+            continue;
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return ! alerts().isEmpty(); }, 2000));
+        EXPECT_EQ (alerts(), juce::StringArray ("The graph was not saved"));
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                alert->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([&] { return alerts().isEmpty(); }, 2000));
+    }
+    folder.deleteRecursively();
+}
