@@ -19,19 +19,16 @@ case "$before" in
     *) ui_fail "the curve does not start with its middle point at (0.5, 0.8): $before" ;;
 esac
 
+# Without a grid the point follows the pointer exactly, so its position tells the drag's end.
+[ "$(harness_cmd get "Graph Quantization")" = 0.000000 ] || ui_fail "the graph starts with a grid"
+middle_y() { curve | grep -o '"y": *[-0-9.e]*' | sed -n 2p | sed -E 's/.*: *//'; }
+
 ui_drag "$(gx 0.5)" "$(gy 0.8)" "$(gx 0.5)" "$(gy 0.35)" 8
-ui_wait_for 30 '[ "$(curve)" != "$before" ]' || ui_fail "dragging the middle point left the curve as it was"
-# The first change may come from an early move of the drag: wait until the last one has landed.
-dragged=""
-curve_settled()
-{
-    local first
-    first=$(curve)
-    sleep 0.2
-    dragged=$(curve)
-    [ "$dragged" = "$first" ]
-}
-ui_wait_for 30 curve_settled || ui_fail "the curve kept changing after the drag"
+# The window hears the moves in its own time and the curve changes with the first of them; a
+# quiet spell proves nothing on a loaded machine. Wait for the last move (the release comes
+# right after it, and before any later key).
+ui_wait_for 30 '_ui_near "$(middle_y)" 0.35 0.01' || ui_fail "the dragged point did not arrive at 0.35: $(curve)"
+dragged=$(curve)
 ui_screenshot "$UI_ARTIFACTS/dragged.png"
 
 ui_key ctrl+z
