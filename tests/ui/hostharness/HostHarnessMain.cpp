@@ -10,7 +10,7 @@
 // (tests/ui/README.md).
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include "tests/host/HostedPluginLoader.h"
 #include "tests/ui/harness/HarnessAudioThread.h"
@@ -85,6 +85,36 @@ juce::String parameterList (juce::AudioPluginInstance& plugin)
     }
     return juce::JSON::toString (juce::var (list), true, 6);
 }
+// JUCE 7.0.5's LV2 host shows the plug-in's window inside an XEmbedComponent of its own on the
+// desktop, which fills the editor. Its X windows and its size are kept in step by events from two
+// X connections, the host's and the plug-in's, and under load it can miss one: seen here as the
+// component staying 1 x 1 while the window around it is the editor's size, or the component
+// having the editor's size while its X window stays 1 x 1. Either way the plug-in's window,
+// drawn inside it, is never seen. The harness gives the component the editor's size and pushes
+// that to its X windows, as a host's resize would.
+class EmbeddedWindowRefit : private juce::Timer
+{
+public:
+    explicit EmbeddedWindowRefit (juce::Component& e) : editor (e) { startTimerHz (5); }
+    ~EmbeddedWindowRefit() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i)))
+            {
+                if (embedded->getWidth() != editor.getWidth() || embedded->getHeight() != editor.getHeight())
+                    embedded->setSize (editor.getWidth(), editor.getHeight());
+                embedded->updateEmbeddedBounds();
+            }
+        }
+    }
+
+    juce::Component& editor;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -154,11 +184,15 @@ int main (int argc, char** argv)
             return HarnessCommandTable::ok (juce::String (editorPointer->getWidth()) + " " + juce::String (editorPointer->getHeight()));
         });
 
+        std::unique_ptr<EmbeddedWindowRefit> refit;
+        if (formatName == "LV2")
+            refit = std::make_unique<EmbeddedWindowRefit> (*editorPointer);
         HarnessSession session (*window, commands);
         audio.start();
         session.run (position);
 
         // As hosts close a plug-in: the editor first, then the audio, then the instance.
+        refit.reset();
         window->setVisible (false);
         window.reset();
         audio.stop();
