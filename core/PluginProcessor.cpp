@@ -693,6 +693,8 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
     const bool startDry = bypassParameter->get() || historyClearPos >= 0;
     bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
+
+    prepared.store (true, std::memory_order_release);
 }
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -742,6 +744,14 @@ void GranularEffectAudioProcessor::readPlayHead()
 void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool forceBypass)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // A host may render before prepareToPlay: there is no history and no work buffer yet, and
+    // sizing them here would allocate on the audio thread.
+    if (! prepared.load (std::memory_order_acquire))
+    {
+        buffer.clear();
+        return;
+    }
 
     readPlayHead();
 
@@ -881,6 +891,7 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
 {
     wetPathRan = false;
     historyClearPos = 0;
+    historyClearEnd = juce::jmax (circularBuffer.getWrittenLength(), ngTimeWarp.getWrittenLength());
 
     circularBuffer.resetAnalysisState();
 
@@ -895,26 +906,29 @@ void GranularEffectAudioProcessor::advanceBypassHistoryClear()
     if (historyClearPos < 0)
         return;
 
+    // Only what was written since the rings were made or last cleared can hold sound. The
+    // slices go from the top down, so the rings' written lengths come down with them.
     const int pos = historyClearPos;
-    const int historyLength = circularBuffer.getLength();
-    const int warpLength = ngTimeWarp.getLength();
+    const int total = historyClearEnd;
 
-    if (pos < historyLength)
-        circularBuffer.clearRange (pos, juce::jmin (historyLength - pos, historyClearSlice));
     if (pos == 0)
         ngTimeWarp.resetWriteIndex();
-    if (pos < warpLength)
-        ngTimeWarp.clearRange (pos, juce::jmin (warpLength - pos, historyClearSlice));
+    if (pos < total)
+    {
+        const int top = total - pos;
+        const int bottom = juce::jmax (0, top - historyClearSlice);
+        circularBuffer.clearRange (bottom, top - bottom);
+        ngTimeWarp.clearRange (bottom, top - bottom);
+    }
 
     // Grains still sounding from before the bypass would otherwise resume on the silent history.
     const int grainsLeft = grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock);
 
-    const int total = juce::jmax (historyLength, warpLength);
     const int next = pos + historyClearSlice;
     if (next < total)
         historyClearPos = next;
     else
-        historyClearPos = grainsLeft > 0 ? total : -1;
+        historyClearPos = grainsLeft > 0 ? juce::jmax (total, 1) : -1;
 }
 
 //==============================================================================

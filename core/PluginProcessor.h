@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 #include "core/DummyProcessor.h"
 #include "core/LinearRamp.h"
 #include "core/ModeUtils.h"
@@ -106,6 +108,7 @@ public:
     const std::vector<float>& getWetPhaseBuffer() const noexcept { return wetPhaseBuffer; }
 
     int getHistoryClearPosition() const noexcept { return historyClearPos; }
+    int getHistoryClearEnd() const noexcept { return historyClearEnd; }
     const LinearRamp& getBypassRamp() const noexcept { return bypassRamp; }
 
     // User content folders, created at construction when missing. The presets catalogue's
@@ -252,7 +255,9 @@ private:
     PresetDirtyTimer presetDirtyTimer { *this };
     int editorWidth = 0, editorHeight = 0;
     int historyClearPos = -1;
+    int historyClearEnd = 0; // the rings' written length when the clearing began
     bool wetPathRan = false;
+    std::atomic<bool> prepared { false };
     std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
 
 public:

@@ -168,7 +168,8 @@ CircularBuffer::CircularBuffer (TimeInfo& info, MPF& limiterPreGain, MPF& limite
       safetyHighpass (info),
       limiter (info, &limiterPreGain, &limiterThreshold)
 {
-    prepare (info.sampleRate);
+    // The rings wait for the rate prepare() gives: a ring made here at a guessed rate would be
+    // thrown away at once, and a host may load many instances it never plays.
 }
 
 int CircularBuffer::lengthForSampleRate (int sampleRate) noexcept
@@ -190,9 +191,14 @@ void CircularBuffer::prepare (int sampleRate)
     {
         // Zeroed by the allocator: the pages of a large block stay unmapped until audio writes
         // them, so an instance costs its history only as far as the history has been filled.
+        // Both rings are released before either is made again, so a change of rate never holds
+        // the old and the new history at once.
+        liveBuffer.setSize (0, 0);
+        feedbackBuffer.setSize (0, 0);
         liveBuffer.setSize (2, newLength, false, true);
         feedbackBuffer.setSize (2, newLength, false, true);
         length = newLength;
+        liveWritten = feedbackWritten = 0;
         resetAnalysisState();
     }
 
@@ -221,6 +227,9 @@ double CircularBuffer::wrapPosition (double position) const noexcept
 
 double CircularBuffer::wrapInto (double position, double ringLength) noexcept
 {
+    if (! (ringLength > 0.0))
+        return 0.0;
+
     // fmod is exact; only a negative remainder needs the length added, and that sum may round
     // up to the length itself.
     double wrapped = std::fmod (position, ringLength);
@@ -246,9 +255,10 @@ void CircularBuffer::noteFurthestTap (double furthestTap) noexcept
 void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
 {
     liveBufferStartIndex = writeIndex;
+    chunkStartSample = samplesFed;
 
     const int n = input.getNumSamples();
-    if (n <= 0 || input.getNumChannels() == 0)
+    if (n <= 0 || input.getNumChannels() == 0 || length <= 0)
         return;
 
     if (! (balance > 0.0f)) balance = std::isnan (balance) ? 0.5f : 0.0f;
@@ -264,30 +274,49 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
     float* feedbackLeft = feedbackBuffer.getWritePointer (0);
     float* feedbackRight = feedbackBuffer.getWritePointer (1);
 
+    // Once every feedback write has been heard the feedback ring is silent, and the input goes
+    // in alone: no sum with zeros, and no pages of the feedback ring touched.
+    const bool feedbackDue = samplesFed < feedbackHeardBy;
+
     int w = writeIndex;
     for (int done = 0; done < n;)
     {
         const int run = std::min (n - done, length - w);
 
-        for (int j = 0; j < run; ++j)
+        if (feedbackDue)
         {
-            const float l = inLeft[done + j];
-            const float r = inRight[done + j];
-            liveLeft[w + j] = (std::isfinite (l) ? l * c : 0.0f) + feedbackLeft[w + j];
-            liveRight[w + j] = (std::isfinite (r) ? r * s : 0.0f) + feedbackRight[w + j];
-        }
+            for (int j = 0; j < run; ++j)
+            {
+                const float l = inLeft[done + j];
+                const float r = inRight[done + j];
+                liveLeft[w + j] = (std::isfinite (l) ? l * c : 0.0f) + feedbackLeft[w + j];
+                liveRight[w + j] = (std::isfinite (r) ? r * s : 0.0f) + feedbackRight[w + j];
+            }
 
-        // Consumed: the next lap must not hear this feedback again.
-        std::memset (feedbackLeft + w, 0, sizeof (float) * (size_t) run);
-        std::memset (feedbackRight + w, 0, sizeof (float) * (size_t) run);
+            // Consumed: the next lap must not hear this feedback again.
+            std::memset (feedbackLeft + w, 0, sizeof (float) * (size_t) run);
+            std::memset (feedbackRight + w, 0, sizeof (float) * (size_t) run);
+        }
+        else
+        {
+            for (int j = 0; j < run; ++j)
+            {
+                const float l = inLeft[done + j];
+                const float r = inRight[done + j];
+                liveLeft[w + j] = std::isfinite (l) ? l * c : 0.0f;
+                liveRight[w + j] = std::isfinite (r) ? r * s : 0.0f;
+            }
+        }
 
         done += run;
         w += run;
+        liveWritten = std::max (liveWritten, w);
         if (w == length)
             w = 0;
     }
 
     writeIndex = w;
+    samplesFed += n;
 }
 
 void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySamples, double feedback)
@@ -301,6 +330,9 @@ void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySam
         return;
 
     const float gain = clampFeedback (feedback);
+    if (length <= 0 || (gain == 0.0f && samplesFed >= feedbackHeardBy))
+        return; // silence onto a silent ring
+
     const int delay = std::clamp (delaySamples, std::min (n, length), length);
 
     const float* sumLeft = grainSum.getReadPointer (0);
@@ -309,6 +341,11 @@ void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySam
     float* feedbackRight = feedbackBuffer.getWritePointer (1);
 
     int k = ringIndex ((int64_t) liveBufferStartIndex + delay);
+    if (k + n > length)
+        feedbackWritten = length;
+    else
+        feedbackWritten = std::max (feedbackWritten, k + n);
+
     for (int i = 0; i < n; ++i)
     {
         const float l = sumLeft[i], r = sumRight[i];
@@ -317,10 +354,17 @@ void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySam
         if (++k == length)
             k = 0;
     }
+
+    // The input reaches the last of these samples delay + n - 1 samples after this chunk began.
+    if (gain != 0.0f)
+        feedbackHeardBy = std::max (feedbackHeardBy, chunkStartSample + delay + n);
 }
 
 bool CircularBuffer::isSilentAt (int64_t index) const noexcept
 {
+    if (length <= 0)
+        return true;
+
     const int i = ringIndex (index);
     return std::abs (liveBuffer.getSample (0, i)) <= silenceThreshold
         && std::abs (liveBuffer.getSample (1, i)) <= silenceThreshold;
@@ -328,7 +372,7 @@ bool CircularBuffer::isSilentAt (int64_t index) const noexcept
 
 bool CircularBuffer::isSilentRange (int64_t first, int64_t count) const noexcept
 {
-    if (count <= 0)
+    if (count <= 0 || length <= 0)
         return true;
 
     const float* left = liveBuffer.getReadPointer (0);
@@ -531,7 +575,7 @@ void CircularBuffer::copyRing (const float* ring, int64_t first, int count, floa
 double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double position, double pitch, double time,
                                                 double grainLength, double quality, bool useBest)
 {
-    if (! usablePosition (position) || state.voiceIndex < 0 || state.voiceIndex >= numVoices)
+    if (! usablePosition (position) || state.voiceIndex < 0 || state.voiceIndex >= numVoices || length <= 0)
         return position;
 
     double result = wrapPosition (position);
@@ -617,6 +661,10 @@ void CircularBuffer::resetAnalysisState() noexcept
 {
     writeIndex = 0;
     liveBufferStartIndex = 0;
+    samplesFed = chunkStartSample = 0;
+    // With the write position back at 0, whatever feedback the ring holds is heard within its
+    // written length.
+    feedbackHeardBy = feedbackWritten;
     dcOffsetRemoval.reset();
     safetyHighpass.reset();
     limiter.reset();
@@ -630,7 +678,20 @@ void CircularBuffer::clearRange (int start, int count) noexcept
     if (end <= first)
         return;
 
-    for (auto* ring : { &liveBuffer, &feedbackBuffer })
-        for (int ch = 0; ch < ring->getNumChannels(); ++ch)
-            juce::FloatVectorOperations::clear (ring->getWritePointer (ch, (int) first), (int) (end - first));
+    // Past what has been written a ring still holds the allocator's zeros: clearing there
+    // would only make its pages resident.
+    const auto clearRing = [first, end] (juce::AudioBuffer<float>& ring, int& written)
+    {
+        const auto stop = std::min<int64_t> (end, written);
+        if (stop > first)
+            for (int ch = 0; ch < ring.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::clear (ring.getWritePointer (ch, (int) first), (int) (stop - first));
+        if (end >= written)
+            written = std::min (written, (int) first);
+    };
+
+    clearRing (liveBuffer, liveWritten);
+    clearRing (feedbackBuffer, feedbackWritten);
+    if (feedbackWritten == 0)
+        feedbackHeardBy = 0;
 }

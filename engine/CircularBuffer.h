@@ -10,6 +10,7 @@
 #include "engine/Shapes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -42,9 +43,14 @@ public:
     static int lengthForSampleRate (int sampleRate) noexcept;
 
     // Message thread, audio stopped (prepareToPlay): sizes the rings and the search scratch for
-    // the rate. A new length starts from a cleared history; the same length keeps it.
+    // the rate. A new length starts from a cleared history; the same length keeps it. Until the
+    // first call there are no rings (length 0): feeding does nothing and every read is silent.
     void prepare (int sampleRate);
     int getLength() const noexcept { return length; }
+
+    // How many samples from the start of the rings may hold anything but zeros: the rest was
+    // never written since the rings were made or cleared.
+    int getWrittenLength() const noexcept { return std::max (liveWritten, feedbackWritten); }
 
     // Writes one chunk of input (balance 0.5: both channels at 0.7071; 1: right only), adding
     // the feedback due at those positions and zeroing it there, so it is heard exactly once.
@@ -96,7 +102,8 @@ public:
     // History clearing, audio thread: back to the starting analysis state (indices, cleaning
     // blocks, correlation caches); the rings are cleared separately, a range at a time.
     void resetAnalysisState() noexcept;
-    // Clears samples [start, start + count) of both rings, clipped to the ring.
+    // Clears samples [start, start + count) of both rings, clipped to the ring. A range that
+    // reaches the written length lowers it to start: clearing from the top down brings it to 0.
     void clearRange (int start, int count) noexcept;
 
     const juce::AudioBuffer<float>& getLiveBuffer() const noexcept { return liveBuffer; }
@@ -125,6 +132,11 @@ private:
     int writeIndex = 0;
     int liveBufferStartIndex = 0;
     int64_t readsAheadOfInput = 0;
+    int liveWritten = 0, feedbackWritten = 0;
+
+    // Input samples fed since the analysis state was reset, the count at the current chunk's
+    // start, and the count by which the input has heard every feedback written with a gain.
+    int64_t samplesFed = 0, chunkStartSample = 0, feedbackHeardBy = 0;
 
     // Contiguous copies of the correlation windows, sized by prepare().
     std::vector<float> referenceScratch, candidateScratch, productScratch;

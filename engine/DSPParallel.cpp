@@ -37,41 +37,64 @@ void DSPParallel::render (juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     const int channels = juce::jmin (2, buffer.getNumChannels());
 
-    for (size_t b = 0; b < branches.size(); ++b)
+    // A stereo buffer is the first branch's own: once the other branches have their copies of
+    // the input it renders there in place, and the others are added to it in branch order,
+    // which is the order of the sum over separate buffers.
+    const bool firstInPlace = buffer.getNumChannels() == 2 && ! branches.empty();
+    const size_t firstCopied = firstInPlace ? 1 : 0;
+
+    for (size_t b = firstCopied; b < branches.size(); ++b)
     {
         auto& branch = *branchBuffers[b];
         // Shorter sub-blocks reuse the existing allocation, so the audio thread never allocates.
         branch.setSize (2, n, false, false, true);
-        branch.clear();
 
+        // Only channels the copy does not fill are cleared: a clear before a copy is work the
+        // copy undoes.
         for (int ch = 0; ch < channels; ++ch)
             branch.copyFrom (ch, 0, buffer, ch, 0, n);
+        for (int ch = channels; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (branch.getWritePointer (ch), n);
+    }
 
-        branches[b]->render (branch);
+    if (firstInPlace)
+    {
+        branches[0]->render (buffer);
+        applyGain (buffer, 0);
+    }
 
-        const float target = gainFunction ((int) b);
-        const float start = lastGains[b];
-
-        if (n > 0)
-        {
-            const float step = (target - start) / (float) n;
-
-            for (int ch = 0; ch < branch.getNumChannels(); ++ch)
-            {
-                auto* data = branch.getWritePointer (ch);
-                for (int k = 0; k < n; ++k)
-                    data[k] *= start + (float) k * step;
-            }
-        }
-
-        lastGains[b] = target;
+    for (size_t b = firstCopied; b < branches.size(); ++b)
+    {
+        branches[b]->render (*branchBuffers[b]);
+        applyGain (*branchBuffers[b], b);
     }
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
+        if (! firstInPlace)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
 
-        for (auto& branch : branchBuffers)
-            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), branch->getReadPointer (ch), n);
+        for (size_t b = firstCopied; b < branches.size(); ++b)
+            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), branchBuffers[b]->getReadPointer (ch), n);
+    }
+}
+
+void DSPParallel::applyGain (juce::AudioBuffer<float>& branch, size_t b)
+{
+    const int n = branch.getNumSamples();
+    const float target = gainFunction ((int) b);
+    const float start = lastGains[b];
+    lastGains[b] = target;
+
+    // A gain held at 1 multiplies every sample by exactly 1.
+    if (n <= 0 || (start == 1.0f && target == 1.0f))
+        return;
+
+    const float step = (target - start) / (float) n;
+    for (int ch = 0; ch < juce::jmin (2, branch.getNumChannels()); ++ch)
+    {
+        auto* data = branch.getWritePointer (ch);
+        for (int k = 0; k < n; ++k)
+            data[k] *= start + (float) k * step;
     }
 }

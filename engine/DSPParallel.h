@@ -17,6 +17,7 @@ public:
 
 private:
     void sizeBuffers (int maximumBlockSize);
+    void applyGain (juce::AudioBuffer<float>& branch, size_t branchIndex);
 
     std::vector<DSPProcess*> branches;
     std::function<float (int)> gainFunction;

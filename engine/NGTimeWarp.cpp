@@ -10,7 +10,7 @@
 NGTimeWarp::NGTimeWarp (TimeInfo& info, Formula* curve, MPF& lengthBeats, MPF& onOff)
     : timeInfo (info), formula (curve), lengthParameter (lengthBeats), onOffParameter (onOff)
 {
-    prepare (44100);
+    // The ring waits for the rate prepare() gives; until then the block passes its input.
 }
 
 int NGTimeWarp::lengthForSampleRate (int sampleRate) noexcept
@@ -25,10 +25,13 @@ void NGTimeWarp::prepare (int sampleRate)
     if (newLength == length)
         return;
 
-    // Zeroed by the allocator, which leaves the untouched pages unmapped.
+    // Zeroed by the allocator, which leaves the untouched pages unmapped. The old ring goes
+    // first, so the two are never held at once.
+    history.setSize (0, 0);
     history.setSize (2, newLength, false, true);
     length = newLength;
     writeIndex = 0;
+    written = 0;
 }
 
 void NGTimeWarp::clearRange (int start, int count) noexcept
@@ -38,8 +41,13 @@ void NGTimeWarp::clearRange (int start, int count) noexcept
     if (count <= 0)
         return;
 
-    for (int ch = 0; ch < history.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::clear (history.getWritePointer (ch, start), count);
+    // Past the written length the ring still holds the allocator's zeros.
+    const int stop = std::min (start + count, written);
+    if (stop > start)
+        for (int ch = 0; ch < history.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (history.getWritePointer (ch, start), stop - start);
+    if (start + count >= written)
+        written = std::min (written, start);
 }
 
 double NGTimeWarp::getMaximumDelay() const noexcept
@@ -97,6 +105,8 @@ void NGTimeWarp::render (juce::AudioBuffer<float>& chunk)
     const double maxDelay = getMaximumDelay();
     const double ringLength = (double) length;
     double ppq = std::isfinite (timeInfo.ppqPosition) ? timeInfo.ppqPosition : 0.0;
+
+    written = writeIndex + n >= length ? length : std::max (written, writeIndex + n);
 
     for (int i = 0; i < n; ++i)
     {

@@ -27,8 +27,11 @@ public:
 
     void render (juce::AudioBuffer<float>& chunk) override;
 
-    // The history clearing's share, a slice at a time.
+    // The history clearing's share, a slice at a time. The ring has no samples until prepare();
+    // it may hold sound only in its first getWrittenLength() samples, and a cleared range that
+    // reaches that length lowers it to the range's start.
     int getLength() const noexcept { return length; }
+    int getWrittenLength() const noexcept { return written; }
     void clearRange (int start, int count) noexcept;
     void resetWriteIndex() noexcept { writeIndex = 0; }
     int getWriteIndex() const noexcept { return writeIndex; }
@@ -46,4 +49,5 @@ private:
     juce::AudioBuffer<float> history;
     int length = 0;
     int writeIndex = 0;
+    int written = 0;
 };

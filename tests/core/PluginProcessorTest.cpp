@@ -294,7 +294,9 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
     testsignals::fillNoise (block, 2);
-    processor.processBlock (block, midi);
+    constexpr int blocksBefore = 200; // about 2 s: several slices to clear
+    for (int i = 0; i < blocksBefore; ++i)
+        processor.processBlock (block, midi);
 
     processor.bypassParameter->setValueNotifyingHost (1.0f);
     int blocks = 0;
@@ -307,6 +309,7 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
 
     // Switching bypass off does not bring the wet path back while the clearing runs.
     processor.bypassParameter->setValueNotifyingHost (0.0f);
+    const int written = processor.getHistoryClearEnd();
     int slices = 1;
     while (processor.getHistoryClearPosition() >= 0)
     {
@@ -315,10 +318,15 @@ TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathO
         ++slices;
         ASSERT_LT (slices, 1000);
     }
-    // The history holds 20 s at any rate: one slice of 16384 samples per block.
-    const int length = processor.circularBuffer.getLength();
-    EXPECT_EQ (length, 960000);
-    EXPECT_EQ (slices, (length + 16383) / 16384);
+    // One slice of 16384 samples per block, over what the input wrote before the bypass, not
+    // the whole 20 s: the rest of the rings was never written.
+    EXPECT_EQ (processor.circularBuffer.getLength(), 960000);
+    EXPECT_EQ (written, (blocks + blocksBefore) * 512);
+    EXPECT_EQ (slices, (written + 16383) / 16384);
+    EXPECT_EQ (processor.circularBuffer.getWrittenLength(), 0);
+    const auto& live = processor.circularBuffer.getLiveBuffer();
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (live.getMagnitude (ch, 0, live.getNumSamples()), 0.0f);
 
     processor.processBlock (block, midi);
     EXPECT_TRUE (processor.getBypassRamp().isMoving());
@@ -526,4 +534,42 @@ TEST (PluginProcessor, HistoryClearingReturnsEveryLiveGrainToItsPool)
     EXPECT_EQ (dynamic_cast<FreqShiftProcess&> (*processes[4]).pool.numFree(), 500u);
     EXPECT_EQ (dynamic_cast<MovingBiquadProcess&> (*processes[5]).pool.numFree(), 500u);
     EXPECT_EQ (dynamic_cast<AmpProcess&> (*processes[6]).pool.numFree(), 500u);
+}
+
+// A host may render, save or open the window before prepareToPlay; the histories are made only
+// there, at the rate it gives.
+TEST (PluginProcessor, BeforePrepareHoldsNoHistoryAndRendersSilence)
+{
+    GranularEffectAudioProcessor processor;
+    EXPECT_EQ (processor.circularBuffer.getLength(), 0);
+    EXPECT_EQ (processor.ngTimeWarp.getLength(), 0);
+
+    struct Case
+    {
+        int channels, samples;
+    };
+    for (const auto c : { Case { 2, 512 }, Case { 1, 100 }, Case { 2, 4096 }, Case { 2, 0 } })
+    {
+        juce::AudioBuffer<float> block (c.channels, c.samples);
+        testsignals::fillNoise (block, 5);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        processor.processBlockBypassed (block, midi);
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ (block.getMagnitude (ch, 0, c.samples), 0.0f) << c.channels << " x " << c.samples;
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.circularBuffer.getLength(), 960000);
+    EXPECT_EQ (processor.ngTimeWarp.getLength(), 240000);
+    juce::AudioBuffer<float> block (2, 512);
+    testsignals::fillNoise (block, 6);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.circularBuffer.getWrittenLength(), 512);
 }

@@ -19,6 +19,7 @@ struct WarpRig
     explicit WarpRig (double beats = 1.0, double bpm = 120.0)
     {
         timeInfo.sampleRate = 44100;
+        warp.prepare (44100);
         timeInfo.bpm = bpm;
         timeInfo.ppqPosition = 0.0;
         parameters.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);

@@ -6,6 +6,9 @@
 #include "engine/DSPParallel.h"
 #include "tests/support/TestSignals.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 struct Recorder : DSPProcess
@@ -109,4 +112,138 @@ TEST (SignalChain, FixedDelayResetForgetsWhatItHeld)
     buffer.clear();
     delay.render (buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 4), 0.0f);
+}
+
+namespace
+{
+// The parallel sum written plainly: every branch renders a cleared two-channel buffer holding a
+// copy of the input, is scaled by its ramped gain, and the output is zeroed and the branches
+// added to it in order.
+struct PlainParallel
+{
+    std::vector<DSPProcess*> branches;
+    std::function<float (int)> gainFunction;
+    std::vector<float> lastGains;
+
+    PlainParallel (std::vector<DSPProcess*> b, std::function<float (int)> g) : branches (std::move (b)), gainFunction (std::move (g))
+    {
+        for (size_t i = 0; i < branches.size(); ++i)
+            lastGains.push_back (gainFunction ((int) i));
+    }
+
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        const int n = buffer.getNumSamples();
+        const int channels = juce::jmin (2, buffer.getNumChannels());
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (size_t b = 0; b < branches.size(); ++b)
+        {
+            juce::AudioBuffer<float> branch (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    branch.setSample (ch, i, ch < channels ? buffer.getSample (ch, i) : 0.0f);
+            branches[b]->render (branch);
+
+            const float target = gainFunction ((int) b), start = lastGains[b];
+            const float step = (target - start) / (float) n;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < n; ++k)
+                    branch.setSample (ch, k, branch.getSample (ch, k) * (start + (float) k * step));
+            lastGains[b] = target;
+            outputs.push_back (branch);
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                float sum = 0.0f;
+                for (auto& o : outputs)
+                    sum += o.getSample (ch, i);
+                buffer.setSample (ch, i, sum);
+            }
+    }
+};
+
+// Remembers its last input and mixes the left channel into the right one, so a branch that got
+// a wrong copy, stale samples or an unzeroed right channel shows it.
+struct Smear : DSPProcess
+{
+    float previous[2] = {};
+    void render (juce::AudioBuffer<float>& buffer) override
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float l = left[i];
+            left[i] = 0.75f * l + 0.25f * previous[0];
+            previous[0] = l;
+            if (right != nullptr)
+            {
+                const float r = right[i];
+                right[i] = 0.5f * r + 0.125f * previous[1] + 0.25f * l;
+                previous[1] = r;
+            }
+        }
+    }
+};
+
+struct BranchSet
+{
+    Smear smear;
+    DSPFixedIntegerDelay delay { 5 };
+    DSPGain gain;
+    PassThrough identity;
+
+    BranchSet() { gain.gain = -3.0f; }
+
+    std::vector<DSPProcess*> first (int count)
+    {
+        const std::vector<DSPProcess*> all { &smear, &delay, &gain, &identity };
+        return { all.begin(), all.begin() + count };
+    }
+};
+}
+
+// The sum renders its first branch in place and clears nothing a copy fills: every output
+// sample equals the plain sum's, for one to four branches, stereo and mono buffers, gains held
+// at 1 and gains that ramp, and sub-blocks of every length.
+TEST (SignalChain, ParallelGivesThePlainSumOfSeparateBranchBuffers)
+{
+    struct Case
+    {
+        int branches, channels;
+        bool rampedGains;
+    };
+    const Case cases[] = { { 1, 2, false }, { 2, 2, false }, { 2, 2, true }, { 3, 2, true },
+                           { 4, 2, false }, { 2, 1, false }, { 3, 1, true } };
+    constexpr int lengths[] = { 256, 1, 100, 17, 256, 255 };
+
+    for (const auto& c : cases)
+    {
+        int block = 0;
+        const auto gains = [&] (int branch)
+        {
+            return c.rampedGains ? 0.25f + 0.5f * (float) ((block + branch) % 3) : 1.0f;
+        };
+        BranchSet mine, reference;
+        DSPParallel parallel (mine.first (c.branches), gains);
+        PlainParallel plain (reference.first (c.branches), gains);
+        parallel.prepare (256);
+
+        for (int round = 0; round < 12; ++round, ++block)
+        {
+            const int n = lengths[round % 6];
+            juce::AudioBuffer<float> a (c.channels, n);
+            testsignals::fillNoise (a, (uint32_t) round + 1);
+            juce::AudioBuffer<float> b (a);
+            parallel.render (a);
+            plain.render (b);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
+                        << c.branches << " branches, " << c.channels << " channels, block " << round << ", sample " << i;
+        }
+    }
 }
