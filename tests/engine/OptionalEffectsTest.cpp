@@ -551,11 +551,16 @@ TEST (FreqShiftProcess, GivesExactlyTheChannelByChannelResult)
         }
 }
 
-TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
+// A static centre keeps the library's solve and gives the reference to the bit; a moving one
+// solves its sections with the run solver, whose few units in the last place may turn a float
+// rounding the other way now and then: within a millionth of the output's peak.
+TEST (MovingBiquadProcess, AgreesWithTheSampleBySampleResult)
 {
     struct Setting { double centre, q, movement, skew; int stages; double mix, gain; };
     for (const auto& c : { Setting { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.0 }, Setting { 0.3, 0.7, 0.6, 1.3, 8, 0.7, 0.2 },
-                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 } })
+                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 },
+                           Setting { 0.6, 8.0, 0.0, 1.5, 6, 1.0, 0.1 }, Setting { 0.9, 2.0, 0.5, 0.0, 5, 1.0, 0.1 },
+                           Setting { 0.2, 0.5, 0.3, -0.7, 2, 0.5, 0.3 } })
     {
         SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement);
         TimeInfo info;
@@ -585,7 +590,21 @@ TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
             juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), 2, block * 256, 256);
             mb.process (w);
         }
-        expectIdentical (b, expected);
+
+        if (c.movement == 0.0)
+        {
+            expectIdentical (b, expected);
+            continue;
+        }
+        float peak = 0.0f, worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                peak = std::max (peak, std::abs (expected.getSample (ch, i)));
+                worst = std::max (worst, std::abs (b.getSample (ch, i) - expected.getSample (ch, i)));
+            }
+        EXPECT_GT (peak, 0.01f);
+        EXPECT_LE (worst, 1e-6f * peak);
     }
 }
 
