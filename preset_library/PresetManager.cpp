@@ -1316,6 +1316,8 @@ bool PresetManager::importPackArchives (const juce::Array<juce::File>& archives,
         report ({}, "there is no room to unpack the archives");
         return false;
     }
+    if (callbacks.onWorkFolder)
+        callbacks.onWorkFolder (workFolder);
 
     auto budget = PackArchiveReader::maxTotalBytes;
     std::vector<PendingPackImport> pending;

@@ -72,6 +72,9 @@ public:
         // entries of an archive left out, and a pack picture refused. Called synchronously
         // during the import or the answer that continues it.
         std::function<void (const juce::String& name, const juce::String& reason)> onPackSkipped;
+        // The folder this import unpacks into, told as soon as it is made, so that the caller
+        // can tell its own work from another instance's. The import removes it when it ends.
+        std::function<void (const juce::File& workFolder)> onWorkFolder;
     };
 
     PresetManager (Options options,

@@ -4,6 +4,9 @@
 #include "preset_library/browser/BrowserFont.h"
 #include "preset_library/browser/PackCell.h"
 #include "preset_library/browser/PresetCell.h"
+#include "preset_library/LibraryFiles.h"
+#include "preset_library/PackFiles.h"
+#include "preset_library/PresetLibraryHelpers.h"
 
 namespace plain_preset_manager::gui::presets
 {
@@ -76,6 +79,22 @@ PresetBrowserComponent::Impl::Impl (PresetBrowserComponent& o, PresetManager& m)
     deleteButton.setComponentID ("presetDeleteB");
 
     openUrl = [] (const juce::URL& url) { juce::Thread::launch ([url] { url.launchInDefaultBrowser(); }); };
+    launchChooser = [this] (const ChooserRequest& request, ChooserAnswer answer)
+    {
+        // One chooser at a time: a new one ends the previous one, whose answer never comes.
+        fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory, request.patterns, true, false, nullptr);
+        auto* chooser = fileChooser.get();
+        juce::Component::SafePointer<Impl> body (this);
+        chooser->launchAsync (request.flags, [body, chooser, answer = std::move (answer)] (const juce::FileChooser& c)
+        {
+            const auto files = c.getResults();
+            if (body == nullptr)
+                return;
+            answer (files);
+            if (body != nullptr && body->fileChooser.get() == chooser)
+                body->fileChooser.reset();
+        });
+    };
 
     importButton.onClick = [this] { importPacks(); };
     createPackButton.onClick = [this] { showCreatePackDialog(); };
@@ -122,7 +141,9 @@ PresetBrowserComponent::Impl::~Impl()
 {
     removeMouseListener (this);
     manager.removeListener (this);
-    // Questions still open answer "cancel" while the body is whole.
+    // Questions still open answer "cancel" while the body is whole; an import's question ends
+    // its import instead of moving on to packs nobody will be asked about.
+    closing = true;
     confirmCancelPanel.dismissAll();
     fileChooser.reset();
     packList.clearRows();
@@ -794,5 +815,375 @@ void PresetBrowserComponent::Impl::savePresetInto (const juce::String& name, con
     if (! manager.savePreset (name, *pack, overwrite))
         confirmCancelPanel.showInfo ("Preset not saved",
                                      "The pack \"" + packName + "\" cannot be written to.", {}, "ok");
+}
+
+//==============================================================================
+namespace
+{
+using plain_preset_manager::presets::childFile;
+using plain_preset_manager::presets::existsNoFollow;
+using plain_preset_manager::presets::isFolderNoFollow;
+using plain_preset_manager::presets::sanitiseFileName;
+
+constexpr const char* archiveExtension = ".ztovo";
+
+juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+// The file the library writes for a chosen archive name: the extension is always ".ztovo".
+juce::File archiveFileFor (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().equalsIgnoreCase (archiveExtension))
+        return chosen;
+    return chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension() + archiveExtension);
+}
+}
+
+// One import this browser started: the folder it unpacks into, and the question it waits on
+// (expired when none is open).
+struct PresetBrowserComponent::Impl::OwnImport
+{
+    juce::Array<juce::File> workFolders;
+    std::weak_ptr<void> openQuestion;
+    int reports = 0;
+};
+
+void PresetBrowserComponent::Impl::showPackMessage (const juce::String& title, const juce::String& message)
+{
+    confirmCancelPanel.showInfo (title, message, {}, "ok");
+}
+
+void PresetBrowserComponent::Impl::showPackGone (const juce::String& name)
+{
+    showPackMessage ("Pack not found", quoted (name) + " no longer exists on disk. The list has been refreshed.");
+    // After the click that found it has returned: the rescan rebuilds the card that was clicked.
+    juce::MessageManager::callAsync ([body = juce::Component::SafePointer<Impl> (this)]
+    {
+        if (body != nullptr)
+            body->manager.reloadDatabase();
+    });
+}
+
+juce::String PresetBrowserComponent::Impl::whyPackNameIsRefused (const juce::String& name, const PackInfo* renamed) const
+{
+    const auto trimmed = name.trim();
+    if (trimmed == "." || trimmed == "..")
+        return quoted (trimmed) + " cannot be a pack name. Please choose another one.";
+
+    const auto& options = manager.getOptions();
+    const auto folderName = sanitiseFileName (trimmed);
+    for (const auto& candidate : { trimmed, folderName })
+    {
+        const auto folded = candidate.toLowerCase();
+        if ((options.initPresetName.trim().isNotEmpty() && folded == options.initPresetName.trim().toLowerCase())
+            || folded == "sequencer" || folded == "thumbnail" || folded == "thumbnails"
+            || plain_preset_manager::presets::indexOfPackNameIgnoreCase (options.protectedPackNames, candidate) >= 0)
+            return quoted (trimmed) + " is a reserved name. Please choose another one.";
+    }
+
+    const auto renamedFolder = renamed != nullptr ? renamed->folder : juce::File();
+    for (const auto& p : manager.getPacks())
+        if (p.folder != renamedFolder && p.folder.getFileName().equalsIgnoreCase (folderName))
+            return "A pack named " + quoted (p.name) + " already exists. Please choose another name.";
+
+    // A folder the browser does not list (or a file) may hold the name too.
+    const auto target = childFile (options.presetsFolder, folderName);
+    if (target != juce::File() && target != renamedFolder && existsNoFollow (target))
+        return "The presets folder already holds an item named " + quoted (folderName) + ". Please choose another name.";
+    return {};
+}
+
+void PresetBrowserComponent::Impl::showCreatePackDialog()
+{
+    juce::Component::SafePointer<Impl> body (this);
+    confirmCancelPanel.showTextInput ("Create preset pack", "Type the pack name", {}, "create",
+                                      [body] (const juce::String& text)
+                                      {
+                                          if (body == nullptr || text.isEmpty())
+                                              return;
+                                          if (const auto why = body->whyPackNameIsRefused (text, nullptr); why.isNotEmpty())
+                                          {
+                                              body->showPackMessage ("Pack not created", why);
+                                              return;
+                                          }
+                                          if (! body->manager.createPack (text) && body != nullptr)
+                                              body->showPackMessage ("Pack not created", quoted (text) + " could not be created: the presets folder or the library's settings file cannot be written.");
+                                      },
+                                      {});
+}
+
+void PresetBrowserComponent::Impl::showRenamePackDialog (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack))
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+
+    juce::Component::SafePointer<Impl> body (this);
+    const auto folder = pack.folder;
+    confirmCancelPanel.showTextInput ("Rename preset pack", "Type the new pack name", pack.name, "rename",
+                                      [body, folder] (const juce::String& text)
+                                      {
+                                          if (body == nullptr || text.isEmpty())
+                                              return;
+                                          const auto* p = body->findPackByFolder (folder);
+                                          if (p == nullptr || sanitiseFileName (text) == folder.getFileName())
+                                              return;
+                                          const auto oldName = p->name;
+                                          if (const auto why = body->whyPackNameIsRefused (text, p); why.isNotEmpty())
+                                          {
+                                              body->showPackMessage ("Pack not renamed", why);
+                                              return;
+                                          }
+                                          if (! body->manager.renamePack (*p, text) && body != nullptr)
+                                              body->showPackMessage ("Pack not renamed", quoted (oldName) + " could not be renamed: its folder or the library's settings file cannot be written.");
+                                      },
+                                      {});
+}
+
+void PresetBrowserComponent::Impl::deletePack (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack))
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+    if (! existsNoFollow (pack.folder))
+    {
+        showPackGone (pack.name);
+        return;
+    }
+
+    juce::Component::SafePointer<Impl> body (this);
+    const auto copy = pack;
+    confirmCancelPanel.showConfirm ("Delete pack " + pack.name, "Are you sure you want to delete this preset pack?", "delete",
+                                    [body, copy]
+                                    {
+                                        if (body == nullptr)
+                                            return;
+                                        const bool deleted = body->manager.deletePack (copy);
+                                        if (body == nullptr)
+                                            return;
+                                        body->selectedPackIndex = 0;
+                                        if (! deleted || existsNoFollow (copy.folder))
+                                            body->showPackMessage ("Pack not deleted",
+                                                                   existsNoFollow (copy.folder)
+                                                                       ? quoted (copy.name) + " was not deleted completely: some of its files are write-protected."
+                                                                       : quoted (copy.name) + " was deleted, but the library's settings file cannot be written.");
+                                        body->packList.repaint();
+                                    },
+                                    {});
+}
+
+void PresetBrowserComponent::Impl::choosePackImage (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack))
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+
+    juce::Component::SafePointer<Impl> body (this);
+    const auto folder = pack.folder;
+    const auto name = pack.name;
+    launchChooser ({ "Choose pack image", juce::File(), "*.png;*.jpg;*.jpeg",
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles },
+                   [body, folder, name] (const juce::Array<juce::File>& files)
+                   {
+                       if (body == nullptr || files.isEmpty())
+                           return;
+                       const auto image = files.getFirst();
+                       if (! image.existsAsFile() || ! folder.isDirectory())
+                           return;
+                       const auto* p = body->findPackByFolder (folder);
+                       if (p == nullptr)
+                           return;
+                       if (! body->manager.setPackThumbnail (*p, image) && body != nullptr)
+                           body->showPackMessage ("Pack picture not changed",
+                                                  quoted (image.getFileName()) + " was not used for " + quoted (name)
+                                                      + ". Choose a PNG or JPEG of at most 4096 x 4096 pixels and 16 MiB.");
+                   });
+}
+
+void PresetBrowserComponent::Impl::exportPack (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack))
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+    if (! isFolderNoFollow (pack.folder))
+    {
+        showPackGone (pack.name);
+        return;
+    }
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto initial = childFile (documents, pack.name);
+    initial = initial != juce::File() ? initial.withFileExtension (archiveExtension) : documents;
+
+    juce::Component::SafePointer<Impl> body (this);
+    const auto folder = pack.folder;
+    const auto name = pack.name;
+    launchChooser ({ "Export preset pack", initial, juce::String ("*") + archiveExtension,
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting },
+                   [body, folder, name] (const juce::Array<juce::File>& files)
+                   {
+                       if (body == nullptr)
+                           return;
+                       if (files.isEmpty() || files.getFirst() == juce::File())
+                       {
+                           body->removeOwnWorkFolders();
+                           return;
+                       }
+
+                       // The chooser asked about the name it was given; a different file the
+                       // extension leads to is asked about here.
+                       const auto chosen = files.getFirst();
+                       const auto archive = archiveFileFor (chosen);
+                       if (archive != chosen && existsNoFollow (archive))
+                       {
+                           body->confirmCancelPanel.showConfirm ("Export preset pack",
+                                                                 quoted (archive.getFileName()) + " already exists. Do you want to replace it?",
+                                                                 "replace",
+                                                                 [body, folder, name, archive]
+                                                                 {
+                                                                     if (body != nullptr)
+                                                                         body->exportPackTo (folder, name, archive);
+                                                                 },
+                                                                 {});
+                           return;
+                       }
+                       body->exportPackTo (folder, name, archive);
+                   });
+}
+
+void PresetBrowserComponent::Impl::exportPackTo (const juce::File& folder, const juce::String& name, const juce::File& archive)
+{
+    const auto* p = findPackByFolder (folder);
+    if (p == nullptr || ! isFolderNoFollow (folder))
+    {
+        showPackGone (name);
+        return;
+    }
+    if (! manager.exportPackToArchive (*p, archive))
+        showPackMessage ("Pack not exported", quoted (name) + " could not be written to " + quoted (archive.getFileName())
+                                                  + ". Nothing was replaced there.");
+}
+
+void PresetBrowserComponent::Impl::importPacks()
+{
+    juce::Component::SafePointer<Impl> body (this);
+    launchChooser ({ "Import preset packs", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                     juce::String ("*") + archiveExtension,
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::canSelectMultipleItems },
+                   [body] (const juce::Array<juce::File>& files)
+                   {
+                       if (body == nullptr)
+                           return;
+                       if (files.isEmpty())
+                       {
+                           body->removeOwnWorkFolders();
+                           return;
+                       }
+
+                       auto& runs = body->ownImports;
+                       runs.erase (std::remove_if (runs.begin(), runs.end(), [] (const std::shared_ptr<OwnImport>& r)
+                                                   {
+                                                       return r->openQuestion.expired()
+                                                           && std::none_of (r->workFolders.begin(), r->workFolders.end(), existsNoFollow);
+                                                   }),
+                                   runs.end());
+                       auto run = std::make_shared<OwnImport>();
+                       runs.push_back (run);
+                       if (body->manager.importPackArchives (files, body->makeImportCallbacks (run)))
+                           return;
+
+                       // Reports of this import are posted; this check comes after them.
+                       juce::MessageManager::callAsync ([body, run]
+                       {
+                           if (body != nullptr && run->reports == 0)
+                               body->showPackMessage ("Import preset pack", "No preset pack of this plugin was found in the chosen files.");
+                       });
+                   });
+}
+
+PresetManager::ImportCallbacks PresetBrowserComponent::Impl::makeImportCallbacks (std::shared_ptr<OwnImport> run)
+{
+    // Every report and question reaches the dialog queue from a posted message, in the order
+    // the import made them: a rejected pack's message before the question that follows it.
+    juce::Component::SafePointer<Impl> body (this);
+    PresetManager::ImportCallbacks callbacks;
+
+    callbacks.onWorkFolder = [run] (const juce::File& folder) { run->workFolders.add (folder); };
+
+    // The library calls this from a message of its own, posted before its first question:
+    // posting once more would put the message behind that question.
+    callbacks.onPackRejected = [body, run] (const juce::String& packName)
+    {
+        ++run->reports;
+        if (body != nullptr)
+            body->confirmCancelPanel.showInfo ("Import preset pack",
+                                               "The preset pack " + quoted (packName.replace ("_unzipped", {}))
+                                                   + " you are trying to import does not belong to this plugin.",
+                                               {}, "continue");
+    };
+
+    callbacks.onPackSkipped = [body, run] (const juce::String& packName, const juce::String& reason)
+    {
+        ++run->reports;
+        juce::MessageManager::callAsync ([body, packName, reason]
+        {
+            if (body == nullptr)
+                return;
+            const auto text = packName.isNotEmpty() ? "Preset pack " + quoted (packName.replace ("_unzipped", {})) + ": " + reason + "."
+                                                    : "The import stopped: " + reason + ".";
+            body->showPackMessage ("Import preset pack", text);
+        });
+    };
+
+    callbacks.askOverwrite = [body, run] (const juce::String& packName, std::function<void (bool)> answer)
+    {
+        ++run->reports;
+        auto holder = std::make_shared<std::function<void (bool)>> (std::move (answer));
+        run->openQuestion = holder;
+        juce::MessageManager::callAsync ([body, packName, holder]
+        {
+            // Gone: the holder dies unanswered, which ends the import.
+            if (body == nullptr)
+                return;
+            body->confirmCancelPanel.showConfirm (
+                "Import preset pack",
+                "You are importing the preset pack " + quoted (packName) + " which is already present on your system. Do you want to overwrite it?",
+                "continue",
+                [holder] { (*holder) (true); },
+                [body, holder]
+                {
+                    if (body != nullptr && ! body->closing)
+                        (*holder) (false);
+                });
+        });
+    };
+    return callbacks;
+}
+
+void PresetBrowserComponent::Impl::removeOwnWorkFolders()
+{
+    const auto operations = manager.getTemporaryOperationsFolder();
+    for (auto it = ownImports.begin(); it != ownImports.end();)
+    {
+        const auto& run = **it;
+        if (! run.openQuestion.expired())
+        {
+            ++it;
+            continue;
+        }
+        for (const auto& folder : run.workFolders)
+            if (folder.getParentDirectory() == operations && existsNoFollow (folder))
+                folder.deleteRecursively (false);
+        it = ownImports.erase (it);
+    }
 }
 }

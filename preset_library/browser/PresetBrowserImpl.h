@@ -12,6 +12,7 @@
 #include "preset_library/browser/SvgButton.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -81,9 +82,6 @@ public:
     void togglePackActiveLater (const PackInfo& pack);
 
     // Flows that open dialogs or file choosers; built with the pack and save flows.
-    void showCreatePackDialog() {}
-    void importPacks() {}
-
     // The save flow: a name prompt, then a pack card for each pack the user may write to, then
     // the save, after asking before a preset of the same name is replaced. Refused names, no
     // pack to save in and a failed save each say so in the dialog panel.
@@ -91,10 +89,35 @@ public:
     void savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder);
     // Why a preset may not take this (trimmed) name; empty when it may.
     juce::String whyPresetNameIsRefused (const juce::String& name) const;
-    void showRenamePackDialog (const PackInfo&) {}
-    void choosePackImage (const PackInfo&) {}
-    void exportPack (const PackInfo&) {}
-    void deletePack (const PackInfo&) {}
+
+    // Pack flows: each asks through the dialog panel or a file chooser, makes one library call
+    // and says so when the library refused or failed. Work done after an answer finds its pack
+    // again by folder, because the library may have rescanned in between.
+    void showCreatePackDialog();
+    void showRenamePackDialog (const PackInfo& pack);
+    void deletePack (const PackInfo& pack);
+    void choosePackImage (const PackInfo& pack);
+    void exportPack (const PackInfo& pack);
+    void importPacks();
+
+    // Why a pack may not take this name (reserved, hidden by the browser, or taken by another
+    // pack); empty when it may. `renamed` is the pack being renamed, null on create.
+    juce::String whyPackNameIsRefused (const juce::String& name, const PackInfo* renamed) const;
+
+    // What the browser asks of a file chooser.
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File initialFileOrDirectory;
+        juce::String patterns;
+        int flags = 0;
+    };
+    // The chosen files, empty when the chooser was cancelled. Called at most once, on the
+    // message thread, after the launch has returned.
+    using ChooserAnswer = std::function<void (const juce::Array<juce::File>& files)>;
+    // Every chooser of the browser opens through here. The default keeps a native chooser in
+    // `fileChooser`; tests put their own in its place.
+    std::function<void (const ChooserRequest&, ChooserAnswer)> launchChooser;
 
     // Opens a web page; the default asks the system's browser from a short thread of its own.
     std::function<void (const juce::URL&)> openUrl;
@@ -151,6 +174,20 @@ private:
     // The last row load: which file, and whether it loaded.
     juce::String lastRowLoadFile;
     bool lastRowLoadSucceeded = false;
+
+    // The pack flows' pieces.
+    struct OwnImport;
+    void showPackMessage (const juce::String& title, const juce::String& message);
+    void showPackGone (const juce::String& name);
+    void exportPackTo (const juce::File& folder, const juce::String& name, const juce::File& archive);
+    PresetManager::ImportCallbacks makeImportCallbacks (std::shared_ptr<OwnImport> run);
+    // Removes the work folders of this browser's own imports that have ended; another
+    // instance's, and one still waiting for an answer, stay.
+    void removeOwnWorkFolders();
+
+    std::vector<std::shared_ptr<OwnImport>> ownImports;
+    // Set while the body goes away: a question it can no longer show ends its import.
+    bool closing = false;
 
 };
 }
