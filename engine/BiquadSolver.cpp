@@ -19,6 +19,31 @@ SectionTerms termsFor (double sampleRate, double frequency, double q) noexcept
     return { alpha, 1.0 / (1.0 + alpha), std::cos (w) };
 }
 
+// sin and cos of w for 0 <= w <= pi, the only angles the solver makes (the frequency stays at or
+// below 0.49 of the rate): w is brought to within pi/4 of a multiple of pi/2 (a two-part pi/2,
+// so the reduction is exact to double precision) and the kernels are the classic minimax ones,
+// good to about one unit in the last place. Written without branches so the loop vectorises.
+inline void sinCosUpToPi (double w, double& sine, double& cosine) noexcept
+{
+    constexpr double twoOverPi = 6.36619772367581382433e-01;
+    constexpr double halfPiHigh = 1.57079632673412561417e+00;
+    constexpr double halfPiLow = 6.07710050650619224932e-11;
+    const double quadrant = (double) (int) (w * twoOverPi + 0.5);
+    const double r = (w - quadrant * halfPiHigh) - quadrant * halfPiLow;
+    const double z = r * r;
+
+    const double s = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03
+                       + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06
+                       + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const double c = 1.0 - 0.5 * z + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03
+                       + z * (2.48015872894767294178e-05 + z * (-2.75573143513906633035e-07
+                       + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+
+    // quadrant 0: (s, c); 1: (c, -s); 2: (-s, -c)
+    sine = quadrant == 0.0 ? s : (quadrant == 1.0 ? c : -s);
+    cosine = quadrant == 0.0 ? c : (quadrant == 1.0 ? -s : -c);
+}
+
 bool usableRate (double sampleRate) noexcept
 {
     return sampleRate > 0.0 && std::isfinite (sampleRate);
@@ -66,3 +91,35 @@ BiquadCoefficients BiquadSolver::solve (BiquadType type, double sampleRate, doub
     return r;
 }
 
+
+void BiquadSolver::solveBandPassRun (double sampleRate, const float* frequencies, double q, int n,
+                                     double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    if (! usableRate (sampleRate))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            b0[i] = 1.0;
+            b2[i] = a1[i] = a2[i] = 0.0;
+        }
+        return;
+    }
+
+    const double qc = clampRejectingNaN (q, minQ, maxQ);
+    const double top = maxFrequencyRatio * sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        double f = (double) frequencies[i];
+        f = f > minFrequency ? f : minFrequency; // NaN to the lower limit
+        f = f < top ? f : top;
+        const double w = 6.2831853 * f / sampleRate;
+        double sine, cosine;
+        sinCosUpToPi (w, sine, cosine);
+        const double alpha = sine / (2.0 * qc);
+        const double k = 1.0 / (1.0 + alpha);
+        b0[i] = alpha * k;
+        b2[i] = -alpha * k;
+        a1[i] = -2.0 * cosine * k;
+        a2[i] = (1.0 - alpha) * k;
+    }
+}

@@ -16,6 +16,13 @@ public:
     // unknown type. A NaN frequency or Q is taken as the lower limit, never passed on.
     static BiquadCoefficients solve (BiquadType type, double sampleRate, double frequency, double q) noexcept;
 
+    // Band-pass sections for n frequencies at once, for sweeps that need a new section every
+    // sample: b0, b2, a1, a2 of each (b1 is 0), clamped as solve() clamps. The sine and cosine
+    // come from a polynomial over the solver's own range instead of the library's, so the
+    // coefficients agree with solve() to within a few units in the last place, not to the bit.
+    static void solveBandPassRun (double sampleRate, const float* frequencies, double q, int n,
+                                  double* b0, double* b2, double* a1, double* a2) noexcept;
+
     // Clamp that rejects NaN (to the lower limit; std::clamp would let it through). The upper
     // limit is applied last, so it wins when a tiny sample rate puts it below the lower one.
     static double clampRejectingNaN (double v, double lo, double hi) noexcept

@@ -1,5 +1,6 @@
 #include "engine/Rendered_FreqShiftProcess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -24,15 +25,35 @@ std::array<float, Rendered_FreqShiftProcess::taps> makeHilbert() noexcept
 
 const std::array<float, Rendered_FreqShiftProcess::taps> kHilbert = makeHilbert();
 
-// The transformer's output for the frame just stored at `newest`, both channels at once: tap j
-// weighs the input j samples ago, summed in tap order in each lane. Only the even taps are
-// non-zero, and adding exact zeros changes no sum.
-inline Rendered_FreqShiftProcess::FramePair hilbertAt (const Rendered_FreqShiftProcess::FramePair* newest) noexcept
+// Four floats loaded from and stored to any float address.
+using Floats = float __attribute__ ((vector_size (16), aligned (4), __may_alias__));
+constexpr int lanes = 4;
+
+// One channel of a chunk through the transformer and the oscillator: four outputs at a time,
+// each lane summing its own sample's taps in tap order (only the even taps are non-zero, and
+// adding exact zeros changes no sum), so every output is the sample-by-sample sum.
+void shiftChannel (float* io, std::array<float, Rendered_FreqShiftProcess::taps - 1>* history, const float* cosines,
+                   const float* sines, int n) noexcept
 {
-    Rendered_FreqShiftProcess::FramePair sum {};
-    for (int j = 0; j < Rendered_FreqShiftProcess::taps; j += 2)
-        sum += kHilbert[(size_t) j] * newest[-j];
-    return sum;
+    constexpr int past = Rendered_FreqShiftProcess::taps - 1;
+    float line[past + 256 + lanes];
+    std::copy (history->begin(), history->end(), line);
+    std::copy (io, io + n, line + past);
+    std::fill (line + past + n, line + past + n + lanes, 0.0f);
+
+    float out[256 + lanes];
+    for (int i = 0; i < n; i += lanes)
+    {
+        const float* newest = line + past + i;
+        Floats filtered {};
+        for (int j = 0; j < Rendered_FreqShiftProcess::taps; j += 2)
+            filtered += kHilbert[(size_t) j] * *(const Floats*) (newest - j);
+        const Floats delayed = *(const Floats*) (newest - Rendered_FreqShiftProcess::centreTap);
+        *(Floats*) (out + i) = delayed * *(const Floats*) (cosines + i) - filtered * *(const Floats*) (sines + i);
+    }
+
+    std::copy (out, out + n, io);
+    std::copy (line + n, line + n + past, history->begin());
 }
 }
 
@@ -45,7 +66,8 @@ void Rendered_FreqShiftProcess::reset() noexcept
 {
     phase = 0.0;
     writeIndex = 0;
-    history.fill (FramePair {});
+    historyLeft.fill (0.0f);
+    historyRight.fill (0.0f);
 }
 
 void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
@@ -59,12 +81,22 @@ void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
     float* left = window.getWritePointer (0);
     float* right = window.getNumChannels() > 1 ? window.getWritePointer (1) : nullptr;
 
-    // Frame by frame: both channels share one oscillator, which advances once per frame.
-    for (int i = 0; i < n; ++i)
-    {
-        const int w = writeIndex;
-        writeIndex = w + 1 == taps ? 0 : w + 1;
+    // The oscillator turns by `lanes` samples' worth of phase per step.
+    const double stepCos = std::cos (lanes * increment), stepSin = std::sin (lanes * increment);
+    for (int done = 0; done < n; done += chunk)
+        processChunk (left + done, right != nullptr ? right + done : nullptr, std::min (chunk, n - done), increment,
+                      canWrapBySubtraction, stepCos, stepSin);
 
+    writeIndex = (writeIndex + n % taps) % taps;
+}
+
+void Rendered_FreqShiftProcess::processChunk (float* left, float* right, int n, double increment,
+                                              bool canWrapBySubtraction, double stepCos, double stepSin) noexcept
+{
+    // The phase still advances sample by sample, as it always has, so where it stands after the
+    // chunk does not depend on how the grain's windows were cut.
+    const auto advance = [&]
+    {
         phase += increment;
         if (canWrapBySubtraction)
         {
@@ -79,16 +111,42 @@ void Rendered_FreqShiftProcess::process (juce::AudioBuffer<float>& window)
         }
         if (phase < 0.0)
             phase += twoPi;
-        const float c = (float) std::cos (phase);
-        const float s = (float) std::sin (phase);
+    };
 
-        const FramePair frame { left[i], right != nullptr ? right[i] : 0.0f };
-        history[(size_t) w] = history[(size_t) (w + taps)] = frame;
-        const FramePair* newest = history.data() + w + taps;
-        const FramePair out = newest[-centreTap] * c - hilbertAt (newest) * s;
+    // Sine and cosine exactly for the chunk's first `lanes` samples; from there each lane is
+    // turned by the step's rotation, a few units in the last place of double per turn, far below
+    // the float the products are rounded to.
+    double c[lanes] { 1.0, 1.0, 1.0, 1.0 }, s[lanes] {};
+    for (int k = 0; k < std::min (n, lanes); ++k)
+    {
+        advance();
+        c[k] = std::cos (phase);
+        s[k] = std::sin (phase);
+    }
+    for (int i = lanes; i < n; ++i)
+        advance();
 
-        left[i] = out[0];
-        if (right != nullptr)
-            right[i] = out[1];
+    float cosines[chunk + lanes], sines[chunk + lanes];
+    for (int i = 0; i < n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            cosines[i + k] = (float) c[k];
+            sines[i + k] = (float) s[k];
+            const double turnedCos = c[k] * stepCos - s[k] * stepSin;
+            s[k] = s[k] * stepCos + c[k] * stepSin;
+            c[k] = turnedCos;
+        }
+
+    shiftChannel (left, &historyLeft, cosines, sines, n);
+    if (right != nullptr)
+    {
+        shiftChannel (right, &historyRight, cosines, sines, n);
+    }
+    else
+    {
+        // A mono window still moves the right channel's taps on, as silence.
+        const int kept = std::max (0, (int) historyRight.size() - n);
+        std::copy (historyRight.end() - kept, historyRight.end(), historyRight.begin());
+        std::fill (historyRight.begin() + kept, historyRight.end(), 0.0f);
     }
 }

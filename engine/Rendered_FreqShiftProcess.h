@@ -24,10 +24,16 @@ public:
     float shiftHz = 0.0f;
     double sampleRate = 44100.0;
     double phase = 0.0;
+    // Where the newest input would sit in a 31-place ring (frames taken, modulo 31).
     int writeIndex = 0;
-    // Left and right inputs side by side, each frame stored twice, taps apart, so the last 31
-    // frames always lie in one contiguous run whatever the write index.
-    using FramePair = float __attribute__ ((vector_size (8)));
-    std::array<FramePair, 2 * taps> history {};
+    // The 30 inputs before the next one of each channel, oldest first: with the next input they
+    // are the transformer's 31 taps.
+    std::array<float, taps - 1> historyLeft {}, historyRight {};
     Rendered_Grain* grain = nullptr;
+
+private:
+    static constexpr int chunk = 256;
+
+    void processChunk (float* left, float* right, int n, double increment, bool canWrapBySubtraction,
+                       double stepCos, double stepSin) noexcept;
 };

@@ -16,10 +16,11 @@ struct StagePair
     Pair x1, x2, y1, y2;
 };
 
-// One stage on a left/right pair; the output is rounded to float before the next stage.
-inline Pair runStagePair (StagePair& s, const BiquadCoefficients& c, Pair x) noexcept
+// One stage on a left/right pair; the output is rounded to float before the next stage. A
+// band-pass has b1 = 0, and leaving out its term changes no sum (at most the sign of a zero).
+inline Pair runStagePair (StagePair& s, double b0, double b2, double a1, double a2, Pair x) noexcept
 {
-    const Pair y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    const Pair y = b0 * x + b2 * s.x2 - a1 * s.y1 - a2 * s.y2;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
@@ -40,6 +41,65 @@ void storePair (const StagePair& p, Rendered_MovingBiquadProcess::DirectFormIVar
     r = { p.x1[1], p.x2[1], p.y1[1], p.y2[1] };
 }
 
+// The same section for every sample of the chunk.
+struct FixedSection
+{
+    double b0, b2, a1, a2;
+
+    template <typename Body>
+    void at (int, Body&& body) const noexcept { body (b0, b2, a1, a2); }
+};
+
+// A section per sample.
+struct SweptSections
+{
+    double b0[Rendered_Grain::maxChunk], b2[Rendered_Grain::maxChunk], a1[Rendered_Grain::maxChunk],
+        a2[Rendered_Grain::maxChunk];
+
+    template <typename Body>
+    void at (int i, Body&& body) const noexcept { body (b0[i], b2[i], a1[i], a2[i]); }
+};
+
+// `Count` consecutive stages over the chunk, each sample through all of them before the next
+// sample. A stage's recursion waits on its own previous output only, so the stages of one pass
+// overlap from sample to sample instead of each waiting out its latency alone.
+template <int Count, typename Sections>
+void runPass (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+              int firstStage, const Sections& sections, Pair* wet, int n) noexcept
+{
+    StagePair chain[(size_t) Count];
+    for (int k = 0; k < Count; ++k)
+        chain[k] = loadPair (records[(size_t) (2 * (firstStage + k))], records[(size_t) (2 * (firstStage + k) + 1)]);
+
+    for (int i = 0; i < n; ++i)
+        sections.at (i, [&] (double b0, double b2, double a1, double a2)
+        {
+            Pair x = wet[i];
+            for (int k = 0; k < Count; ++k)
+                x = runStagePair (chain[k], b0, b2, a1, a2, x);
+            wet[i] = x;
+        });
+
+    for (int k = 0; k < Count; ++k)
+        storePair (chain[k], records[(size_t) (2 * (firstStage + k))], records[(size_t) (2 * (firstStage + k) + 1)]);
+}
+
+template <typename Sections>
+void runStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+                int count, const Sections& sections, Pair* wet, int n) noexcept
+{
+    int s = 0;
+    for (; s + 4 <= count; s += 4)
+        runPass<4> (records, s, sections, wet, n);
+    switch (count - s)
+    {
+        case 3: runPass<3> (records, s, sections, wet, n); break;
+        case 2: runPass<2> (records, s, sections, wet, n); break;
+        case 1: runPass<1> (records, s, sections, wet, n); break;
+        default: break;
+    }
+}
+
 // Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
 // it cannot, so the logarithm is only taken near the threshold (about 0.501).
 constexpr double guardCandidate = 0.5;
@@ -53,15 +113,17 @@ void Rendered_MovingBiquadProcess::reset() noexcept
     lastCentre = -1.0;
 }
 
-void Rendered_MovingBiquadProcess::updateCoefficients (float p) noexcept
+double Rendered_MovingBiquadProcess::centreAt (float p) const noexcept
 {
     // Without skew the power is 1, and pow (p, 1) is p exactly.
     const double k = skewPower == 1.0 ? (double) p : std::pow ((double) p, skewPower);
-    double c = centre + movement * (2.0 * k - 1.0);
-    c = c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0; // a NaN phase lands on the bottom of the scale
+    const double c = centre + movement * (2.0 * k - 1.0);
+    return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0; // a NaN phase lands on the bottom of the scale
+}
 
-    // Without movement the centre stays put for the whole grain: solving again would give the
-    // same coefficients.
+void Rendered_MovingBiquadProcess::useCentre (double c) noexcept
+{
+    // A centre that stays put (no movement) would give the same coefficients again.
     if (c == lastCentre)
         return;
 
@@ -116,7 +178,7 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     if (! primed)
     {
         // Ramp the stages up to the first sample so the grain does not start with a step.
-        updateCoefficients (phases[0]);
+        useCentre (centreAt (phases[0]));
         const Pair first { (double) left[0], right != nullptr ? (double) right[0] : 0.0 };
         StagePair chain[maxStages];
         for (int st = 0; st < count; ++st)
@@ -125,7 +187,7 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
         {
             Pair x = __builtin_convertvector (__builtin_convertvector ((double) i / 50.0 * first, FloatPair), Pair);
             for (int st = 0; st < count; ++st)
-                x = runStagePair (chain[st], coefficients, x);
+                x = runStagePair (chain[st], coefficients.b0, coefficients.b2, coefficients.a1, coefficients.a2, x);
         }
         for (int st = 0; st < count; ++st)
             storePair (chain[st], stages[(size_t) (2 * st)], stages[(size_t) (2 * st + 1)]);
@@ -145,15 +207,24 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
 void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, const float* phases, int n, int count,
                                                  double wetShare, double dryShare, double makeUp) noexcept
 {
-    // The coefficients of every sample first, then each stage over the whole chunk: every
-    // sample still passes the stages in order with that sample's coefficients, but each stage's
-    // state stays in registers for the run instead of going through memory for every sample.
-    BiquadCoefficients perSample[Rendered_Grain::maxChunk];
-    for (int i = 0; i < n; ++i)
+    double centres[Rendered_Grain::maxChunk];
+    if (skewPower == 1.0)
     {
-        updateCoefficients (phases[i]);
-        perSample[i] = coefficients;
+        for (int i = 0; i < n; ++i)
+        {
+            const double c = centre + movement * (2.0 * (double) phases[i] - 1.0);
+            centres[i] = c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+        }
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            centres[i] = centreAt (phases[i]);
+    }
+
+    bool moves = false;
+    for (int i = 1; i < n; ++i)
+        moves |= centres[i] != centres[0];
 
     // Left and right run side by side in the two lanes of one vector; each lane does exactly the
     // arithmetic of its channel alone.
@@ -161,42 +232,42 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
     for (int i = 0; i < n; ++i)
         wet[i] = Pair { (double) left[i], right != nullptr ? (double) right[i] : 0.0 };
 
-    // Two stages per pass: the second stage's work on one sample overlaps the first stage's on
-    // the next.
-    int s = 0;
-    for (; s + 1 < count; s += 2)
+    if (! moves)
     {
-        auto first = loadPair (stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]), second = loadPair (stages[(size_t) (2 * s + 2)], stages[(size_t) (2 * s + 3)]);
-        for (int i = 0; i < n; ++i)
-            wet[i] = runStagePair (second, perSample[i], runStagePair (first, perSample[i], wet[i]));
-        storePair (first, stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
-        storePair (second, stages[(size_t) (2 * s + 2)], stages[(size_t) (2 * s + 3)]);
+        useCentre (centres[0]);
+        runStages (stages, count, FixedSection { coefficients.b0, coefficients.b2, coefficients.a1, coefficients.a2 }, wet, n);
     }
-    for (; s < count; ++s)
+    else
     {
-        auto only = loadPair (stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
+        // The frequencies one at a time (the library's powf, as everywhere else), then every
+        // sample's section in one vectorised solve.
+        float frequencies[Rendered_Grain::maxChunk];
         for (int i = 0; i < n; ++i)
-            wet[i] = runStagePair (only, perSample[i], wet[i]);
-        storePair (only, stages[(size_t) (2 * s)], stages[(size_t) (2 * s + 1)]);
+            frequencies[i] = 20.0f * std::pow (1000.0f, (float) centres[i]);
+
+        SweptSections sections;
+        const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
+        BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1, sections.a2);
+        runStages (stages, count, sections, wet, n);
+
+        lastCentre = centres[n - 1];
+        coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
     }
 
-    float wetLeft[Rendered_Grain::maxChunk], wetRight[Rendered_Grain::maxChunk];
-    for (int i = 0; i < n; ++i)
-    {
-        wetLeft[i] = (float) wet[i][0];
-        wetRight[i] = (float) wet[i][1];
-    }
-
+    // The follower stays in a register for the chunk: stores to the output buffers could
+    // otherwise alias it and force a reload every sample.
+    double follower = level;
+    bool restart = false;
     for (int i = 0; i < n; ++i)
     {
         const float dryLeft = left[i];
         const float dryRight = right != nullptr ? right[i] : 0.0f;
-        float wl = wetLeft[i], wr = wetRight[i];
+        float wl = (float) wet[i][0], wr = (float) wet[i][1];
 
         if (! std::isfinite (wl) || ! std::isfinite (wr))
         {
             // A bad sample would otherwise ring in the stages for the rest of the grain.
-            stages.fill ({});
+            restart = true;
             wl = wr = 0.0f;
         }
 
@@ -204,19 +275,22 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
         wr = (float) (wr * makeUp);
 
         const double peak = std::max (std::abs (wl), std::abs (wr));
-        level = peak > level ? 0.99 * level + (1.0 - 0.99) * peak
-                             : 0.99999 * level + (1.0 - 0.99999) * peak;
-        level = std::max (level, 0.0001);
+        follower = peak > follower ? 0.99 * follower + (1.0 - 0.99) * peak
+                                   : 0.99999 * follower + (1.0 - 0.99999) * peak;
+        follower = std::max (follower, 0.0001);
 
-        if (level > guardCandidate
-            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, level)) + 60.0) / 60.0 > 0.9)
+        if (follower > guardCandidate
+            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, follower)) + 60.0) / 60.0 > 0.9)
         {
-            wl = (float) (wl * (0.9 / level));
-            wr = (float) (wr * (0.9 / level));
+            wl = (float) (wl * (0.9 / follower));
+            wr = (float) (wr * (0.9 / follower));
         }
 
         left[i] = (float) (dryLeft * dryShare + wl * wetShare);
         if (right != nullptr)
             right[i] = (float) (dryRight * dryShare + wr * wetShare);
     }
+    level = follower;
+    if (restart)
+        stages.fill ({});
 }

@@ -42,7 +42,8 @@ public:
     Rendered_Grain* grain = nullptr;
 
 private:
-    void updateCoefficients (float p) noexcept;
+    double centreAt (float p) const noexcept;
+    void useCentre (double c) noexcept;
     void processChunk (float* left, float* right, const float* phases, int n, int count, double wetShare,
                        double dryShare, double makeUp) noexcept;
     bool isSilent (const float* left, const float* right, int n) const noexcept;

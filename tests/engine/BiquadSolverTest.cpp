@@ -3,9 +3,11 @@
 #include "engine/BiquadSolver.h"
 #include "tests/engine/BlockResponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -118,4 +120,60 @@ INSTANTIATE_TEST_SUITE_P (Cases, BiquadSolverResponse, ::testing::Values (
     ResponseCase { BiquadType::Notch, 2.0, 1000.0, -400.0, -60.0 },
     ResponseCase { BiquadType::Notch, 2.0, 100.0, -0.1, 0.0 }),
     [] (const auto& p) { return typeName (p.param.type) + "At" + std::to_string ((int) p.param.atFrequency) + "Hz"; });
+}
+
+// The run solver's own sine and cosine against the library's, over every frequency a sweep can
+// ask for (out-of-range and NaN ones included) at several rates and Qs. A few units in the last
+// place on each coefficient is far below what a float signal through the section can show.
+TEST (BiquadSolverBandPassRun, AgreesWithTheSingleSolveToAFewUnitsInTheLastPlace)
+{
+    std::vector<float> frequencies;
+    for (double f = 1.0; f < 300000.0; f *= 1.0007)
+        frequencies.push_back ((float) f);
+    for (const float odd : { 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), (float) inf, 20.0f, 21609.0f, 23520.0f })
+        frequencies.push_back (odd);
+
+    const int n = (int) frequencies.size();
+    std::vector<double> b0 ((size_t) n), b2 ((size_t) n), a1 ((size_t) n), a2 ((size_t) n);
+
+    struct Case { double rate, q; };
+    for (const auto& c : { Case { 44100.0, 0.5 }, Case { 48000.0, 8.0 }, Case { 96000.0, 0.1 }, Case { 192000.0, 100.0 },
+                           Case { 30.0, 1.0 }, Case { 1.0, 2.0 }, Case { 48000.0, std::numeric_limits<double>::quiet_NaN() } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, Q " << c.q);
+        BiquadSolver::solveBandPassRun (c.rate, frequencies.data(), c.q, n, b0.data(), b2.data(), a1.data(), a2.data());
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto e = BiquadSolver::solve (BiquadType::BandPass, c.rate, frequencies[(size_t) i], c.q);
+            ASSERT_EQ (e.b1, 0.0);
+            const double pairs[4][2] { { b0[(size_t) i], e.b0 }, { b2[(size_t) i], e.b2 }, { a1[(size_t) i], e.a1 }, { a2[(size_t) i], e.a2 } };
+            for (int k = 0; k < 4; ++k)
+            {
+                // The numerator relative to itself (it is tiny for narrow low bands); the poles,
+                // of order 1 and crossing zero near a quarter of the rate, relative to 1.
+                const auto [got, expected] = pairs[k];
+                const double scale = k < 2 ? std::abs (expected) : std::max (std::abs (expected), 1.0);
+                worst = std::max (worst, std::abs (got - expected) / scale);
+            }
+        }
+        EXPECT_LT (worst, 1e-14);
+    }
+}
+
+TEST (BiquadSolverBandPassRun, AnUnusableRateGivesIdentitySections)
+{
+    const float frequencies[3] { 100.0f, 1000.0f, 10000.0f };
+    for (const double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), inf })
+    {
+        double b0[3], b2[3], a1[3], a2[3];
+        BiquadSolver::solveBandPassRun (rate, frequencies, 1.0, 3, b0, b2, a1, a2);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (b0[i], 1.0);
+            EXPECT_EQ (b2[i], 0.0);
+            EXPECT_EQ (a1[i], 0.0);
+            EXPECT_EQ (a2[i], 0.0);
+        }
+    }
 }

@@ -48,6 +48,19 @@ double magnitudeFrom (const juce::AudioBuffer<float>& b, int channel, int start,
     return testsignals::toneMagnitude (b.getReadPointer (channel, start), n, frequency, rate);
 }
 
+// The largest difference between two outputs over the larger output's peak.
+float differenceOverPeak (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float peak = 0.0f, worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            peak = std::max ({ peak, std::abs (a.getSample (ch, i)), std::abs (b.getSample (ch, i)) });
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        }
+    return peak > 0.0f ? worst / peak : worst;
+}
+
 bool channelsEqual (const juce::AudioBuffer<float>& b)
 {
     for (int i = 0; i < b.getNumSamples(); ++i)
@@ -230,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FreqShift, ::testing::Values (
 TEST (FreqShiftProcess, TheOscillatorRunsOnAcrossBlockEdges)
 {
     // Same output whatever the block cut: the phase advances once per frame, never per channel.
+    // Each window starts its oscillator from an exact sine and cosine, so cuts in other places
+    // may round a float the other way: within a millionth of the peak.
     juce::AudioBuffer<float> reference (2, 1000);
     testsignals::fillNoise (reference, 3);
     Rendered_FreqShiftProcess whole;
@@ -245,9 +260,8 @@ TEST (FreqShiftProcess, TheOscillatorRunsOnAcrossBlockEdges)
         cut.shiftHz = 237.0f;
         cut.sampleRate = rate;
         processInBlocks (cut, b, block);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 1000; ++i)
-                ASSERT_EQ (b.getSample (ch, i), reference.getSample (ch, i)) << block << " " << ch << " " << i;
+        EXPECT_LE (differenceOverPeak (b, reference), 1e-6f) << block;
+        EXPECT_EQ (cut.phase, whole.phase) << block;
     }
 }
 
@@ -534,28 +548,39 @@ void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
 }
 }
 
-TEST (FreqShiftProcess, GivesExactlyTheChannelByChannelResult)
+// The transformer's sums are the reference's to the bit; the oscillator is turned by a rotation
+// between exact sines and cosines at the start of each window, which may round a float sine or
+// cosine the other way now and then: within a millionth of the output's peak.
+TEST (FreqShiftProcess, AgreesWithTheChannelByChannelResult)
 {
-    for (const double shift : { 100.0, -100.0, 999.0, -0.5 })
-        for (const int block : { 1, 100, 256 })
+    struct Case { double shift, sampleRate; };
+    for (const auto& c : { Case { 100.0, rate }, Case { -100.0, rate }, Case { 999.0, rate }, Case { -0.5, rate },
+                           Case { -1000.0, 96000.0 }, Case { 333.0, 1.0 } })
+        for (const int block : { 1, 3, 100, 256, 700 })
         {
-            SCOPED_TRACE (testing::Message() << shift << " Hz in blocks of " << block);
+            SCOPED_TRACE (testing::Message() << c.shift << " Hz at " << c.sampleRate << " in blocks of " << block);
             juce::AudioBuffer<float> b (2, 3000);
             testsignals::fillNoise (b, 21);
-            const auto expected = referenceShift (b, shift, rate);
+            const auto expected = referenceShift (b, c.shift, c.sampleRate);
             Rendered_FreqShiftProcess shifter;
-            shifter.shiftHz = (float) shift;
-            shifter.sampleRate = rate;
+            shifter.shiftHz = (float) c.shift;
+            shifter.sampleRate = c.sampleRate;
             processInBlocks (shifter, b, block);
-            expectIdentical (b, expected);
+            EXPECT_LE (differenceOverPeak (b, expected), 1e-6f);
+            EXPECT_EQ (shifter.writeIndex, 3000 % 31);
         }
 }
 
-TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
+// A static centre keeps the library's solve and gives the reference to the bit; a moving one
+// solves its sections with the run solver, whose few units in the last place may turn a float
+// rounding the other way now and then: within a millionth of the output's peak.
+TEST (MovingBiquadProcess, AgreesWithTheSampleBySampleResult)
 {
     struct Setting { double centre, q, movement, skew; int stages; double mix, gain; };
     for (const auto& c : { Setting { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.0 }, Setting { 0.3, 0.7, 0.6, 1.3, 8, 0.7, 0.2 },
-                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 } })
+                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 },
+                           Setting { 0.6, 8.0, 0.0, 1.5, 6, 1.0, 0.1 }, Setting { 0.9, 2.0, 0.5, 0.0, 5, 1.0, 0.1 },
+                           Setting { 0.2, 0.5, 0.3, -0.7, 2, 0.5, 0.3 } })
     {
         SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement);
         TimeInfo info;
@@ -585,7 +610,14 @@ TEST (MovingBiquadProcess, GivesExactlyTheSampleBySampleResult)
             juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), 2, block * 256, 256);
             mb.process (w);
         }
-        expectIdentical (b, expected);
+
+        if (c.movement == 0.0)
+        {
+            expectIdentical (b, expected);
+            continue;
+        }
+        EXPECT_GT (expected.getMagnitude (0, n), 0.01f);
+        EXPECT_LE (differenceOverPeak (b, expected), 1e-6f);
     }
 }
 

@@ -313,6 +313,22 @@ TEST_F (PresetBrowserSave, WithoutAUserPackAMessageOffersToCreateOne)
     EXPECT_EQ (dialog().getMessage(), "Presets are saved in your own packs. Create one first?");
     EXPECT_EQ (dialog().actionButton.getName(), "create");
     EXPECT_TRUE (dialog().cancelButton.isVisible());
+
+    // "create" leads to the pack prompt; the new pack is then the one to save in.
+    dialog().actionButton.triggerClick();
+    pumpUntil ([&] { return dialog().isTextInputMode(); }, 2000);
+    ASSERT_TRUE (dialog().isTextInputMode());
+    EXPECT_EQ (dialog().getTitle(), "Create preset pack");
+    dialog().textEditor.setText ("Mine", juce::sendNotification);
+    dialog().actionButton.triggerClick();
+    pumpUntil ([&] { return pack ("Mine") != nullptr; }, 2000);
+    ASSERT_NE (pack ("Mine"), nullptr);
+
+    pressSave();
+    typeName ("First");
+    EXPECT_EQ (cardNames(), (std::vector<std::string> { "Mine" }));
+    pressOverlayButton (overlay().saveButton);
+    EXPECT_TRUE (presetsFolder.getChildFile ("Mine").getChildFile ("First.tovo").existsAsFile());
 }
 
 TEST_F (PresetBrowserSave, PacksGoneWhileTheNameIsTypedGiveTheSameMessage)

@@ -18,6 +18,9 @@
 #   ui_screenshot FILE                       the window's client area as PNG
 #   ui_pixel X Y [FILE]                      "R G B" at a design point (fresh screenshot when no FILE)
 #   ui_wait_pixel X Y "R G B" [TOLERANCE] [SECONDS]
+#   ui_area_changed FILE X Y W H [PIXELS]    true when the design box (X, Y, W, H) of a fresh
+#                                            screenshot differs from FILE's in more than PIXELS
+#                                            pixels (default 100); UI_AREA_CHANGED holds the count
 #   ui_brightness "R G B"                    brightness 0..100 (the largest channel)
 #   ui_wait_for SECONDS 'SHELL TEST'         polls until the test (evaluated anew each time)
 #                                            succeeds, e.g. '[ "$(harness_cmd blocks)" -gt 99 ]'
@@ -47,7 +50,7 @@ mkdir -p "$UI_ARTIFACTS"
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
 HARNESS_NAME="" HARNESS_PID="" HARNESS_IN="" HARNESS_OUT="" HARNESS_WID="" HARNESS_LOG="" HARNESS_FOCUS_WID=""
-HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE=""
+HARNESS_X="" HARNESS_Y="" HARNESS_W="" HARNESS_H="" HARNESS_SCALE="" UI_AREA_CHANGED=0
 
 ui_fail()
 {
@@ -288,6 +291,19 @@ ui_pixel()
     p=$(ui_point "$1" "$2")
     set -- $p
     convert "$file" -format "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" info:
+}
+
+ui_area_changed()
+{
+    local file=$1 box
+    box=$(awk -v x="$2" -v y="$3" -v w="$4" -v h="$5" -v s="$HARNESS_SCALE" \
+        'BEGIN { printf "%dx%d+%d+%d", w * s, h * s, x * s, y * s }')
+    ui_screenshot "$UI_ARTIFACTS/.area.png"
+    convert "$file" -crop "$box" +repage "$UI_ARTIFACTS/.area-then.png"
+    convert "$UI_ARTIFACTS/.area.png" -crop "$box" +repage "$UI_ARTIFACTS/.area-now.png"
+    UI_AREA_CHANGED=$(compare -metric AE -fuzz 10% "$UI_ARTIFACTS/.area-then.png" "$UI_ARTIFACTS/.area-now.png" null: 2>&1 || true)
+    UI_AREA_CHANGED=${UI_AREA_CHANGED%%.*}
+    [ "${UI_AREA_CHANGED:-0}" -gt "${6:-100}" ] 2>/dev/null
 }
 
 ui_brightness()

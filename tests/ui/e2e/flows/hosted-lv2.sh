@@ -19,19 +19,11 @@ grep -o '"name": *"[^"]*"' "$UI_ARTIFACTS/params.json" | sed 's/"name": *//' | p
 
 # A value the host writes reaches the plug-in's window: the "Resolution" knob (its box at
 # (202, 2892), 606 square) turns.
-knob_area=$(awk -v s="$HARNESS_SCALE" 'BEGIN { printf "%dx%d+%d+%d", 606 * s, 606 * s, 202 * s, 2892 * s }')
-convert "$UI_ARTIFACTS/open.png" -crop "$knob_area" +repage "$UI_ARTIFACTS/knob-before.png"
-knob_changed()
-{
-    ui_screenshot "$UI_ARTIFACTS/set-by-host.png"
-    convert "$UI_ARTIFACTS/set-by-host.png" -crop "$knob_area" +repage "$UI_ARTIFACTS/knob-after.png"
-    changed=$(compare -metric AE -fuzz 10% "$UI_ARTIFACTS/knob-before.png" "$UI_ARTIFACTS/knob-after.png" null: 2>&1 || true)
-    [ "${changed%%.*}" -gt 100 ] 2>/dev/null
-}
 harness_cmd set Resolution 0.2 >/dev/null
 harness_wait_near "get Resolution" 0.2 0.000001 10
-changed=0
-ui_wait_for 10 knob_changed || ui_fail "the knob did not turn when the host set \"Resolution\" ($changed pixels changed)"
-echo "the knob changed in $changed pixels"
+ui_wait_for 10 'ui_area_changed "$UI_ARTIFACTS/open.png" 202 2892 606 606' \
+    || ui_fail "the knob did not turn when the host set \"Resolution\" ($UI_AREA_CHANGED pixels changed)"
+echo "the knob changed in $UI_AREA_CHANGED pixels"
+ui_screenshot "$UI_ARTIFACTS/set-by-host.png"
 harness_stop
 echo "hosted LV2 flow passed; screenshots in $UI_ARTIFACTS"
