@@ -88,12 +88,13 @@ template <typename Sections>
 void runStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
                 int count, const Sections& sections, Pair* wet, int n) noexcept
 {
+    // Three at a time ran fastest: four push stage states out of the registers, two leave each
+    // recursion waiting out its latency.
     int s = 0;
-    for (; s + 4 <= count; s += 4)
-        runPass<4> (records, s, sections, wet, n);
+    for (; s + 3 <= count; s += 3)
+        runPass<3> (records, s, sections, wet, n);
     switch (count - s)
     {
-        case 3: runPass<3> (records, s, sections, wet, n); break;
         case 2: runPass<2> (records, s, sections, wet, n); break;
         case 1: runPass<1> (records, s, sections, wet, n); break;
         default: break;

@@ -1,10 +1,12 @@
 #include "tests/ui/harness/BrowserPanel.h"
 
 #include "preset_library/browser/FloatingTooltip.h"
+#include "preset_library/browser/PackCell.h"
 #include "preset_library/browser/PresetBrowserImpl.h"
 #include "preset_library/browser/PresetCell.h"
 
 #include <iostream>
+#include <stdexcept>
 
 using namespace plain_preset_manager::gui::presets;
 
@@ -17,6 +19,13 @@ BrowserPanel::BrowserPanel (HarnessContext& context)
     browser.onPresetSelected = [this] (const PresetInfo& p) { log ("selected(" + p.name + ")"); };
     browser.onLoadCluster = [this] (const PresetInfo& p) { log ("cluster(" + p.name + ")"); };
     browser.getBody().openUrl = [this] (const juce::URL& url) { log ("open(" + url.toString (false) + ")"); };
+    browser.getBody().launchChooser = [this] (const PresetBrowserComponent::Impl::ChooserRequest& request,
+                                              PresetBrowserComponent::Impl::ChooserAnswer answer)
+    {
+        chooserTitle = request.title;
+        pendingChooser = std::move (answer);
+        log ("chooser(" + request.title + ")");
+    };
     manager.addListener (this);
     addAndMakeVisible (browser);
 
@@ -49,7 +58,7 @@ void BrowserPanel::presetDatabaseChanged() { log ("database"); }
 void BrowserPanel::currentPresetChanged (const PresetInfo* preset) { log ("current(" + (preset != nullptr ? preset->name : juce::String ("none")) + ")"); }
 void BrowserPanel::presetDirtyStateChanged (bool dirty) { log (dirty ? "dirty" : "clean"); }
 
-std::optional<juce::String> BrowserPanel::probe (const juce::String& key, const juce::String&)
+std::optional<juce::String> BrowserPanel::probe (const juce::String& key, const juce::String& arguments)
 {
     auto& body = browser.getBody();
     if (key == "events")
@@ -75,6 +84,41 @@ std::optional<juce::String> BrowserPanel::probe (const juce::String& key, const 
     }
     if (key == "dialog")
         return body.confirmCancelPanel.isVisible() ? body.confirmCancelPanel.getTitle() : juce::String ("none");
+    if (key == "message")
+        return body.confirmCancelPanel.isVisible() ? body.confirmCancelPanel.getMessage() : juce::String ("none");
+    if (key == "cards" || key == "card")
+    {
+        juce::StringArray names;
+        for (const auto& row : body.packList.getRows())
+            if (auto* cell = dynamic_cast<PackCell*> (row.get()))
+            {
+                names.add (cell->getPack()->name);
+                if (key == "card" && cell->getPack()->name == arguments)
+                {
+                    const auto area = getLocalArea (cell, cell->getLocalBounds());
+                    const auto column = getLocalArea (&body.packList, body.packList.getLocalBounds());
+                    return column.contains (area) ? juce::String (area.getX()) + " " + juce::String (area.getY()) : juce::String ("hidden");
+                }
+            }
+        if (key == "card")
+            throw std::invalid_argument ("no card for \"" + arguments.toStdString() + "\"");
+        return names.joinIntoString (",");
+    }
+    if (key == "chooser")
+        return pendingChooser != nullptr ? chooserTitle : juce::String ("none");
+    if (key == "answer")
+    {
+        if (pendingChooser == nullptr)
+            throw std::invalid_argument ("no chooser is open");
+        juce::Array<juce::File> files;
+        if (arguments != "cancel")
+            for (const auto& path : juce::StringArray::fromTokens (arguments, "|", {}))
+                if (path.trim().isNotEmpty())
+                    files.add (juce::File (path.trim()));
+        log ("chose(" + (files.isEmpty() ? juce::String ("cancel") : arguments) + ")");
+        juce::MessageManager::callAsync ([answer = std::exchange (pendingChooser, {}), files] { answer (files); });
+        return juce::String ("answered");
+    }
     if (key == "tooltip")
     {
         auto& tooltip = browser.getTooltip();

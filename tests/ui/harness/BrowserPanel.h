@@ -13,8 +13,14 @@
 // Probes: "events" (the events since the last "clear", comma-separated), "clear", "current" (the
 // library's current preset), "search" (the search text), "view" (the preset list's view top),
 // "rows" (the preset list's rows: "H:" headers, "P:" presets, comma-separated), "dialog" (the
-// title of the dialog shown, or "none"), "selected" (the framed pack's name), "tooltip" (the hover
-// label's text, or "none").
+// title of the dialog shown, or "none"), "message" (its message, or "none"), "selected" (the framed
+// pack's name), "tooltip" (the hover label's text, or "none"), "cards" (the pack cards' names,
+// comma-separated), "card NAME" (the top-left of that pack's card, "x y" in the box, or "hidden"
+// when it is not wholly in the pack column).
+//
+// The panel's file choosers are answered through the harness, as a person picks files: "chooser"
+// (the title of the chooser waiting for an answer, or "none"), "answer PATH|PATH..." or "answer
+// cancel" (answers it from the message loop).
 class BrowserPanel : public juce::Component,
                      public HarnessProbe,
                      private plain_preset_manager::presets::PresetManager::Listener
@@ -39,4 +45,6 @@ private:
     plain_preset_manager::presets::PresetManager& manager;
     plain_preset_manager::gui::presets::PresetBrowserComponent browser;
     juce::StringArray events;
+    juce::String chooserTitle;
+    std::function<void (const juce::Array<juce::File>&)> pendingChooser;
 };
