@@ -11,15 +11,15 @@ RandomMod::RandomMod (int modulatorId, juce::String modulatorName, MPF& amountPa
 
 float RandomMod::solve (ModulatorsState& state, bool isBipolar)
 {
+    // The cache keeps the draw, not the result: a bipolar and a unipolar link reading the same
+    // voice and moment share one random value, each in its own polarity.
     if (useCache && state.voiceIndex == lastVoiceIndex && state.sampleTime == lastSampleTime)
-        return lastValue;
+        return scaledOutput (lastShape, lastAmount, isBipolar);
 
     const float r = random[(size_t) state.voiceSlot()].nextUnit();
-    const float y = formula.calculatePoint (r, &state);
-    const float a = amount.getInterModulatedValueScaled (state);
-
+    lastShape = formula.calculatePoint (r, &state);
+    lastAmount = amount.getInterModulatedValueScaled (state);
     lastVoiceIndex = state.voiceIndex;
     lastSampleTime = state.sampleTime;
-    lastValue = scaledOutput (y, a, isBipolar);
-    return lastValue;
+    return scaledOutput (lastShape, lastAmount, isBipolar);
 }

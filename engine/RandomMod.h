@@ -23,5 +23,6 @@ private:
     SmallRandom::PerVoice random;
     int lastVoiceIndex = 0;
     double lastSampleTime = -1.0;
-    float lastValue = 0.0f;
+    float lastShape = 0.0f;
+    float lastAmount = 0.0f;
 };

@@ -43,6 +43,9 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 // A name for a temporary item beside `target`, hidden and not yet taken, that no pattern on
 // the target's extension lists.
 juce::File temporarySiblingOf (const juce::File& target, const juce::String& purpose);
+// True for a name temporarySiblingOf (or the library's file writer) makes: a pack being
+// imported or replaced, or what a cut-short import left behind, is never a pack of its own.
+bool isTemporarySiblingName (const juce::String& fileName);
 
 // Pack pictures: PNG or JPEG files of at most 16 MiB whose header declares at most 4096 pixels
 // each way. Decoding a picture allocates what its header declares, so the header is read

@@ -323,7 +323,7 @@ void PresetManager::reloadDatabase()
     for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
         const auto folderName = folder.getFileName().trim().toLowerCase();
-        if (folderName == "thumbnail" || folderName == "thumbnails")
+        if (folderName == "thumbnail" || folderName == "thumbnails" || isTemporarySiblingName (folder.getFileName()))
             continue;
 
         PackInfo pack;
@@ -755,7 +755,7 @@ bool PresetManager::savePresetAs (const juce::String& name, const juce::File& fi
 bool PresetManager::isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const
 {
     const auto folded = sanitisedName.trim().toLowerCase();
-    if (folded == "thumbnail" || folded == "thumbnails")
+    if (folded == "thumbnail" || folded == "thumbnails" || isTemporarySiblingName (sanitisedName))
         return true;
     const auto init = options.initPresetName.trim();
     return init.isNotEmpty() && folded == init.toLowerCase();

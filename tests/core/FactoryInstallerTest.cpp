@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/preset_library/LibraryFixture.h"
 #include "tests/resources/FactorySoundRig.h"
 
 #include "core/FactoryInstaller.h"
@@ -202,4 +203,29 @@ TEST_F (FactoryInstall, CopiesWholeFilesOrNothingAndNeverReplaces)
 
     // No temporary file is left for a scan to find.
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 3);
+}
+
+TEST_F (FactoryInstall, AnInstallCutShortByAFullDiskLeavesOnlyWholeFiles)
+{
+    // The disk fills up while the first larger preset is written: everything installed before
+    // it stays, it and everything after it are missing, and no part of any file is left.
+    const auto finished = librarytest::resultUnderFileSizeLimit (1000, [this] { return install().ok; });
+    ASSERT_TRUE (finished.has_value());
+    EXPECT_FALSE (*finished);
+
+    const auto content = factorysound::contentFolder();
+    int whole = 0;
+    for (const auto& [from, to] : { std::pair { content.getChildFile ("presets").getChildFile (options.pluginName), options.presetsFolder },
+                                    std::pair { content.getChildFile ("settings").getChildFile (options.pluginName), options.settingsFolder } })
+        for (const auto& installed : to.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            const auto source = from.getChildFile (installed.getRelativePathFrom (to));
+            ASSERT_TRUE (source.existsAsFile()) << "left behind: " << installed.getFullPathName();
+            EXPECT_EQ (librarytest::bytesOf (installed), librarytest::bytesOf (source)) << installed.getFullPathName();
+            ++whole;
+        }
+    EXPECT_GT (whole, 0);
+
+    // A later install with room completes what the first began.
+    EXPECT_TRUE (install().ok);
 }

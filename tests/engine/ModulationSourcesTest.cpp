@@ -117,6 +117,31 @@ TEST_F (ModulationSources, OnlyTheCachedRandomSourceRepeatsForTheSameVoiceAndMom
     }
 }
 
+TEST_F (ModulationSources, TheCachedRandomSourceGivesEachPolarityItsOwnScalingOfOneDraw)
+{
+    set (parameters.rand3Amount, 1.0f);
+
+    // Each order of reads at one voice and moment: the first read draws, the others reuse it.
+    struct Case { const char* what; std::vector<bool> bipolarReads; };
+    const Case cases[] = {
+        { "unipolar first", { false, true, false } },
+        { "bipolar first", { true, false, true } },
+    };
+    double moment = 1000.0;
+    for (const auto& c : cases)
+    {
+        auto state = stateFor (3, moment);
+        moment += 1.0;
+        std::vector<float> values;
+        for (bool bipolar : c.bipolarReads)
+            values.push_back (parameters.random3.solve (state, bipolar));
+
+        const float draw = c.bipolarReads[0] ? values[0] + 0.5f : values[0];
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ (values[i], c.bipolarReads[i] ? draw - 0.5f : draw) << c.what << ", read " << i;
+    }
+}
+
 TEST_F (ModulationSources, SequencerStepsOncePerNewGrainOfAVoice)
 {
     set (parameters.grainSequencerLength, 0.25f); // 4 steps

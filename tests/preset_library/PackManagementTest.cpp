@@ -70,7 +70,7 @@ TEST_F (PackManagement, CreatingMakesAnActiveUserPackAndKeepsWhatAnExistingFolde
 TEST_F (PackManagement, NamesTheScanHidesOrProtectsAreNotCreated)
 {
     const auto before = snapshotOf (root);
-    for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init " })
+    for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init ", ".Drums.importing-00ff00ff00ff00ff" })
         EXPECT_FALSE (manager->createPack (name)) << name;
     EXPECT_EQ (snapshotOf (root), before);
 }

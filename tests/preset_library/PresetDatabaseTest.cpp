@@ -46,6 +46,27 @@ TEST_F (PresetDatabase, PacksComeInInitThenFactoryThenNameOrder)
     EXPECT_TRUE (pack ("Empty")->isActive);
 }
 
+TEST_F (PresetDatabase, FoldersOfAnImportUnderWayOrCutShortAreNotPacksWhileOtherHiddenFoldersAre)
+{
+    struct Case { const char* folder; bool isPack; };
+    const Case cases[] = {
+        { ".Drums.importing-0123456789abcdef", false },
+        { ".Drums.replaced-fedcba9876543210", false },
+        { ".My.Pack.part-00000000deadbeef", false },
+        { ".Drums", true },
+        { ".Drums.importing-0123", true },
+        { ".Drums.importing-0123456789ABCDEF", true },
+        { ".Drums.Imp0rting-0123456789abcdef", true },
+        { "Drums.importing-0123456789abcdef", true },
+    };
+    for (const auto& c : cases)
+        writePreset (c.folder, "a.tovo", "a");
+
+    makeManager();
+    for (const auto& c : cases)
+        EXPECT_EQ (pack (c.folder) != nullptr, c.isPack) << c.folder;
+}
+
 TEST_F (PresetDatabase, PresetsAreSortedIgnoringCaseAndNamedByFileWithoutAName)
 {
     writePreset ("Pack", "1.tovo", "b");
