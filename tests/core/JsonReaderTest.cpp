@@ -180,7 +180,7 @@ TEST (Utf8Text, ReplacesEveryByteThatStartsNoSequence)
 
 TEST (VeskUtilsReadTextFile, ReadsOnlyRegularFilesUpToTheCap)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("text-files", {});
+    const auto folder = juce::File::createTempFile ("text-files");
     ASSERT_TRUE (folder.createDirectory());
 
     const auto plain = folder.getChildFile ("plain.mode");

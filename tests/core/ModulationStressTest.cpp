@@ -166,7 +166,9 @@ TEST (ModulationStress, EditingLinksByIdWhileProfilesReplaceThemAndBlocksRenderI
 
     juce::Random random (7);
     int written = 0;
-    while (! hostDone.load())
+    // A loaded machine may let the host finish before this thread runs at all: keep editing
+    // until at least one edit has gone through, which the host's last batch still allows.
+    while (! hostDone.load() || written == 0)
     {
         for (const auto& link : parameters.getInterLinkCopies())
         {

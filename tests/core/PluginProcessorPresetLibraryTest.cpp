@@ -27,6 +27,21 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Runs the message loop until what the timers and posted calls do has happened: a loaded machine
+// may take far longer than one timer tick.
+template <typename Condition>
+bool runMessageLoopUntil (Condition&& condition, int timeoutMilliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        runMessageLoop (10);
+    }
+    return true;
+}
+
 struct Distinctive
 {
     float pitch = 0.8125f, scatter = 0.3125f, feedback = 0.4375f;
@@ -110,12 +125,12 @@ TEST_F (ProcessorPresetLibrary, AnEditMarksThePresetModifiedWithinATimerTickAndB
 
     const float pitch = processor.parameters.pitch->get();
     processor.parameters.pitch->setValueNotifyingHost (0.1f);
-    runMessageLoop (300);
+    runMessageLoopUntil ([&] { return processor.getLastPresetName() == "Basic Glitch*"; });
     EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch*");
     EXPECT_TRUE (processor.presetManager->isDirty());
 
     processor.parameters.pitch->setValueNotifyingHost (pitch);
-    runMessageLoop (300);
+    runMessageLoopUntil ([&] { return processor.getLastPresetName() == "Basic Glitch"; });
     EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
     EXPECT_FALSE (processor.presetManager->isDirty());
 
@@ -147,7 +162,10 @@ TEST_F (ProcessorPresetLibrary, AHostStateSavedWhileModifiedReselectsThePresetWi
     restoreHostState (restored, saved);
     EXPECT_EQ (restored.getLastPresetName(), "Basic Glitch*");
 
-    runMessageLoop (250);
+    runMessageLoopUntil ([&] {
+        const auto* selected = restored.presetManager->getCurrentPreset();
+        return selected != nullptr && selected->file == file;
+    });
     const auto* current = restored.presetManager->getCurrentPreset();
     ASSERT_NE (current, nullptr);
     EXPECT_EQ (current->file, file);

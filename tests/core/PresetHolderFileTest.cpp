@@ -18,7 +18,7 @@ struct TempTree
         ASSERT_TRUE (file.replaceWithText (text));
     }
 
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("holder-test", {});
+    juce::File root = juce::File::createTempFile ("holder-test");
 };
 
 std::vector<juce::String> names (const Folder& folder)

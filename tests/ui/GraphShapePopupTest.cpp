@@ -57,7 +57,7 @@ struct ShapePopupFixture : WidgetFixture
         return popup;
     }
 
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("shape-popup", {});
+    juce::File root = juce::File::createTempFile ("shape-popup");
     juce::StringArray loaded;
     std::unique_ptr<TempPresetBrowserModel> catalogue;
 };

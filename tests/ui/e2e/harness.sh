@@ -31,6 +31,10 @@
 #   ui_factory_data HARNESS_BIN [LABEL]      a fresh data folder with the generated factory
 #                                            content installed: UI_DATA (for --data), UI_PACKS
 #                                            (its preset packs); removed at exit
+#   ui_at_exit 'SHELL COMMAND'               runs the command when the flow ends, however it
+#                                            ends (newest first, after every harness stopped).
+#                                            Flows never set an EXIT trap of their own: it
+#                                            would replace this one and leave things behind
 #   browser_box                              (--editor) reads where the browser panel's
 #                                            1200 x 1310 box lies in the window; then
 #   browser_point BX BY | browser_click BX BY  a point of that box in design units of the window
@@ -46,6 +50,29 @@
 
 UI_ARTIFACTS="${VORTELLE_UI_ARTIFACTS:-$(mktemp -d "${TMPDIR:-/tmp}/vortelle-ui.XXXXXX")}"
 mkdir -p "$UI_ARTIFACTS"
+
+# One EXIT trap for the whole flow: the harnesses stop first, then every registered cleanup runs,
+# each on its own, so a failing one does not keep the others from running. A signal ends the flow
+# through exit, so the trap runs then too.
+_UI_AT_EXIT=()
+ui_at_exit()
+{
+    _UI_AT_EXIT+=("$*")
+}
+_ui_exit()
+{
+    local status=$? i
+    _harness_stop_all
+    for ((i = ${#_UI_AT_EXIT[@]} - 1; i >= 0; i--)); do
+        eval "${_UI_AT_EXIT[i]}" || echo "cleanup failed: ${_UI_AT_EXIT[i]}" >&2
+    done
+    _UI_AT_EXIT=()
+    return "$status"
+}
+trap _ui_exit EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Every running harness by name: "pid in-fd out-fd window x y w h scale log".
 declare -A _HARNESSES=()
@@ -87,7 +114,6 @@ harness_start_as()
     local pid=$! in out
     exec {in}>"$pipes/in" {out}<"$pipes/out"
     rm -rf "$pipes"
-    trap _harness_stop_all EXIT
 
     _HARNESSES[$name]="$pid $in $out 0 0 0 0 0 1 $log"
     harness_use "$name"
@@ -162,7 +188,6 @@ _harness_stop_all()
     for name in "${!_HARNESSES[@]}"; do
         harness_stop "$name"
     done
-    [ -z "${UI_DATA:-}" ] || rm -rf "$UI_DATA"
 }
 
 ui_factory_data()
@@ -176,7 +201,7 @@ ui_factory_data()
 
     UI_DATA="$(mktemp -d "${TMPDIR:-/tmp}/vortelle-$label.XXXXXX")"
     UI_PACKS="$UI_DATA/TOVO Audio/presets/Vortelle"
-    trap _harness_stop_all EXIT
+    ui_at_exit "rm -rf $(printf '%q' "$UI_DATA")"
     XDG_DATA_HOME="$UI_DATA" "$factory_tool" install "$content" >&2 || ui_fail "factory install"
 }
 

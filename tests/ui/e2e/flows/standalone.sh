@@ -15,7 +15,7 @@ mkdir -p "$data/TOVO Audio/settings/Vortelle"
 xdotool mousemove 1910 1190
 XDG_DATA_HOME="$data" HOME="$data" "$VORTELLE_STANDALONE" >"$UI_ARTIFACTS/standalone.log" 2>&1 &
 app=$!
-trap 'kill $app 2>/dev/null || true; wait $app 2>/dev/null || true' EXIT
+ui_at_exit '[ -z "$app" ] || { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true'
 
 ui_wait_for 30 'xdotool search --onlyvisible --pid $app >/dev/null 2>&1' || ui_fail "no Standalone window within 30 s"
 HARNESS_WID=$(xdotool search --onlyvisible --pid $app | tail -n 1)
@@ -45,6 +45,6 @@ xdotool mousemove --window "$HARNESS_WID" $((w - 14)) 13 click 1
 ui_wait_for 15 '! kill -0 $app 2>/dev/null' || ui_fail "the Standalone did not quit within 15 s of closing its window"
 status=0
 wait $app || status=$?
-trap - EXIT
+app=""
 [ "$status" = 0 ] || ui_fail "the Standalone ended with status $status"
 echo "Standalone flow passed; screenshot in $UI_ARTIFACTS/open.png"
