@@ -35,6 +35,10 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     safetyLimiter.releaseMs = 2000.0;
     wetGain.gain = 8.0f;
 
+    // The wet and the dry Outside band filter the same input with the same cut-offs, the wet
+    // one first: the dry one takes its output whenever that is the same to the bit.
+    dryBandsplitOutside.takeOutputFrom (wetBandsplitOutside);
+
     wetBuffer.setSize (2, maxSubBlock);
     dryBuffer.setSize (2, maxSubBlock);
     dryPhaseBuffer.reserve (maxSubBlock);

@@ -1,6 +1,9 @@
 #include "engine/Bandsplit.h"
 #include "engine/StereoBiquadRun.h"
 
+#include <algorithm>
+#include <cstring>
+
 Bandsplit::Bandsplit (TimeInfo& info, MPF& low, MPF& high, BandsplitTarget t)
     : timeInfo (&info), lowCutoff (&low), highCutoff (&high), target (t)
 {
@@ -60,18 +63,67 @@ void Bandsplit::render (juce::AudioBuffer<float>& buffer)
         return;
     }
 
-    // The sum of the two branches, each rounded to float as it would be in a buffer of its own.
-    StereoBiquadRun<2> lower (lowPassAtLow.sections(), io.stereo);
-    StereoBiquadRun<2> upper (highPassAtHigh.sections(), io.stereo);
+    if (takeRecordedOutput (io.left, io.right, io.numSamples))
+        return;
 
-    for (int i = 0; i < io.numSamples; ++i)
+    Recording* record = recording != nullptr && io.stereo && io.numSamples <= maxBlockSize ? recording.get() : nullptr;
+    if (record != nullptr)
     {
-        const auto x = StereoBiquadRun<2>::Pair::ofFloats (io.left[i], io.right[i]);
-        const auto lo = lower.step (x);
-        const auto hi = upper.step (x);
-        io.right[i] = (float) lo.right() + (float) hi.right();
-        io.left[i] = (float) lo.left() + (float) hi.left();
+        record->lowPassAtLow = lowPassAtLow;
+        record->highPassAtHigh = highPassAtHigh;
+        std::copy (io.left, io.left + io.numSamples, record->input[0]);
+        std::copy (io.right, io.right + io.numSamples, record->input[1]);
     }
+
+    {
+        // The sum of the two branches, each rounded to float as it would be in a buffer of its own.
+        StereoBiquadRun<2> lower (lowPassAtLow.sections(), io.stereo);
+        StereoBiquadRun<2> upper (highPassAtHigh.sections(), io.stereo);
+
+        for (int i = 0; i < io.numSamples; ++i)
+        {
+            const auto x = StereoBiquadRun<2>::Pair::ofFloats (io.left[i], io.right[i]);
+            const auto lo = lower.step (x);
+            const auto hi = upper.step (x);
+            io.right[i] = (float) lo.right() + (float) hi.right();
+            io.left[i] = (float) lo.left() + (float) hi.left();
+        }
+    } // the runs hand their states back here
+
+    if (record != nullptr)
+    {
+        std::copy (io.left, io.left + io.numSamples, record->output[0]);
+        std::copy (io.right, io.right + io.numSamples, record->output[1]);
+        record->numSamples = io.numSamples;
+    }
+}
+
+void Bandsplit::takeOutputFrom (Bandsplit& leaderSplit) noexcept
+{
+    jassert (target == BandsplitTarget::Outside && leaderSplit.target == BandsplitTarget::Outside && &leaderSplit != this);
+    if (leaderSplit.recording == nullptr)
+        leaderSplit.recording = std::make_unique<Recording>();
+    leader = &leaderSplit;
+}
+
+bool Bandsplit::takeRecordedOutput (float* left, float* right, int numSamples) noexcept
+{
+    if (leader == nullptr || leader->recording == nullptr || left == right)
+        return false;
+
+    // The output is a function of the sections' coefficients and states and of the input
+    // alone: when all three are the leader's to the bit, so is the output.
+    const Recording& r = *leader->recording;
+    if (r.numSamples != numSamples || ! lowPassAtLow.sameAs (r.lowPassAtLow) || ! highPassAtHigh.sameAs (r.highPassAtHigh)
+        || std::memcmp (left, r.input[0], sizeof (float) * (size_t) numSamples) != 0
+        || std::memcmp (right, r.input[1], sizeof (float) * (size_t) numSamples) != 0)
+        return false;
+
+    std::copy (r.output[0], r.output[0] + numSamples, left);
+    std::copy (r.output[1], r.output[1] + numSamples, right);
+    lowPassAtLow = leader->lowPassAtLow;
+    highPassAtHigh = leader->highPassAtHigh;
+    return true;
 }
 
 void Bandsplit::reset() noexcept

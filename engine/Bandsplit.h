@@ -5,6 +5,8 @@
 #include "engine/DSPProcess.h"
 #include "engine/LR4.h"
 
+#include <memory>
+
 // Which side of the two cut-offs a band splitter keeps.
 enum class BandsplitTarget : int
 {
@@ -40,7 +42,24 @@ public:
 
     BandsplitTarget getTarget() const noexcept { return target; }
 
+    // Two Outside splitters on the same input (the wet and the dry one): the leader keeps its
+    // last stereo sub-block's input, output and starting sections, and this splitter takes that
+    // output instead of filtering when its own sections and input are the same to the bit,
+    // which makes its output the same to the bit. Anything else (a cut-off moved between the
+    // two, a mono block, a longer block) and it filters as usual. Both must be Outside; set up
+    // before audio runs.
+    void takeOutputFrom (Bandsplit& leader) noexcept;
+
 private:
+    struct Recording
+    {
+        LR4 lowPassAtLow, highPassAtHigh; // as they were before the sub-block
+        float input[2][maxBlockSize], output[2][maxBlockSize];
+        int numSamples = 0; // 0: nothing recorded
+    };
+
+    bool takeRecordedOutput (float* left, float* right, int numSamples) noexcept;
+
     TimeInfo* timeInfo;
     MPF* lowCutoff;
     MPF* highCutoff;
@@ -48,4 +67,7 @@ private:
 
     LR4 highPassAtLow, lowPassAtHigh, lowPassAtLow, highPassAtHigh;
     double lastSampleRate = -1.0, lastLow = -1.0, lastHigh = -1.0;
+
+    std::unique_ptr<Recording> recording; // a leader's, made when a follower is set up
+    Bandsplit* leader = nullptr;
 };

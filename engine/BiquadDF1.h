@@ -3,6 +3,7 @@
 #include "engine/BiquadCoefficients.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <cstring>
 
 template <int N>
 class StereoBiquadRun;
@@ -22,6 +23,9 @@ public:
     // Zeroes the state; the coefficients stay.
     void reset() noexcept;
 
+    // Same coefficients and state to the bit: the two give the same output for the same input.
+    bool sameAs (const BiquadDF1& other) const noexcept { return std::memcmp (this, &other, sizeof (BiquadDF1)) == 0; }
+
 private:
     template <int N>
     friend class StereoBiquadRun;
@@ -34,3 +38,6 @@ private:
     BiquadCoefficients coefficients;
     ChannelState state[2];
 };
+
+static_assert (std::is_trivially_copyable_v<BiquadDF1> && sizeof (BiquadDF1) == 13 * sizeof (double),
+               "BiquadDF1::sameAs compares the bytes: doubles only, no padding");

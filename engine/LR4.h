@@ -44,6 +44,8 @@ public:
 
     const BiquadCoefficients& getCoefficients() const noexcept { return first.getCoefficients(); }
 
+    bool sameAs (const LR4& other) const noexcept { return first.sameAs (other.first) && second.sameAs (other.second); }
+
 private:
     BiquadDF1 first, second;
 };

@@ -274,6 +274,63 @@ TEST (StereoChainExactness, BothBandSplitsMatchTheirPassesAndCopies)
         }
 }
 
+// The dry Outside band takes the wet one's output when its sections and input are the wet
+// one's to the bit. Whatever the wet one was given, the dry one's output stays that of its own
+// passes and copies.
+TEST (StereoChainExactness, AnOutsideSplitTakingAnothersOutputMatchesItsOwnPassesAndCopies)
+{
+    struct LeaderCase
+    {
+        const char* name;
+        float lowNormalised, highNormalised; // the leader's cut-offs
+        bool otherInput;
+        int resetEvery, skipEvery; // chunks; 0: never
+    };
+    const LeaderCase leaderCases[] = {
+        { "the same input and cut-offs", 0.35f, 0.8f, false, 0, 0 },
+        { "other cut-offs", 0.36f, 0.8f, false, 0, 0 },
+        { "another input", 0.35f, 0.8f, true, 0, 0 },
+        { "a leader reset every third chunk", 0.35f, 0.8f, false, 3, 0 },
+        { "a leader that skips every other chunk", 0.35f, 0.8f, false, 0, 2 },
+    };
+
+    for (const auto& leaderCase : leaderCases)
+        for (const auto& c : signalCases())
+        {
+            TimeInfo timeInfo;
+            timeInfo.sampleRate = (int) rate;
+            MPF low ("Bandsplit Low Cutoff", 36, 0.35f, cutoffHz), high ("Bandsplit High Cutoff", 37, 0.8f, cutoffHz);
+            MPF leaderLow ("Bandsplit Low Cutoff", 36, leaderCase.lowNormalised, cutoffHz);
+            MPF leaderHigh ("Bandsplit High Cutoff", 37, leaderCase.highNormalised, cutoffHz);
+            const auto solve = [] (BiquadType t, MPF& m) { return BiquadSolver::solve (t, rate, m.getStaticValueScaled(), LR4::butterworthQ); };
+
+            Bandsplit leader (timeInfo, leaderLow, leaderHigh, BandsplitTarget::Outside);
+            Bandsplit follower (timeInfo, low, high, BandsplitTarget::Outside);
+            follower.takeOutputFrom (leader);
+            plain::Outside reference { { solve (BiquadType::LowPass, low) }, { solve (BiquadType::HighPass, high) } };
+
+            int chunk = 0;
+            juce::AudioBuffer<float> other (2, 256);
+            const auto optimised = [&] (juce::AudioBuffer<float>& b)
+            {
+                ++chunk;
+                if (leaderCase.resetEvery > 0 && chunk % leaderCase.resetEvery == 0)
+                    leader.reset();
+                if (leaderCase.skipEvery == 0 || chunk % leaderCase.skipEvery != 0)
+                {
+                    juce::AudioBuffer<float> copy;
+                    copy.makeCopyOf (b);
+                    if (leaderCase.otherInput)
+                        testsignals::fillNoise (copy, (uint32_t) chunk + 100);
+                    leader.render (copy);
+                }
+                follower.render (b);
+            };
+            SCOPED_TRACE (leaderCase.name);
+            expectIdentical (c, optimised, [&] (auto& b) { reference.process (b); });
+        }
+}
+
 TEST (StereoChainExactness, TheDCBlockerMatchesThePerChannelArithmetic)
 {
     for (const auto& c : signalCases())
