@@ -6,6 +6,8 @@
 #include "engine/FreqShiftProcess.h"
 #include "engine/MovingBiquadProcess.h"
 #include "engine/PanProcess.h"
+#include "engine/Rendered_AmpProcess.h"
+#include "engine/Rendered_TDReadProcess.h"
 #include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
 
@@ -105,6 +107,8 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
         if (auto* snapshot = active[i]->freeze (g, voiceState))
             g->processes.push_back (snapshot);
 
+    g->firstProcessFillsWindow = ! g->processes.empty() && dynamic_cast<Rendered_TDReadProcess*> (g->processes.front()) != nullptr;
+    g->closingAmp = g->processes.empty() ? nullptr : dynamic_cast<Rendered_AmpProcess*> (g->processes.back());
     return g;
 }
 

@@ -46,15 +46,6 @@ void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, M
         liveGrains.push_back (g);
 }
 
-void GrainEngine::copyAndClear (juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to)
-{
-    const int n = std::min (from.getNumSamples(), to.getNumSamples());
-    const int channels = std::min ({ 2, from.getNumChannels(), to.getNumChannels() });
-    for (int ch = 0; ch < channels; ++ch)
-        to.addFrom (ch, 0, from, ch, 0, n);
-    from.clear();
-}
-
 void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
 {
     const int n = chunk.getNumSamples();
@@ -62,16 +53,13 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
         mixBuffer.setSize (2, n, false, false, true);
 
     // Zeroed explicitly: a buffer flagged clear need not hold zeros, and the grains add into
-    // both channels separately.
-    for (auto* buffer : { &mixBuffer, &chunk })
-        for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
-            juce::FloatVectorOperations::clear (buffer->getWritePointer (ch), n);
+    // both channels separately. The mix buffer is only each grain's scratch: a grain writes its
+    // window there before reading it.
+    for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (chunk.getWritePointer (ch), n);
 
     for (auto* g : liveGrains)
-    {
-        g->process (mixBuffer);
-        copyAndClear (mixBuffer, chunk);
-    }
+        g->renderInto (mixBuffer, chunk);
 
     const double feedback = parameters.feedback->getInterModulatedValueScaled (modulatorsState);
     const double feedbackBeats = parameters.feedbackTime->getInterModulatedValueScaled (modulatorsState);

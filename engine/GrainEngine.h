@@ -23,7 +23,6 @@ public:
     void render (juce::AudioBuffer<float>& chunk) override;
     void renderGrains (juce::AudioBuffer<float>& chunk);
     void createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState);
-    static void copyAndClear (juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
 
     // History clearing: returns up to maxGrains grains from the end of the list to their pools.
     // Returns how many remain.

@@ -6,17 +6,201 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define VORTELLE_AMP_AVX2 1
+#endif
+
 namespace
 {
 constexpr auto silenceThreshold = (float) DSPProcess::silenceFloor;
 
-bool isSilent (const float* data, int n) noexcept
+// The grain's phase grows by 1 / length per sample, so the window cos((phase - 0.5) x 2 pi)
+// follows rotations instead of a cosine per sample: four interleaved ones, each four samples
+// a step, so that they run side by side.
+constexpr double twoPi = 6.2831854820251465;
+constexpr int lanes = 4;
+
+struct Rotation
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (data[i]));
-    return peak <= silenceThreshold;
+    double c[lanes], s[lanes];
+    double stepCos, stepSin;
+};
+
+void windowGainsPlain (float* out, int n, Rotation r, float g) noexcept
+{
+    for (int i = 0; i < n; i += lanes)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            if (i + l < n)
+                out[i + l] = (float) (0.5 + 0.5 * r.c[l]) * g;
+
+            const double nextC = r.c[l] * r.stepCos - r.s[l] * r.stepSin;
+            r.s[l] = r.s[l] * r.stepCos + r.c[l] * r.stepSin;
+            r.c[l] = nextC;
+        }
+    }
 }
+
+bool anyAbovePlain (const float* data, int n) noexcept
+{
+    // NaN compares false: it counts as silent, as a running maximum would leave it out.
+    for (int i = 0; i < n; ++i)
+        if (std::abs (data[i]) > silenceThreshold)
+            return true;
+    return false;
+}
+
+void addWindowedPlain (const float* x, const float* w, float gain, float* sum, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float windowed = x[i] * w[i];
+        sum[i] += windowed * gain;
+    }
+}
+
+void addScaledPlain (const float* x, float gain, float* sum, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] += x[i] * gain;
+}
+
+#if VORTELLE_AMP_AVX2
+// The same operations lane by lane (no multiply-add is fused), four rotations in one register.
+__attribute__ ((target ("avx2"))) void windowGainsAvx2 (float* out, int n, const Rotation& r, float g) noexcept
+{
+    __m256d c = _mm256_loadu_pd (r.c), s = _mm256_loadu_pd (r.s);
+    const __m256d stepCos = _mm256_set1_pd (r.stepCos), stepSin = _mm256_set1_pd (r.stepSin);
+    const __m256d half = _mm256_set1_pd (0.5);
+    const __m128 level = _mm_set1_ps (g);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm256_cvtpd_ps (_mm256_add_pd (half, _mm256_mul_pd (half, c))), level));
+        const __m256d nextC = _mm256_sub_pd (_mm256_mul_pd (c, stepCos), _mm256_mul_pd (s, stepSin));
+        s = _mm256_add_pd (_mm256_mul_pd (s, stepCos), _mm256_mul_pd (c, stepSin));
+        c = nextC;
+    }
+
+    if (i < n)
+    {
+        float last[lanes];
+        _mm_storeu_ps (last, _mm_mul_ps (_mm256_cvtpd_ps (_mm256_add_pd (half, _mm256_mul_pd (half, c))), level));
+        std::copy (last, last + (n - i), out + i);
+    }
+}
+
+__attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* data, int n) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 threshold = _mm256_set1_ps (silenceThreshold);
+    __m256 above = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        above = _mm256_or_ps (above, _mm256_cmp_ps (_mm256_and_ps (_mm256_loadu_ps (data + i), magnitude), threshold,
+                                                     _CMP_GT_OQ));
+    return _mm256_movemask_ps (above) != 0 || anyAbovePlain (data + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void addWindowedAvx2 (const float* x, const float* w, float gain, float* sum, int n) noexcept
+{
+    const __m256 g = _mm256_set1_ps (gain);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 windowed = _mm256_mul_ps (_mm256_loadu_ps (x + i), _mm256_loadu_ps (w + i));
+        _mm256_storeu_ps (sum + i, _mm256_add_ps (_mm256_loadu_ps (sum + i), _mm256_mul_ps (windowed, g)));
+    }
+    addWindowedPlain (x + i, w + i, gain, sum + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void addScaledAvx2 (const float* x, float gain, float* sum, int n) noexcept
+{
+    const __m256 g = _mm256_set1_ps (gain);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (sum + i, _mm256_add_ps (_mm256_loadu_ps (sum + i), _mm256_mul_ps (_mm256_loadu_ps (x + i), g)));
+    addScaledPlain (x + i, gain, sum + i, n - i);
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool machineHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#else
+constexpr bool machineHasAvx2 = false;
+#endif
+
+bool anyAbove (const float* data, int n) noexcept
+{
+#if VORTELLE_AMP_AVX2
+    if (machineHasAvx2)
+        return anyAboveAvx2 (data, n);
+#endif
+    return anyAbovePlain (data, n);
+}
+
+void addWindowed (const float* x, const float* w, float gain, float* sum, int n) noexcept
+{
+#if VORTELLE_AMP_AVX2
+    if (machineHasAvx2)
+        return addWindowedAvx2 (x, w, gain, sum, n);
+#endif
+    addWindowedPlain (x, w, gain, sum, n);
+}
+
+void addScaled (const float* x, float gain, float* sum, int n) noexcept
+{
+#if VORTELLE_AMP_AVX2
+    if (machineHasAvx2)
+        return addScaledAvx2 (x, gain, sum, n);
+#endif
+    addScaledPlain (x, gain, sum, n);
+}
+}
+
+bool Rendered_AmpProcess::isSilent (const float* left, const float* right, int n) const noexcept
+{
+    // Both channels: a source on the right alone must be windowed too, or its grains click.
+    return ! anyAbove (left, n) && ! anyAbove (right, n);
+}
+
+void Rendered_AmpProcess::windowGains (float* gains, int n)
+{
+    if (amp != levelAmp)
+    {
+        level = (float) std::pow (10.0, (60.0 * amp - 60.0) / 20.0);
+        levelAmp = amp;
+    }
+
+    const double delta = twoPi / (double) grain->length;
+    if (grain->length != stepLength)
+    {
+        stepCos = std::cos (lanes * delta);
+        stepSin = std::sin (lanes * delta);
+        stepLength = grain->length;
+    }
+
+    Rotation r;
+    r.stepCos = stepCos;
+    r.stepSin = stepSin;
+    const double theta = ((double) grain->phases[0] - 0.5) * twoPi;
+    for (int l = 0; l < lanes; ++l)
+    {
+        r.c[l] = std::cos (theta + l * delta);
+        r.s[l] = std::sin (theta + l * delta);
+    }
+
+#if VORTELLE_AMP_AVX2
+    if (machineHasAvx2)
+        return windowGainsAvx2 (gains, n, r, level);
+#endif
+    windowGainsPlain (gains, n, r, level);
 }
 
 void Rendered_AmpProcess::process (juce::AudioBuffer<float>& window)
@@ -27,47 +211,46 @@ void Rendered_AmpProcess::process (juce::AudioBuffer<float>& window)
 
     float* left = window.getWritePointer (0);
     float* right = window.getWritePointer (1);
-
-    // Both channels: a source on the right alone must be windowed too, or its grains click.
-    if (isSilent (left, n) && isSilent (right, n))
+    if (isSilent (left, right, n))
         return;
 
-    const auto g = (float) std::pow (10.0, (60.0 * amp - 60.0) / 20.0);
-
-    // The grain's phase grows by 1 / length per sample, so the window cos((phase - 0.5) x 2 pi)
-    // follows rotations instead of a cosine per sample: four interleaved ones, each four samples
-    // a step, so that they run side by side.
-    constexpr double twoPi = 6.2831854820251465;
-    constexpr int lanes = 4;
-    const double delta = twoPi / (double) grain->length;
-    const double theta = ((double) grain->phases[0] - 0.5) * twoPi;
-    const double stepCos = std::cos (lanes * delta), stepSin = std::sin (lanes * delta);
-
-    double c[lanes], s[lanes];
-    for (int l = 0; l < lanes; ++l)
-    {
-        c[l] = std::cos (theta + l * delta);
-        s[l] = std::sin (theta + l * delta);
-    }
-
-    float windowGain[Rendered_Grain::maxChunk];
+    float gains[Rendered_Grain::maxChunk];
     const int count = std::min (n, Rendered_Grain::maxChunk);
-    for (int i = 0; i < count; i += lanes)
-    {
-        for (int l = 0; l < lanes; ++l)
-        {
-            if (i + l < count)
-                windowGain[i + l] = (float) (0.5 + 0.5 * c[l]) * g;
-
-            const double nextC = c[l] * stepCos - s[l] * stepSin;
-            s[l] = s[l] * stepCos + c[l] * stepSin;
-            c[l] = nextC;
-        }
-    }
+    windowGains (gains, count);
 
     for (int i = 0; i < count; ++i)
     {
-        left[i] *= windowGain[i];
-        right[i] *= windowGain[i];
+        left[i] *= gains[i];
+        right[i] *= gains[i];
+    }
+}
+
+void Rendered_AmpProcess::addWindowedTo (juce::AudioBuffer<float>& window, float gain, float* sumLeft, float* sumRight)
+{
+    const int n = window.getNumSamples();
+    if (n <= 0 || window.getNumChannels() < 2)
+        return;
+
+    const float* left = window.getReadPointer (0);
+    const float* right = window.getReadPointer (1);
+
+    if (grain == nullptr || isSilent (left, right, n))
+    {
+        addScaled (left, gain, sumLeft, n);
+        addScaled (right, gain, sumRight, n);
+        return;
+    }
+
+    float gains[Rendered_Grain::maxChunk];
+    const int count = std::min (n, Rendered_Grain::maxChunk);
+    windowGains (gains, count);
+
+    addWindowed (left, gains, gain, sumLeft, count);
+    addWindowed (right, gains, gain, sumRight, count);
+    // Past one chunk the window is not defined; such samples keep their level, as process leaves them.
+    if (n > count)
+    {
+        addScaled (left + count, gain, sumLeft + count, n - count);
+        addScaled (right + count, gain, sumRight + count, n - count);
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/Rendered_Grain.h"
 
+#include "engine/Rendered_AmpProcess.h"
+
 #include <algorithm>
 
 Rendered_Grain::Rendered_Grain()
@@ -8,7 +10,7 @@ Rendered_Grain::Rendered_Grain()
     processes.reserve ((size_t) maxProcesses);
 }
 
-void Rendered_Grain::process (juce::AudioBuffer<float>& mix)
+juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& mix)
 {
     const int start = std::clamp (startInChunk, 0, maxChunk);
     // The phase vector holds one chunk: a longer mix buffer is never written past it.
@@ -34,15 +36,61 @@ void Rendered_Grain::process (juce::AudioBuffer<float>& mix)
         n = 0;
     }
 
-    juce::AudioBuffer<float> window (mix.getArrayOfWritePointers(), std::min (2, mix.getNumChannels()), start, n);
+    return juce::AudioBuffer<float> (mix.getArrayOfWritePointers(), std::min (2, mix.getNumChannels()), start, n);
+}
+
+void Rendered_Grain::process (juce::AudioBuffer<float>& mix)
+{
+    auto window = beginChunk (mix);
 
     for (auto* snapshot : processes)
         snapshot->process (window);
 
-    if (n > 0 && ! window.hasBeenCleared())
+    if (window.getNumSamples() > 0 && ! window.hasBeenCleared())
         window.applyGain (gain);
 
     startInChunk = 0;
+}
+
+void Rendered_Grain::renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum)
+{
+    const int offset = std::clamp (startInChunk, 0, maxChunk);
+    auto window = beginChunk (scratch);
+    startInChunk = 0;
+    const int n = window.getNumSamples();
+
+    // scratch holds the previous grain's samples: a window no snapshot fills starts from silence.
+    if (n > 0 && ! firstProcessFillsWindow)
+        for (int ch = 0; ch < window.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (window.getWritePointer (ch), n);
+
+    const bool fused = n > 0 && closingAmp != nullptr && ! processes.empty() && processes.back() == closingAmp
+                       && window.getNumChannels() == 2 && sum.getNumChannels() >= 2 && offset + n <= sum.getNumSamples();
+    const auto last = processes.end() - (fused ? 1 : 0);
+    for (auto it = processes.begin(); it != last; ++it)
+        (*it)->process (window);
+
+    if (fused)
+        closingAmp->addWindowedTo (window, gain, sum.getWritePointer (0) + offset, sum.getWritePointer (1) + offset);
+    else
+        addToSum (window, sum, offset);
+}
+
+void Rendered_Grain::addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset)
+{
+    // A window marked clear holds silence: process leaves it unscaled and adding it changes nothing.
+    if (window.hasBeenCleared())
+        return;
+
+    const int n = std::min (window.getNumSamples(), sum.getNumSamples() - offset);
+    const int channels = std::min ({ 2, window.getNumChannels(), sum.getNumChannels() });
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = window.getReadPointer (ch);
+        float* out = sum.getWritePointer (ch) + offset;
+        for (int i = 0; i < n; ++i)
+            out[i] += x[i] * gain;
+    }
 }
 
 void Rendered_Grain::free()

@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
+class Rendered_AmpProcess;
+
 // One live grain: its phase, its window in the current chunk and the snapshots it runs.
 class Rendered_Grain : public Poolable
 {
@@ -20,6 +22,11 @@ public:
     // length) and sets finished in the chunk where the phase passes 1.
     void process (juce::AudioBuffer<float>& mix);
 
+    // The same render, added into channels 0 and 1 of sum at the window's place: the result is
+    // that of process followed by adding mix into sum, without the passes over the whole of mix.
+    // Only the window of scratch is written, and nothing else of it is read.
+    void renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum);
+
     // Returns the snapshots, then the grain, to their pools.
     void free();
 
@@ -31,4 +38,13 @@ public:
     std::vector<Rendered_GAudioProcess*> processes;
     bool finished = false;
     float gain = 1.0f;
+    // Set when the grain is made: whether its first snapshot writes every sample of the window
+    // (the history read does), and its amplitude snapshot when that runs last.
+    bool firstProcessFillsWindow = false;
+    Rendered_AmpProcess* closingAmp = nullptr;
+
+private:
+    // Advances the phases over this chunk's window of mix and returns that window.
+    juce::AudioBuffer<float> beginChunk (juce::AudioBuffer<float>& mix);
+    void addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset);
 };

@@ -117,6 +117,116 @@ TEST (AmpProcess, WindowsASourceOnTheRightAlone)
     EXPECT_EQ (window.getSample (0, 0), 0.0f);
 }
 
+namespace
+{
+// The window as it was first computed, sample by sample in four interleaved rotations: the
+// arithmetic every faster path of the amplitude step must give to the bit.
+void referenceWindow (float* left, float* right, int n, const Rendered_Grain& g, double amp)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+    if (peak <= 1e-20f)
+        return;
+
+    const auto level = (float) std::pow (10.0, (60.0 * amp - 60.0) / 20.0);
+    constexpr double twoPi = 6.2831854820251465;
+    const double delta = twoPi / (double) g.length;
+    const double theta = ((double) g.phases[0] - 0.5) * twoPi;
+    const double stepCos = std::cos (4 * delta), stepSin = std::sin (4 * delta);
+    double c[4], s[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        c[l] = std::cos (theta + l * delta);
+        s[l] = std::sin (theta + l * delta);
+    }
+    for (int i = 0; i < n; i += 4)
+        for (int l = 0; l < 4; ++l)
+        {
+            if (i + l < n)
+            {
+                const float w = (float) (0.5 + 0.5 * c[l]) * level;
+                left[i + l] *= w;
+                right[i + l] *= w;
+            }
+            const double nextC = c[l] * stepCos - s[l] * stepSin;
+            s[l] = s[l] * stepCos + c[l] * stepSin;
+            c[l] = nextC;
+        }
+}
+
+struct WindowCase
+{
+    float length;
+    double firstPhase;
+    int n;
+    double amp;
+    float leftLevel, rightLevel; // of the noise in the window
+};
+
+void expectSameBits (const float* a, const float* b, int n, const std::string& what)
+{
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (a[i], b[i]) << what << " at " << i;
+}
+}
+
+TEST (AmpProcess, WindowsAndAddsExactlyAsTheSampleBySampleArithmetic)
+{
+    const WindowCase cases[] {
+        { 300.0f, 17.25 / 300.0, 256, 1.0, 0.5f, 0.5f },
+        { 40.5f, 0.0, 41, 0.73, 1.0f, 0.25f },        // a short grain, odd length
+        { 1.0e5f, 0.4999, 255, 0.5, 0.5f, 0.5f },     // a long grain near its peak
+        { 1000.0f, 0.9, 3, 0.0, 0.5f, 0.5f },         // fewer samples than one rotation step
+        { 777.7f, 0.123, 130, 0.2, 0.0f, 0.8f },      // the right channel alone
+        { 512.0f, 0.25, 128, 0.9, 1.0e-21f, 0.0f },   // below the silence line: left as it is
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string name = "length " + std::to_string (c.length) + ", n " + std::to_string (c.n);
+        Rendered_Grain g;
+        g.length = c.length;
+        for (int i = 0; i < c.n; ++i)
+            g.phases[(size_t) i] = (float) (c.firstPhase + i / (double) c.length);
+
+        juce::AudioBuffer<float> source (2, c.n);
+        testsignals::fillNoise (source, 7u);
+        source.applyGain (0, 0, c.n, c.leftLevel * 2.0f);
+        source.applyGain (1, 0, c.n, c.rightLevel * 2.0f);
+
+        juce::AudioBuffer<float> expected (source);
+        referenceWindow (expected.getWritePointer (0), expected.getWritePointer (1), c.n, g, c.amp);
+
+        Rendered_AmpProcess a;
+        a.grain = &g;
+        a.amp = c.amp;
+        for (int pass = 0; pass < 2; ++pass) // the second pass reuses the level and step it kept
+        {
+            juce::AudioBuffer<float> windowed (source);
+            a.process (windowed);
+            expectSameBits (windowed.getReadPointer (0), expected.getReadPointer (0), c.n, name + " left");
+            expectSameBits (windowed.getReadPointer (1), expected.getReadPointer (1), c.n, name + " right");
+        }
+
+        // Added into a running sum at a gain: each sample rounded as the windowing, the gain and
+        // the addition were, one after the other.
+        const float gain = 0.37f;
+        juce::AudioBuffer<float> sum (2, c.n), expectedSum (2, c.n);
+        testsignals::fillNoise (sum, 11u);
+        expectedSum.makeCopyOf (sum);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.n; ++i)
+                expectedSum.getWritePointer (ch)[i] += expected.getSample (ch, i) * gain;
+
+        juce::AudioBuffer<float> window (source);
+        a.addWindowedTo (window, gain, sum.getWritePointer (0), sum.getWritePointer (1));
+        expectSameBits (sum.getReadPointer (0), expectedSum.getReadPointer (0), c.n, name + " sum left");
+        expectSameBits (sum.getReadPointer (1), expectedSum.getReadPointer (1), c.n, name + " sum right");
+        expectSameBits (window.getReadPointer (0), source.getReadPointer (0), c.n, name + " window kept");
+    }
+}
+
 // --- Read ---------------------------------------------------------------------------------
 
 TEST (TDReadProcess, AGrainWithNoDelayStartsFiveSamplesBehindItsInputSample)

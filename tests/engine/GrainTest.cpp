@@ -120,6 +120,90 @@ TEST (Grain, AGrainOfWholeLengthRendersExactlyThatManySamples)
         EXPECT_NEAR (g->phases[(size_t) i], i / 40.0, 1e-6) << i;
 }
 
+// --- Mixing -------------------------------------------------------------------------------
+
+namespace
+{
+// A rig whose history holds noise (or nothing), with a fixed set of grains frozen in it: two
+// such rigs hold the same grains in the same states.
+struct FrozenGrains
+{
+    GrainRig rig;
+    std::vector<Rendered_Grain*> grains;
+
+    FrozenGrains (const std::vector<int>& effects, bool silentHistory)
+    {
+        rig.setNeutral();
+        rig.setVoices (3); // a grain gain other than 1
+        rig.engine.grain.setOnOptionalAudioProcesses (effects);
+        GrainRig::set (rig.parameters.pan0To1, 0.3f);
+        GrainRig::set (rig.parameters.sampleRateReduction, 0.4f);
+        GrainRig::set (rig.parameters.biquadCutoffHz, 0.5f);
+        GrainRig::set (rig.parameters.amp, 0.8f);
+        juce::AudioBuffer<float> chunk (2, 256);
+        for (int i = 0; i < 40; ++i)
+        {
+            testsignals::fillNoise (chunk, (uint32_t) i + 1);
+            if (silentHistory)
+                chunk.clear();
+            rig.history.feed (chunk, 0.5f);
+        }
+
+        const std::pair<double, double> onsets[] { { -0.3, 90.0 }, { 17.6, 333.3 }, { 100.2, 1000.0 }, { 250.9, 45.5 },
+                                                   { 0.0, 128.0 }, { 63.01, 260.0 } };
+        for (const auto& [offset, period] : onsets)
+            if (auto* g = rig.engine.grain.freeze (offset, period, *rig.engine.phasors[0]))
+                grains.push_back (g);
+    }
+};
+}
+
+TEST (Grain, AddingIntoTheSumGivesWhatRenderingAloneAndAddingGave)
+{
+    const std::vector<int> effectSets[] { {}, { 6, 3 }, { 6, 3, 4, 5 } };
+    for (const auto& effects : effectSets)
+        for (const bool silentHistory : { false, true })
+            for (const int chunkLength : { 256, 100 })
+            {
+                const std::string name = std::to_string (effects.size()) + " effects, chunk " + std::to_string (chunkLength)
+                                         + (silentHistory ? ", silent" : "");
+                FrozenGrains fused (effects, silentHistory), alone (effects, silentHistory);
+                ASSERT_EQ (fused.grains.size(), 6u) << name;
+
+                juce::AudioBuffer<float> scratch (2, chunkLength), mix (2, chunkLength);
+                juce::AudioBuffer<float> sum (2, chunkLength), expected (2, chunkLength);
+                float loudest = 0.0f;
+                for (int k = 0; k < 3000 / chunkLength + 1; ++k)
+                {
+                    // Whatever the scratch held before is never heard.
+                    testsignals::fillNoise (scratch, (uint32_t) k + 100);
+                    sum.clear();
+                    for (auto* g : fused.grains)
+                        g->renderInto (scratch, sum);
+
+                    expected.clear();
+                    mix.clear();
+                    for (auto* g : alone.grains)
+                    {
+                        g->process (mix);
+                        for (int ch = 0; ch < 2; ++ch)
+                            expected.addFrom (ch, 0, mix, ch, 0, chunkLength);
+                        mix.clear();
+                    }
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < chunkLength; ++i)
+                            ASSERT_EQ (sum.getSample (ch, i), expected.getSample (ch, i))
+                                << name << ", chunk " << k << ", channel " << ch << ", sample " << i;
+                    loudest = std::max (loudest, sum.getMagnitude (0, chunkLength));
+                    for (size_t i = 0; i < fused.grains.size(); ++i)
+                        ASSERT_EQ (fused.grains[i]->finished, alone.grains[i]->finished) << name;
+                }
+                EXPECT_TRUE (fused.grains[2]->finished) << name; // the longest grain has run out
+                EXPECT_EQ (loudest > 0.01f, ! silentHistory) << name;
+            }
+}
+
 // --- Pools --------------------------------------------------------------------------------
 
 TEST (Grain, AnEmptyPoolSkipsTheOnsetAndTakesNothing)
