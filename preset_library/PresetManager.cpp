@@ -414,8 +414,8 @@ void PresetManager::reloadDatabase()
         const int ib = indexOfPackNameIgnoreCase (options.factoryPackOrder, b.name);
         if (ia == ib)
         {
-            if (const int folded = a.name.compareIgnoreCase (b.name); folded != 0)
-                return folded < 0;
+            if (const int byName = compareNamesNaturally (a.name, b.name); byName != 0)
+                return byName < 0;
             return a.folder.getFullPathName().compare (b.folder.getFullPathName()) < 0;
         }
         if (ia < 0 || ib < 0)
