@@ -41,8 +41,13 @@ private:
     static constexpr double fastAttackSeconds = 0.05;
     static constexpr double slowAttackSeconds = 0.1;
 
-    static void follow (Envelope& envelope, const juce::AudioBuffer<float>& buffer,
-                        double attackSeconds, float releaseMs, double sampleRate);
+    // Fast left, fast right, slow left, slow right.
+    struct Lanes
+    {
+        float level[4], attack[4], decay[4];
+    };
+
+    static void follow (Lanes& lanes, const float* left, const float* right, int n, int stored, float* const out[4]) noexcept;
 
     Envelope fastEnvelope, slowEnvelope;
     TimeInfo* timeInfo;

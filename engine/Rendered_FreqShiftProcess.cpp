@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define VORTELLE_SHIFT_AVX2 1
+#endif
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -28,32 +33,118 @@ const std::array<float, Rendered_FreqShiftProcess::taps> kHilbert = makeHilbert(
 // Four floats loaded from and stored to any float address.
 using Floats = float __attribute__ ((vector_size (16), aligned (4), __may_alias__));
 constexpr int lanes = 4;
+constexpr int widestLanes = 8;
+constexpr int past = Rendered_FreqShiftProcess::taps - 1;
+
+// A channel's 30 remembered inputs, then the chunk, then zeros for the last vector's spare lanes.
+struct Line
+{
+    float samples[past + 256 + widestLanes];
+
+    Line (const std::array<float, past>& history, const float* io, int n) noexcept
+    {
+        std::copy (history.begin(), history.end(), samples);
+        std::copy (io, io + n, samples + past);
+        std::fill (samples + past + n, samples + past + n + widestLanes, 0.0f);
+    }
+
+    void handBack (std::array<float, past>* history, const float* out, float* io, int n) const noexcept
+    {
+        std::copy (out, out + n, io);
+        std::copy (samples + n, samples + n + past, history->begin());
+    }
+};
 
 // One channel of a chunk through the transformer and the oscillator: four outputs at a time,
 // each lane summing its own sample's taps in tap order (only the even taps are non-zero, and
 // adding exact zeros changes no sum), so every output is the sample-by-sample sum.
-void shiftChannel (float* io, std::array<float, Rendered_FreqShiftProcess::taps - 1>* history, const float* cosines,
-                   const float* sines, int n) noexcept
+void shiftChannelPlain (float* io, std::array<float, past>* history, const float* cosines, const float* sines,
+                        int n) noexcept
 {
-    constexpr int past = Rendered_FreqShiftProcess::taps - 1;
-    float line[past + 256 + lanes];
-    std::copy (history->begin(), history->end(), line);
-    std::copy (io, io + n, line + past);
-    std::fill (line + past + n, line + past + n + lanes, 0.0f);
-
-    float out[256 + lanes];
+    const Line line (*history, io, n);
+    float out[256 + widestLanes];
     for (int i = 0; i < n; i += lanes)
     {
-        const float* newest = line + past + i;
+        const float* newest = line.samples + past + i;
         Floats filtered {};
         for (int j = 0; j < Rendered_FreqShiftProcess::taps; j += 2)
             filtered += kHilbert[(size_t) j] * *(const Floats*) (newest - j);
         const Floats delayed = *(const Floats*) (newest - Rendered_FreqShiftProcess::centreTap);
         *(Floats*) (out + i) = delayed * *(const Floats*) (cosines + i) - filtered * *(const Floats*) (sines + i);
     }
+    line.handBack (history, out, io, n);
+}
 
-    std::copy (out, out + n, io);
-    std::copy (line + n, line + n + past, history->begin());
+#if VORTELLE_SHIFT_AVX2
+// The same sums eight outputs at a time: each lane still adds its own taps in tap order, with a
+// separate multiply and add, so the outputs are the plain path's to the bit.
+__attribute__ ((target ("avx2"))) void shiftChannelAvx2 (float* io, std::array<float, past>* history,
+                                                         const float* cosines, const float* sines, int n) noexcept
+{
+    const Line line (*history, io, n);
+    float out[256 + widestLanes];
+    for (int i = 0; i < n; i += widestLanes)
+    {
+        const float* newest = line.samples + past + i;
+        __m256 filtered = _mm256_setzero_ps();
+        for (int j = 0; j < Rendered_FreqShiftProcess::taps; j += 2)
+            filtered = _mm256_add_ps (filtered, _mm256_mul_ps (_mm256_set1_ps (kHilbert[(size_t) j]), _mm256_loadu_ps (newest - j)));
+        const __m256 delayed = _mm256_loadu_ps (newest - Rendered_FreqShiftProcess::centreTap);
+        _mm256_storeu_ps (out + i, _mm256_sub_ps (_mm256_mul_ps (delayed, _mm256_loadu_ps (cosines + i)),
+                                                  _mm256_mul_ps (filtered, _mm256_loadu_ps (sines + i))));
+    }
+    line.handBack (history, out, io, n);
+}
+
+// Four lanes of the oscillator turned together; each lane's arithmetic is the plain loop's.
+__attribute__ ((target ("avx2"))) void turnOscillatorAvx2 (double* c, double* s, double stepCos, double stepSin,
+                                                           float* cosines, float* sines, int n) noexcept
+{
+    __m256d vc = _mm256_loadu_pd (c), vs = _mm256_loadu_pd (s);
+    const __m256d sc = _mm256_set1_pd (stepCos), ss = _mm256_set1_pd (stepSin);
+    for (int i = 0; i < n; i += lanes)
+    {
+        _mm_storeu_ps (cosines + i, _mm256_cvtpd_ps (vc));
+        _mm_storeu_ps (sines + i, _mm256_cvtpd_ps (vs));
+        const __m256d turnedCos = _mm256_sub_pd (_mm256_mul_pd (vc, sc), _mm256_mul_pd (vs, ss));
+        vs = _mm256_add_pd (_mm256_mul_pd (vs, sc), _mm256_mul_pd (vc, ss));
+        vc = turnedCos;
+    }
+}
+
+bool hasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+const bool useAvx2 = hasAvx2();
+#endif
+
+void shiftChannel (float* io, std::array<float, past>* history, const float* cosines, const float* sines, int n) noexcept
+{
+#if VORTELLE_SHIFT_AVX2
+    if (useAvx2)
+        return shiftChannelAvx2 (io, history, cosines, sines, n);
+#endif
+    shiftChannelPlain (io, history, cosines, sines, n);
+}
+
+void turnOscillator (double* c, double* s, double stepCos, double stepSin, float* cosines, float* sines, int n) noexcept
+{
+#if VORTELLE_SHIFT_AVX2
+    if (useAvx2)
+        return turnOscillatorAvx2 (c, s, stepCos, stepSin, cosines, sines, n);
+#endif
+    for (int i = 0; i < n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            cosines[i + k] = (float) c[k];
+            sines[i + k] = (float) s[k];
+            const double turnedCos = c[k] * stepCos - s[k] * stepSin;
+            s[k] = s[k] * stepCos + c[k] * stepSin;
+            c[k] = turnedCos;
+        }
 }
 }
 
@@ -126,16 +217,9 @@ void Rendered_FreqShiftProcess::processChunk (float* left, float* right, int n, 
     for (int i = lanes; i < n; ++i)
         advance();
 
-    float cosines[chunk + lanes], sines[chunk + lanes];
-    for (int i = 0; i < n; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-        {
-            cosines[i + k] = (float) c[k];
-            sines[i + k] = (float) s[k];
-            const double turnedCos = c[k] * stepCos - s[k] * stepSin;
-            s[k] = s[k] * stepCos + c[k] * stepSin;
-            c[k] = turnedCos;
-        }
+    float cosines[chunk + widestLanes], sines[chunk + widestLanes];
+    // Whole vectors of the widest path are filled, so no lane reads an unset value.
+    turnOscillator (c, s, stepCos, stepSin, cosines, sines, (n + widestLanes - 1) / widestLanes * widestLanes);
 
     shiftChannel (left, &historyLeft, cosines, sines, n);
     if (right != nullptr)

@@ -4,6 +4,9 @@
 #include "core/TimeInfo.h"
 #include "engine/DSPProcess.h"
 
+#include <cmath>
+#include <limits>
+
 // Output gain in decibels, smoothed by a one-pole low-pass in the decibel domain so that knob
 // moves never click.
 class SimpleGain : public DSPProcess
@@ -14,7 +17,11 @@ public:
     void render (juce::AudioBuffer<float>& buffer) override;
 
 private:
+    float gainFor (float db) noexcept;
+
     MPF* gain;
     TimeInfo* timeInfo;
     float smoothedDb = 0.0f;
+    float cachedDb = std::numeric_limits<float>::quiet_NaN();
+    float cachedGain = 1.0f;
 };

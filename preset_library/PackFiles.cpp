@@ -273,18 +273,25 @@ juce::File temporarySiblingOf (const juce::File& target, const juce::String& pur
     }
 }
 
-bool isTemporarySiblingName (const juce::String& fileName)
+TemporarySiblingParts splitTemporarySiblingName (const juce::String& fileName)
 {
     // "." + target name + "." + purpose + "-" + 16 hex digits.
     const int lastDot = fileName.lastIndexOfChar ('.');
     if (! fileName.startsWithChar ('.') || lastDot < 2)
-        return false;
+        return {};
 
     const auto tail = fileName.substring (lastDot + 1);
     const auto purpose = tail.upToFirstOccurrenceOf ("-", false, false);
     const auto suffix = tail.fromFirstOccurrenceOf ("-", false, false);
-    return purpose.isNotEmpty() && purpose.containsOnly ("abcdefghijklmnopqrstuvwxyz")
-        && suffix.length() == 16 && suffix.containsOnly ("0123456789abcdef");
+    if (purpose.isEmpty() || ! purpose.containsOnly ("abcdefghijklmnopqrstuvwxyz")
+        || suffix.length() != 16 || ! suffix.containsOnly ("0123456789abcdef"))
+        return {};
+    return { fileName.substring (1, lastDot), purpose };
+}
+
+bool isTemporarySiblingName (const juce::String& fileName)
+{
+    return splitTemporarySiblingName (fileName).purpose.isNotEmpty();
 }
 
 bool isAcceptablePackImage (const juce::File& file)

@@ -46,6 +46,13 @@ juce::File temporarySiblingOf (const juce::File& target, const juce::String& pur
 // True for a name temporarySiblingOf (or the library's file writer) makes: a pack being
 // imported or replaced, or what a cut-short import left behind, is never a pack of its own.
 bool isTemporarySiblingName (const juce::String& fileName);
+// The purpose a temporarySiblingOf name was made for ("importing", "replaced", ...) and the
+// name of the item it stands beside; both empty for any other name.
+struct TemporarySiblingParts
+{
+    juce::String targetName, purpose;
+};
+TemporarySiblingParts splitTemporarySiblingName (const juce::String& fileName);
 
 // Pack pictures: PNG or JPEG files of at most 16 MiB whose header declares at most 4096 pixels
 // each way. Decoding a picture allocates what its header declares, so the header is read

@@ -63,4 +63,38 @@ int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::Strin
             return i;
     return -1;
 }
+
+namespace
+{
+// Case folded as compareIgnoreCase folds; each run of digits becomes its length without
+// leading zeros (six digits) and then those digits, so plain comparison of two keys compares
+// the numbers by value.
+juce::String naturalKey (const juce::String& name)
+{
+    juce::String key;
+    key.preallocateBytes ((size_t) name.getNumBytesAsUTF8() + 16);
+    auto p = name.getCharPointer();
+    while (! p.isEmpty())
+    {
+        if (*p < '0' || *p > '9')
+        {
+            key += juce::CharacterFunctions::toUpperCase (p.getAndAdvance());
+            continue;
+        }
+        juce::String digits;
+        while (*p >= '0' && *p <= '9')
+            digits += p.getAndAdvance();
+        digits = digits.trimCharactersAtStart ("0");
+        key << juce::String (digits.length()).paddedLeft ('0', 6) << digits;
+    }
+    return key;
+}
+}
+
+int compareNamesNaturally (const juce::String& a, const juce::String& b)
+{
+    if (const int natural = naturalKey (a).compare (naturalKey (b)); natural != 0)
+        return natural;
+    return a.compareIgnoreCase (b);
+}
 }

@@ -24,4 +24,9 @@ juce::DynamicObject* ensureChildObject (juce::var& value, const juce::Identifier
 
 // The first entry equal to the name, both trimmed, ignoring case; -1 when none is.
 int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& name);
+
+// Orders names as a person reads them: letters ignoring case, runs of digits by their value
+// ("Pack 2" before "Pack 10", "Take 7" with "Take 007"). Negative, 0 or positive; a total order
+// whatever the text, so it is safe for sorting names read from disk.
+int compareNamesNaturally (const juce::String& a, const juce::String& b);
 }

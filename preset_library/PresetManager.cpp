@@ -52,6 +52,43 @@ juce::DynamicObject* packEntryFor (juce::var& metadata, const juce::File& folder
 
 const juce::String archiveExtension (".ztovo");
 constexpr juce::int64 workFolderLifetimeMs = 24 * 60 * 60 * 1000;
+// A pack copy staged beside its target lives for one synchronous install; one left older than
+// this was cut short (a crash, a kill), not slow. Another instance of the program may be in the
+// middle of its own install, so fresh ones stay.
+constexpr juce::int64 stagedPackLifetimeMs = 60 * 60 * 1000;
+
+// Folders an install of this process has staged beside their targets and not yet settled.
+// Several library instances may live in one process; none may clear another's.
+class StagedFoldersInUse
+{
+public:
+    explicit StagedFoldersInUse (std::initializer_list<juce::File> folders)
+    {
+        const juce::ScopedLock lock (guard());
+        for (const auto& folder : folders)
+            paths().add (folder.getFullPathName());
+        mine = folders;
+    }
+
+    ~StagedFoldersInUse()
+    {
+        const juce::ScopedLock lock (guard());
+        for (const auto& folder : mine)
+            paths().removeString (folder.getFullPathName());
+    }
+
+    static bool contains (const juce::File& folder)
+    {
+        const juce::ScopedLock lock (guard());
+        return paths().contains (folder.getFullPathName());
+    }
+
+private:
+    static juce::CriticalSection& guard() { static juce::CriticalSection section; return section; }
+    static juce::StringArray& paths() { static juce::StringArray list; return list; }
+
+    std::vector<juce::File> mine;
+};
 
 // Empties a folder, leaving it in place; links inside are removed, not followed.
 void clearFolderContents (const juce::File& folder)
@@ -138,6 +175,7 @@ void PresetManager::initialise()
     options.settingsFolder.getChildFile ("thumbnails").createDirectory();
     getTemporaryOperationsFolder();
     removeStaleWorkFolders();
+    settleStaleStagedPacks();
     loadMetadata();
     reloadDatabase();
 }
@@ -376,8 +414,8 @@ void PresetManager::reloadDatabase()
         const int ib = indexOfPackNameIgnoreCase (options.factoryPackOrder, b.name);
         if (ia == ib)
         {
-            if (const int folded = a.name.compareIgnoreCase (b.name); folded != 0)
-                return folded < 0;
+            if (const int byName = compareNamesNaturally (a.name, b.name); byName != 0)
+                return byName < 0;
             return a.folder.getFullPathName().compare (b.folder.getFullPathName()) < 0;
         }
         if (ia < 0 || ib < 0)
@@ -1010,6 +1048,34 @@ void PresetManager::removeStaleWorkFolders() const
                 entry.getFile().deleteRecursively (false);
 }
 
+void PresetManager::settleStaleStagedPacks() const
+{
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::milliseconds (stagedPackLifetimeMs);
+    for (const auto& folder : findSubFoldersNoFollow (options.presetsFolder))
+    {
+        const auto parts = splitTemporarySiblingName (folder.getFileName());
+        if ((parts.purpose != "importing" && parts.purpose != "replaced")
+            || folder.getLastModificationTime() >= cutoff || StagedFoldersInUse::contains (folder))
+            continue;
+
+        if (parts.purpose == "importing")
+        {
+            folder.deleteRecursively (false);
+            continue;
+        }
+
+        // A pack set aside for its replacement: gone for good once the replacement is in place,
+        // otherwise the install stopped halfway and the pack goes back where it was.
+        const auto target = childFile (options.presetsFolder, parts.targetName);
+        if (target == juce::File())
+            continue;
+        if (existsNoFollow (target))
+            folder.deleteRecursively (false);
+        else
+            renameWithoutReplacing (folder, target);
+    }
+}
+
 bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& requestedTarget)
 {
     if (isProtectedPack (pack) || ! isFolderNoFollow (pack.folder) || requestedTarget == juce::File())
@@ -1145,32 +1211,30 @@ juce::String PresetManager::installImportedPack (const PendingPackImport& pendin
 
     // Copied beside the target first: when the copy fails the old pack is still whole.
     const auto staging = temporarySiblingOf (target, "importing");
+    const auto replaced = temporarySiblingOf (target, "replaced");
+    const StagedFoldersInUse inUse { staging, replaced };
     if (! copyFolderWithoutLinks (pending.sourceFolder, staging))
     {
         staging.deleteRecursively (false);
         return "it could not be copied; nothing was changed";
     }
 
-    juce::File replaced;
-    if (existsNoFollow (target))
+    const bool replacing = existsNoFollow (target);
+    if (replacing && ! renameWithoutReplacing (target, replaced))
     {
-        replaced = temporarySiblingOf (target, "replaced");
-        if (! renameWithoutReplacing (target, replaced))
-        {
-            staging.deleteRecursively (false);
-            return "the existing pack could not be replaced; nothing was changed";
-        }
+        staging.deleteRecursively (false);
+        return "the existing pack could not be replaced; nothing was changed";
     }
 
     if (! renameWithoutReplacing (staging, target))
     {
-        if (replaced != juce::File())
+        if (replacing)
             renameWithoutReplacing (replaced, target);
         staging.deleteRecursively (false);
         return "it could not be copied; nothing was changed";
     }
 
-    if (replaced != juce::File())
+    if (replacing)
         replaced.deleteRecursively (false);
     return {};
 }

@@ -199,6 +199,9 @@ private:
     // cannot be made.
     juce::File createWorkFolder() const;
     void removeStaleWorkFolders() const;
+    // Removes the staged copies and set-aside packs an install cut short left beside the packs
+    // (a set-aside pack whose replacement never arrived is put back instead).
+    void settleStaleStagedPacks() const;
     // Why a pending pack may not be copied; empty when it may.
     juce::String whyPackCannotBeImported (const PendingPackImport& pack) const;
     // Copies a pending pack over its target (staged beside it, swapped in by rename, the old

@@ -45,8 +45,12 @@ void ScrollableList::clearRows()
 
 void ScrollableList::sizeContentToRows()
 {
+    // Resized where it stands, then scrolled back: rebuilding the rows after a rescan must not
+    // throw the list back to its top (the viewport keeps the position within the new height).
+    const auto position = getViewPosition();
     const int w = getWidth() >= 19 ? getWidth() - 18 : 0;
-    content.setBounds (0, 0, w, juce::jmax (getHeight(), (int) rows.size() * rowHeight));
+    content.setSize (w, juce::jmax (getHeight(), (int) rows.size() * rowHeight));
+    setViewPosition (position);
     applyRowBounds();
 }
 

@@ -39,7 +39,8 @@ public:
 
     // Deletes every row, last first, and forgets the pinned header.
     void clearRows();
-    // Content as wide as the list less the scroll bar's room, as tall as the rows or the view.
+    // Content as wide as the list less the scroll bar's room, as tall as the rows or the view;
+    // the scroll position stays as far as the new height allows.
     void sizeContentToRows();
     void applyRowBounds();
     void scrollToPresetRow (int row);

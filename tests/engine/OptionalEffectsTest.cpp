@@ -194,7 +194,7 @@ TEST (FreqShiftProcess, HilbertTableIsAnOddBlackmanWindowedTransformer)
     {
         EXPECT_NEAR (h[(size_t) i], -h[(size_t) (30 - i)], 1e-7f) << i; // single-precision cosines
         if ((i - 15) % 2 == 0)
-            EXPECT_EQ (h[(size_t) i], 0.0f) << i;
+            { EXPECT_EQ (h[(size_t) i], 0.0f) << i; }
     }
     EXPECT_LT (std::abs (h[0]), 1e-8f);
 }

@@ -102,6 +102,65 @@ TEST (SignalChain, FixedDelayMovesAnImpulseFiveSamplesAcrossSubBlockEdges)
     }
 }
 
+TEST (SignalChain, FixedDelayGivesEachSampleBackExactlyItsLengthLater)
+{
+    // Line lengths shorter and longer than a block, blocks shorter and longer than the line,
+    // and a mono block that must leave the right channel's line alone.
+    struct Case
+    {
+        int length;
+        std::vector<int> blockLengths;
+        std::vector<int> blockChannels; // per block, repeating
+    };
+    const Case cases[] = {
+        { 1, { 256 }, { 2 } },
+        { 5, { 256, 3, 5, 1, 100 }, { 2 } },
+        { 5, { 256, 4, 6 }, { 2, 1, 2, 2 } },
+        { 37, { 256, 36, 37, 38, 7 }, { 2 } },
+        { 256, { 256, 255, 1, 300 }, { 2 } },
+        { 300, { 256, 17 }, { 2, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int total = 3000;
+        juce::AudioBuffer<float> signal (2, total);
+        testsignals::fillNoise (signal, 11);
+        juce::AudioBuffer<float> expected;
+        expected.makeCopyOf (signal);
+
+        // The plain ring, one sample and channel at a time.
+        std::vector<float> ring[2] = { std::vector<float> ((size_t) c.length), std::vector<float> ((size_t) c.length) };
+        size_t at = 0;
+
+        DSPFixedIntegerDelay delay (c.length);
+        size_t block = 0;
+        for (int pos = 0; pos < total; ++block)
+        {
+            const int n = juce::jmin (c.blockLengths[block % c.blockLengths.size()], total - pos);
+            const int channels = c.blockChannels[block % c.blockChannels.size()];
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, pos, n);
+            delay.render (view);
+
+            for (int i = pos; i < pos + n; ++i)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const float in = expected.getSample (ch, i);
+                    expected.setSample (ch, i, ring[ch][at]);
+                    ring[ch][at] = in;
+                }
+                at = (at + 1) % (size_t) c.length;
+            }
+            pos += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (signal.getSample (ch, i), expected.getSample (ch, i)) << "length " << c.length << ", channel " << ch << ", sample " << i;
+    }
+}
+
 TEST (SignalChain, FixedDelayResetForgetsWhatItHeld)
 {
     DSPFixedIntegerDelay delay (5);

@@ -101,6 +101,40 @@ TEST (PresetLibraryHelpers, ReadStringPropertyAndColourWords)
     EXPECT_NE (array["packs"].getDynamicObject(), nullptr);
 }
 
+TEST (PresetLibraryNames, NamesCompareAsAPersonReadsThem)
+{
+    struct Case { const char* a; const char* b; int sign; };
+    const Case cases[] = {
+        { "Pack 2", "Pack 10", -1 },
+        { "pack 2", "PACK 10", -1 },
+        { "Pack 10", "Pack 9b", 1 },
+        { "Pack", "Pack 1", -1 },
+        { "Take 007", "Take 7", -1 },         // equal numbers: the plain text decides
+        { "Take 007", "Take 8", -1 },
+        { "alpha", "Beta", -1 },
+        { "Drums", "drums", 0 },              // equal but for case, as compareIgnoreCase has it
+        { "v1.10", "v1.9", 1 },
+        { "99999999999999999999", "100000000000000000000", -1 },
+        { "", "0", -1 },
+        { "same", "same", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const int forward = compareNamesNaturally (c.a, c.b);
+        const int backward = compareNamesNaturally (c.b, c.a);
+        EXPECT_EQ ((forward > 0) - (forward < 0), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ ((backward > 0) - (backward < 0), -c.sign) << c.b << " / " << c.a;
+    }
+
+    // Sorting with it needs a strict weak order: transitive over awkward names too.
+    std::vector<juce::String> names { "a 1", "a1", "a  1", "a-1", "A01", "a 10", " a2", "a\t2", "a_", "a[", "10", "9", "", "x", "X 0", "x00" };
+    for (const auto& x : names)
+        for (const auto& y : names)
+            for (const auto& z : names)
+                if (compareNamesNaturally (x, y) < 0 && compareNamesNaturally (y, z) < 0)
+                    EXPECT_LT (compareNamesNaturally (x, z), 0) << x << " < " << y << " < " << z;
+}
+
 TEST_F (LibraryFiles, OnlyRegularFilesUpToTheCapAreReadAndNothingBlocks)
 {
     const auto regular = root.getChildFile ("small.tovo");

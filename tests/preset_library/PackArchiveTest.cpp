@@ -467,6 +467,54 @@ TEST_F (PackArchives, WorkFoldersOlderThanADayAreRemovedAtStart)
     fresh.deleteRecursively();
 }
 
+namespace
+{
+struct LeftOverCase
+{
+    const char* label;
+    const char* folder;   // beside the packs, holding one preset
+    int ageMinutes;
+    const char* afterwards; // the folder that then holds that preset ("" when it is gone)
+};
+}
+
+TEST_F (PackArchives, LeftOversOfAnInstallCutShortAreSettledAtStart)
+{
+    const LeftOverCase cases[] {
+        { "an old staged copy goes",                  ".Alpha.importing-0123456789abcdef", 61,   "" },
+        { "a fresh staged copy may be mid-install",    ".Beta.importing-0123456789abcdef",  30,   ".Beta.importing-0123456789abcdef" },
+        { "an old set-aside pack whose replacement arrived goes", ".Mine.replaced-00000000000000ff", 120, "" },
+        { "an old set-aside pack without replacement is put back", ".Gone.replaced-00000000000000ff", 120, "Gone" },
+        { "a fresh set-aside pack may be mid-install", ".Lost.replaced-00000000000000ff", 5,    ".Lost.replaced-00000000000000ff" },
+        { "the user's own hidden pack stays",         ".Private",                           600,  ".Private" },
+        { "a name the library never makes stays",     ".Alpha.importing-xyz",               600,  ".Alpha.importing-xyz" },
+        { "another purpose stays",                    ".Alpha.backup-0123456789abcdef",     600,  ".Alpha.backup-0123456789abcdef" },
+    };
+
+    manager.reset();
+    for (const auto& c : cases)
+    {
+        const auto folder = presetsFolder.getChildFile (c.folder);
+        writePresetFile (folder.getChildFile ("Kept.tovo"), c.label);
+        ASSERT_TRUE (folder.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (c.ageMinutes)));
+    }
+    const auto mineBefore = snapshotOf (presetsFolder.getChildFile ("Mine"));
+
+    makeManager();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        if (juce::String (c.folder) != c.afterwards)
+            EXPECT_FALSE (presetsFolder.getChildFile (c.folder).exists());
+        if (*c.afterwards != 0)
+            EXPECT_EQ (bytesOf (presetsFolder.getChildFile (c.afterwards).getChildFile ("Kept.tovo")).toString(), juce::String (c.label));
+    }
+    EXPECT_EQ (snapshotOf (presetsFolder.getChildFile ("Mine")), mineBefore);
+    EXPECT_NE (pack ("Gone"), nullptr);
+    EXPECT_NE (pack (".Private"), nullptr);
+}
+
 //==============================================================================
 namespace
 {

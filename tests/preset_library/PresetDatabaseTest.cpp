@@ -36,6 +36,11 @@ TEST_F (PresetDatabase, PacksComeInInitThenFactoryThenNameOrder)
     makeManager();
     EXPECT_EQ (packNames(), (Names { "INIT", "glitch ", "Harmonic", ".hidden", "alpha", "Beta", "Empty", "zeta" }));
 
+    for (const auto* folder : { "Pack 10", "pack 2", "Pack 1", "Pack 02" })
+        presetsFolder.getChildFile (folder).createDirectory();
+    manager->reloadDatabase();
+    EXPECT_EQ (packNames(), (Names { "INIT", "glitch ", "Harmonic", ".hidden", "alpha", "Beta", "Empty", "Pack 1", "Pack 02", "pack 2", "Pack 10", "zeta" }));
+
     for (size_t i = 0; i < manager->getPacks().size(); ++i)
         for (const auto& p : manager->getPacks()[i].presets)
             EXPECT_EQ (p.packIndex, (int) i) << p.name;

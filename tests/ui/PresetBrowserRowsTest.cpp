@@ -96,6 +96,36 @@ TEST_F (PresetBrowserRows, SelectingAPackScrollsItsHeaderToTheTopAndInactivePack
     EXPECT_EQ (body().selectedPackIndex, before);
 }
 
+TEST_F (PresetBrowserRows, ARescanKeepsThePackColumnWhereItWasScrolled)
+{
+    for (int i = 1; i <= 12; ++i)
+        writePreset ("Pack " + juce::String (i), "P.tovo", "P " + juce::String (i));
+    manager->reloadDatabase();
+    auto& packList = body().packList;
+    ASSERT_GT (packList.getViewedComponent()->getHeight(), packList.getHeight() + 800);
+
+    const struct { const char* label; std::function<void()> change; } rescans[] = {
+        { "a plain rescan", [&] { manager->reloadDatabase(); } },
+        { "a pack created", [&] { manager->createPack ("Zulu"); } },
+        { "a pack renamed", [&] { manager->renamePack (*pack ("Pack 12"), "Pack 13"); } },
+        { "a pack deleted", [&] { manager->deletePack (*pack ("Empty")); } },
+    };
+    for (const auto& r : rescans)
+    {
+        SCOPED_TRACE (r.label);
+        packList.setViewPosition (0, 700);
+        body().selectedPackIndex = 6;
+        r.change();
+        EXPECT_EQ (packList.getViewPositionY(), 700);
+        EXPECT_EQ (body().selectedPackIndex, 6);
+    }
+
+    // Fewer packs than the view held: the column ends at its last card.
+    for (int i = 1; i <= 12; ++i)
+        manager->deletePack (*pack ("Pack " + juce::String (i == 12 ? 13 : i)));
+    EXPECT_EQ (packList.getViewPositionY(), juce::jmax (0, packList.getViewedComponent()->getHeight() - packList.getHeight()));
+}
+
 // Rows 44 high: Alpha's header at row 0 with nine presets, Beta's header at row 10 (y 440).
 class PresetBrowserStickyHeaders : public BrowserFixture
 {
