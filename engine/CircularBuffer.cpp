@@ -60,37 +60,368 @@ float clampFeedback (double feedback) noexcept
     if (! (feedback > 0.0)) return 0.0f; // also NaN
     return feedback < 1.0 ? (float) feedback : 1.0f;
 }
-}
 
-// How a read moves through the ring: sample i moves by 2^(pitchStart + i x pitchSlope) x
-// readRate, backwards when reverse is set. A step that is not finite holds the position, and a
-// step is never longer than the ring, so the position stays finite.
-struct CircularBuffer::Motion
+// How a read moves through the ring, one sample after another: sample i moves by
+// 2^(pitchStart + i x pitchSlope) x readRate, backwards when reverse is set. A step that is not
+// finite holds the position, and a step is never longer than the ring, so the position stays
+// finite.
+//
+// On a glide the power of two is carried from sample to sample as a running product with
+// 2^pitchSlope, taken exactly again every anchorInterval samples: each step then lies within
+// about anchorInterval / 2 units in the last place of the exact one, some 1e-14 of a step, while
+// an exp2 per sample was the largest cost of a gliding read after the taps themselves.
+class Motion
 {
-    double pitchStart, pitchSlope, readRate;
-    bool reverse;
-    double longestStep;
-    double constantMove = 0.0;
+public:
+    static constexpr int anchorInterval = 64;
 
     Motion (double start, double slope, double rate, bool backwards, int ringLength) noexcept
         : pitchStart (start), pitchSlope (slope), readRate (rate), reverse (backwards), longestStep (ringLength)
     {
         if (pitchSlope == 0.0)
-            constantMove = compute (0);
+            constantMove = finish (std::exp2 (pitchStart) * readRate);
+        else
+            ratio = std::exp2 (pitchSlope);
     }
 
-    double move (int i) const noexcept { return pitchSlope == 0.0 ? constantMove : compute (i); }
+    bool isConstant() const noexcept { return pitchSlope == 0.0; }
+    double getConstantMove() const noexcept { return constantMove; }
+
+    // The move of the next sample.
+    double next() noexcept
+    {
+        if (pitchSlope == 0.0)
+            return constantMove;
+
+        if (--carriesLeft >= 0)
+            power *= ratio;
+        // A power out of the normal range cannot be carried by products: it is taken exactly,
+        // as it is at every anchor, and so is every power of a ratio out of that range.
+        if (carriesLeft < 0 || ! isNormal (power))
+        {
+            power = std::exp2 (i * pitchSlope + pitchStart);
+            carriesLeft = isNormal (ratio) && isNormal (power) ? anchorInterval - 1 : 0;
+        }
+        ++i;
+        return finish (power * readRate);
+    }
 
 private:
-    double compute (int i) const noexcept
+    double pitchStart, pitchSlope, readRate;
+    bool reverse;
+    double longestStep;
+    double constantMove = 0.0, ratio = 0.0, power = 0.0;
+    int i = 0, carriesLeft = 0;
+
+    static bool isNormal (double x) noexcept
     {
-        double step = std::exp2 (i * pitchSlope + pitchStart) * readRate;
+        return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
+    }
+
+    double finish (double step) const noexcept
+    {
         if (! std::isfinite (step))
             step = 0.0;
         step = std::clamp (step, -longestStep, longestStep);
         return reverse ? -std::abs (step) : step;
     }
 };
+
+// Index of a ring position; reads stay within a lap or so of the ring, where no division is
+// needed.
+int wrapIndex (int64_t index, int length) noexcept
+{
+    if (index >= 0 && index < length) return (int) index;
+    if (index >= length && index < 2 * (int64_t) length) return (int) (index - length);
+    if (index < 0 && index >= -(int64_t) length) return (int) (index + length);
+
+    const int64_t m = index % length;
+    return (int) (m < 0 ? m + length : m);
+}
+
+// What a read's weights were last made for. A sample whose fraction and kernel scale are those
+// of the sample before keeps that sample's weights, the right-hand distances it had included:
+// a read at a whole-sample speed makes its weights once.
+struct WeightKey
+{
+    double dl = -1.0, dr = 0.0, scale = -1.0;
+    // Made at a position at least 1 away from 0, where dl and dr are exact and dr is 1 - dl:
+    // then any later sample with the same fraction has the same dr of its own.
+    bool regular = true;
+
+    // True when the sample needs weights of its own.
+    bool update (double position, double k0, double fraction, double kernelScale) noexcept
+    {
+        if (fraction == dl && kernelScale == scale)
+            return false;
+        dl = fraction;
+        scale = kernelScale;
+        dr = k0 + 1.0 - position;
+        regular = std::abs (position) >= 1.0;
+        return true;
+    }
+};
+
+// Weights in ring order, taps k0-3 .. k0 on the left and k0+1 .. k0+4 on the right, for left
+// and right distances dl and dr; returns the norm that makes them sum to one.
+float makeWeights (double dl, double dr, double scale, float* weights) noexcept
+{
+    for (int t = 0; t < taps; ++t)
+    {
+        weights[taps - 1 - t] = Shapes::kernelWeight (scale, dl + t);
+        weights[taps + t] = Shapes::kernelWeight (scale, dr + t);
+    }
+
+    float weightSum = 0.0f;
+    for (int j = 0; j < kernelSize; ++j)
+        weightSum += weights[j];
+    return weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+}
+
+// The ring, the output and where a general read has got to.
+struct SincRead
+{
+    const float* left;
+    const float* right;
+    int length;
+    float* outLeft;
+    float* outRight; // null for a mono output
+    double position;
+    double furthest = -std::numeric_limits<double>::infinity();
+    WeightKey key;
+};
+
+// The kernel scale of a move: the kernel narrows with the speed, slower or faster than the
+// history's.
+double kernelScale (double move) noexcept
+{
+    const double speed = std::abs (move);
+    return speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
+}
+
+// Output samples [from, n), one at a time.
+void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+{
+    float weights[kernelSize];
+    float norm = 0.0f;
+    bool haveWeights = false;
+
+    for (int i = from; i < n; ++i)
+    {
+        const double move = motion.next();
+        const double scale = kernelScale (move);
+        const double k0 = std::floor (r.position);
+        r.furthest = std::max (r.furthest, k0);
+
+        if (r.key.update (r.position, k0, r.position - k0, scale) || ! haveWeights)
+        {
+            norm = makeWeights (r.key.dl, r.key.dr, r.key.scale, weights);
+            haveWeights = true;
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        const int base = wrapIndex ((int64_t) k0 - (taps - 1), r.length);
+
+        if (base <= r.length - kernelSize)
+        {
+            for (int j = 0; j < kernelSize; ++j)
+            {
+                sumLeft += weights[j] * r.left[base + j];
+                sumRight += weights[j] * r.right[base + j];
+            }
+        }
+        else // the guard band at the end of the ring
+        {
+            for (int j = 0; j < kernelSize; ++j)
+            {
+                const int index = base + j < r.length ? base + j : base + j - r.length;
+                sumLeft += weights[j] * r.left[index];
+                sumRight += weights[j] * r.right[index];
+            }
+        }
+
+        r.outLeft[i] = sumLeft * norm;
+        if (r.outRight != nullptr)
+            r.outRight[i] = sumRight * norm;
+
+        r.position += move;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Eight table indices truncated from doubles, as the plain conversion does.
+__attribute__ ((target ("avx2"))) inline __m256i indices (__m256d low, __m256d high) noexcept
+{
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm256_cvttpd_epi32 (low)), _mm256_cvttpd_epi32 (high), 1);
+}
+
+// Eight output samples at a time, one per lane: the positions advance one after another as in
+// readPlain, then every lane takes its fraction, kernel scale and first tap, makes its weights
+// from the tables and sums its taps in readPlain's order, so each sample comes out to the bit
+// as readPlain's. Returns how many samples it read (whole groups of eight).
+__attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motion, int n) noexcept
+{
+    constexpr int lanes = 8;
+    alignas (32) double at[lanes], moves[lanes], dl[lanes], dr[lanes], scale[lanes];
+    alignas (32) int32_t base[lanes];
+
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
+    const __m256d ringEnd = _mm256_set1_pd ((double) r.length);
+    const __m256d resolution = _mm256_set1_pd ((double) Shapes::SINC_BUFFER_RESOLUTION);
+    const __m256d perTap = _mm256_set1_pd (1.0 / Shapes::SINC_BUFFER_LENGTH);
+    const __m256d windowLength = _mm256_set1_pd ((double) Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH);
+    const __m256i ringLength = _mm256_set1_epi32 (r.length);
+    const __m256i lastIndex = _mm256_set1_epi32 (r.length - 1);
+    const __m256i lastFullKernel = _mm256_set1_epi32 (r.length - kernelSize);
+    const float* sinc = Shapes::sincBuffer.data();
+    const float* window = Shapes::blackmanHarrisBuffer.data();
+
+    // Kept in registers across the groups, handed back at the end.
+    Motion m = motion;
+    double position = r.position;
+    WeightKey key = r.key;
+    __m256d furthest = _mm256_set1_pd (r.furthest);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            at[l] = position;
+            moves[l] = m.next();
+            position += moves[l];
+        }
+
+        __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
+        const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
+        furthest = _mm256_max_pd (furthest, _mm256_max_pd (k0Low, k0High));
+
+        __m256d dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh;
+        const bool nearZero = _mm256_movemask_pd (_mm256_or_pd (_mm256_cmp_pd (_mm256_andnot_pd (signBit, pLow), one, _CMP_LT_OQ),
+                                                                 _mm256_cmp_pd (_mm256_andnot_pd (signBit, pHigh), one, _CMP_LT_OQ)))
+                           != 0;
+        if (key.regular && ! nearZero)
+        {
+            // Every right-hand distance is exactly 1 - dl, so a sample that would keep the
+            // weights of the sample before has the very same distances of its own.
+            dlLow = _mm256_sub_pd (pLow, k0Low);
+            dlHigh = _mm256_sub_pd (pHigh, k0High);
+            drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
+            drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
+
+            // min (speed, 1 / speed), which is 0 for a speed of 0.
+            const __m256d speedLow = _mm256_andnot_pd (signBit, _mm256_load_pd (moves));
+            const __m256d speedHigh = _mm256_andnot_pd (signBit, _mm256_load_pd (moves + 4));
+            scaleLow = _mm256_min_pd (_mm256_div_pd (one, speedLow), speedLow);
+            scaleHigh = _mm256_min_pd (_mm256_div_pd (one, speedHigh), speedHigh);
+
+            _mm256_store_pd (dl, dlHigh);
+            _mm256_store_pd (dr, drHigh);
+            _mm256_store_pd (scale, scaleHigh);
+            key.dl = dl[3];
+            key.dr = dr[3];
+            key.scale = scale[3];
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const double k0 = std::floor (at[l]);
+                key.update (at[l], k0, at[l] - k0, kernelScale (moves[l]));
+                dl[l] = key.dl;
+                dr[l] = key.dr;
+                scale[l] = key.scale;
+            }
+            dlLow = _mm256_load_pd (dl);
+            dlHigh = _mm256_load_pd (dl + 4);
+            drLow = _mm256_load_pd (dr);
+            drHigh = _mm256_load_pd (dr + 4);
+            scaleLow = _mm256_load_pd (scale);
+            scaleHigh = _mm256_load_pd (scale + 4);
+        }
+
+        // The first taps, wrapped into the ring one by one only when one lies outside it.
+        const __m256d firstLow = _mm256_sub_pd (k0Low, firstTap), firstHigh = _mm256_sub_pd (k0High, firstTap);
+        const __m256d zero = _mm256_setzero_pd();
+        const bool inside = _mm256_movemask_pd (_mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (firstLow, zero, _CMP_GE_OQ),
+                                                                              _mm256_cmp_pd (firstLow, ringEnd, _CMP_LT_OQ)),
+                                                               _mm256_and_pd (_mm256_cmp_pd (firstHigh, zero, _CMP_GE_OQ),
+                                                                              _mm256_cmp_pd (firstHigh, ringEnd, _CMP_LT_OQ))))
+                         == 0xf;
+        __m256i first;
+        if (inside)
+        {
+            first = indices (firstLow, firstHigh);
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+                base[l] = wrapIndex ((int64_t) std::floor (at[l]) - (taps - 1), r.length);
+            first = _mm256_load_si256 ((const __m256i*) base);
+        }
+        const bool nearEnd = _mm256_movemask_epi8 (_mm256_cmpgt_epi32 (first, lastFullKernel)) != 0;
+
+        __m256 weights[kernelSize];
+        __m256 weightSum = _mm256_setzero_ps();
+        for (int j = 0; j < kernelSize; ++j)
+        {
+            const bool leftTap = j < taps;
+            const __m256d t = _mm256_set1_pd (leftTap ? (double) (taps - 1 - j) : (double) (j - taps));
+            const __m256d dLow = _mm256_add_pd (leftTap ? dlLow : drLow, t);
+            const __m256d dHigh = _mm256_add_pd (leftTap ? dlHigh : drHigh, t);
+
+            const __m256i sincIndex = indices (_mm256_mul_pd (_mm256_mul_pd (scaleLow, dLow), resolution),
+                                               _mm256_mul_pd (_mm256_mul_pd (scaleHigh, dHigh), resolution));
+            const __m256i windowIndex = indices (_mm256_mul_pd (_mm256_mul_pd (dLow, perTap), windowLength),
+                                                 _mm256_mul_pd (_mm256_mul_pd (dHigh, perTap), windowLength));
+
+            weights[j] = _mm256_mul_ps (_mm256_i32gather_ps (sinc, sincIndex, 4), _mm256_i32gather_ps (window, windowIndex, 4));
+            weightSum = _mm256_add_ps (weightSum, weights[j]);
+        }
+
+        // norm = 1 / weightSum, divided in double and rounded to float; 0 where the sum is not
+        // positive.
+        const __m128 normLow = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_castps256_ps128 (weightSum))));
+        const __m128 normHigh = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_extractf128_ps (weightSum, 1))));
+        const __m256 norm = _mm256_and_ps (_mm256_insertf128_ps (_mm256_castps128_ps256 (normLow), normHigh, 1),
+                                           _mm256_cmp_ps (weightSum, _mm256_setzero_ps(), _CMP_GT_OQ));
+
+        __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+        for (int j = 0; j < kernelSize; ++j)
+        {
+            __m256i index = _mm256_add_epi32 (first, _mm256_set1_epi32 (j));
+            if (nearEnd) // the guard band at the end of the ring
+                index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), ringLength));
+
+            sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.left, index, 4)));
+            if (r.outRight != nullptr)
+                sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.right, index, 4)));
+        }
+
+        _mm256_storeu_ps (r.outLeft + i, _mm256_mul_ps (sumLeft, norm));
+        if (r.outRight != nullptr)
+            _mm256_storeu_ps (r.outRight + i, _mm256_mul_ps (sumRight, norm));
+    }
+
+    alignas (32) double furthestLanes[4];
+    _mm256_store_pd (furthestLanes, furthest);
+    r.furthest = std::max (std::max (furthestLanes[0], furthestLanes[1]), std::max (furthestLanes[2], furthestLanes[3]));
+    r.position = position;
+    r.key = key;
+    motion = m;
+    return i;
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool machineHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
+}
 
 CircularBuffer::CircularBuffer (TimeInfo& info, MPF& limiterPreGain, MPF& limiterThreshold)
     : timeInfo (&info),
@@ -137,13 +468,7 @@ void CircularBuffer::prepare (int sampleRate)
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
 {
-    // Reads stay within a lap or so of the ring, where no division is needed.
-    if (index >= 0 && index < length) return (int) index;
-    if (index >= length && index < 2 * (int64_t) length) return (int) (index - length);
-    if (index < 0 && index >= -(int64_t) length) return (int) (index + length);
-
-    const int64_t m = index % length;
-    return (int) (m < 0 ? m + length : m);
+    return wrapIndex (index, length);
 }
 
 double CircularBuffer::wrapPosition (double position) const noexcept
@@ -341,12 +666,12 @@ bool CircularBuffer::isReadEmptySinc (double& position, double pitchStart, doubl
     if (numSamples <= 0)
         return true;
 
-    const Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
+    Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
     double last = position, final = position;
     for (int i = 0; i < numSamples; ++i)
     {
         last = final;
-        final += motion.move (i);
+        final += motion.next();
     }
 
     const auto lo = (int64_t) std::floor (std::min (position, last) - taps);
@@ -380,41 +705,24 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         return position;
     }
 
-    const Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
+    Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
     const float* left = liveBuffer.getReadPointer (0);
     const float* right = liveBuffer.getReadPointer (1);
     float* outLeft = out.getWritePointer (0);
     float* outRight = out.getNumChannels() > 1 ? out.getWritePointer (1) : nullptr;
 
-    // Weights in ring order: taps k0-3 .. k0 on the left, k0+1 .. k0+4 on the right. They
-    // depend only on the fractional position and the speed, so a read whose fraction and speed
-    // repeat (any whole-sample speed) computes them once.
-    float weights[kernelSize];
-    float norm = 0.0f;
-    double weightsDl = -1.0, weightsScale = -1.0;
-
     // At exactly the input's speed forwards the fraction, and so the weights, never change and
     // sample i reads the eight samples from base + i: a filter over the ring that runs across
     // output samples in vector registers. The taps are summed in the same order as below.
-    if (pitchSlope == 0.0 && motion.move (0) == 1.0)
+    if (motion.isConstant() && motion.getConstantMove() == 1.0)
     {
         const double k0 = std::floor (position);
-        const auto first = (int64_t) k0 - (taps - 1);
-        const int base = ringIndex (first);
+        const int base = ringIndex ((int64_t) k0 - (taps - 1));
 
         if (base <= length - kernelSize - n)
         {
-            const double dl = position - k0, dr = k0 + 1.0 - position;
-            for (int t = 0; t < taps; ++t)
-            {
-                weights[taps - 1 - t] = Shapes::kernelWeight (1.0, dl + t);
-                weights[taps + t] = Shapes::kernelWeight (1.0, dr + t);
-            }
-
-            float weightSum = 0.0f;
-            for (float w : weights)
-                weightSum += w;
-            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+            float weights[kernelSize];
+            const float norm = makeWeights (position - k0, k0 + 1.0 - position, 1.0, weights);
 
             filterForward (left + base, weights, norm, n, outLeft);
             if (outRight != nullptr)
@@ -425,65 +733,16 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         }
     }
 
-    double furthest = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i)
-    {
-        const double move = motion.move (i);
-        const double speed = std::abs (move);
-        const double scale = speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
+    SincRead read { left, right, length, outLeft, outRight, position, -std::numeric_limits<double>::infinity(), {} };
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2)
+        done = readGroupsAvx2 (read, motion, n);
+#endif
+    readPlain (read, motion, done, n);
 
-        const double k0 = std::floor (position);
-        furthest = std::max (furthest, k0);
-        const double dl = position - k0;
-
-        if (dl != weightsDl || scale != weightsScale)
-        {
-            const double dr = k0 + 1.0 - position;
-            for (int t = 0; t < taps; ++t)
-            {
-                weights[taps - 1 - t] = Shapes::kernelWeight (scale, dl + t);
-                weights[taps + t] = Shapes::kernelWeight (scale, dr + t);
-            }
-
-            float weightSum = 0.0f;
-            for (float w : weights)
-                weightSum += w;
-
-            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
-            weightsDl = dl;
-            weightsScale = scale;
-        }
-
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        const int base = ringIndex ((int64_t) k0 - (taps - 1));
-
-        if (base <= length - kernelSize)
-        {
-            for (int j = 0; j < kernelSize; ++j)
-            {
-                sumLeft += weights[j] * left[base + j];
-                sumRight += weights[j] * right[base + j];
-            }
-        }
-        else // the guard band at the end of the ring
-        {
-            for (int j = 0; j < kernelSize; ++j)
-            {
-                const int index = base + j < length ? base + j : base + j - length;
-                sumLeft += weights[j] * left[index];
-                sumRight += weights[j] * right[index];
-            }
-        }
-
-        outLeft[i] = sumLeft * norm;
-        if (outRight != nullptr)
-            outRight[i] = sumRight * norm;
-
-        position += move;
-    }
-
-    noteFurthestTap (furthest + taps);
-    return position;
+    noteFurthestTap (read.furthest + taps);
+    return read.position;
 }
 
 void CircularBuffer::copyRing (const float* ring, int64_t first, int count, float* destination) const noexcept
