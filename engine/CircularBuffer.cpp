@@ -86,24 +86,34 @@ public:
 
     bool isConstant() const noexcept { return pitchSlope == 0.0; }
     double getConstantMove() const noexcept { return constantMove; }
+    double getReadRate() const noexcept { return readRate; }
+    double getLongestStep() const noexcept { return longestStep; }
+    bool isReverse() const noexcept { return reverse; }
 
     // The move of the next sample.
     double next() noexcept
     {
-        if (pitchSlope == 0.0)
-            return constantMove;
+        return pitchSlope == 0.0 ? constantMove : finish (nextPower() * readRate);
+    }
 
+    // On a glide, 2^(pitchStart + i x pitchSlope) for the next sample i.
+    double nextPower() noexcept
+    {
         if (--carriesLeft >= 0)
             power *= ratio;
-        // A power out of the normal range cannot be carried by products: it is taken exactly,
-        // as it is at every anchor, and so is every power of a ratio out of that range.
-        if (carriesLeft < 0 || ! isNormal (power))
-        {
-            power = std::exp2 (i * pitchSlope + pitchStart);
-            carriesLeft = isNormal (ratio) && isNormal (power) ? anchorInterval - 1 : 0;
-        }
-        ++i;
-        return finish (power * readRate);
+        else
+            anchor();
+        return power;
+    }
+
+    // A step as the read takes it: held where it is not finite, at most the ring's length,
+    // backwards when reverse is set.
+    double finish (double step) const noexcept
+    {
+        if (! std::isfinite (step))
+            step = 0.0;
+        step = std::clamp (step, -longestStep, longestStep);
+        return reverse ? -std::abs (step) : step;
     }
 
 private:
@@ -111,19 +121,19 @@ private:
     bool reverse;
     double longestStep;
     double constantMove = 0.0, ratio = 0.0, power = 0.0;
-    int i = 0, carriesLeft = 0;
+    int i = 0; // the next anchor's sample
+    int carriesLeft = 0;
 
-    static bool isNormal (double x) noexcept
+    // Takes the power of sample i exactly. Products carry it to the next anchor only when the
+    // exponents there and at the last sample before the next anchor lie well inside the normal
+    // range: the products in between, a monotonic run, then stay normal too.
+    void anchor() noexcept
     {
-        return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
-    }
-
-    double finish (double step) const noexcept
-    {
-        if (! std::isfinite (step))
-            step = 0.0;
-        step = std::clamp (step, -longestStep, longestStep);
-        return reverse ? -std::abs (step) : step;
+        const double exponent = i * pitchSlope + pitchStart;
+        power = std::exp2 (exponent);
+        const double lastExponent = (i + anchorInterval - 1) * pitchSlope + pitchStart;
+        carriesLeft = std::abs (exponent) < 1000.0 && std::abs (lastExponent) < 1000.0 ? anchorInterval - 1 : 0;
+        i += carriesLeft + 1;
     }
 };
 
@@ -255,6 +265,41 @@ __attribute__ ((target ("avx2"))) inline __m256i indices (__m256d low, __m256d h
     return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm256_cvttpd_epi32 (low)), _mm256_cvttpd_epi32 (high), 1);
 }
 
+// Motion::finish on four steps.
+__attribute__ ((target ("avx2"))) inline __m256d finishSteps (__m256d step, const Motion& m) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d longest = _mm256_set1_pd (m.getLongestStep());
+    const __m256d finite = _mm256_cmp_pd (_mm256_andnot_pd (signBit, step), _mm256_set1_pd (std::numeric_limits<double>::max()), _CMP_LE_OQ);
+    step = _mm256_and_pd (step, finite);
+    step = _mm256_min_pd (_mm256_max_pd (step, _mm256_xor_pd (longest, signBit)), longest);
+    return m.isReverse() ? _mm256_or_pd (step, signBit) : step;
+}
+
+// The taps of eight output samples, summed in ring order for each, times their norms.
+template <bool stereo, bool wrap>
+__attribute__ ((target ("avx2"))) inline void sumTaps (const SincRead& r, __m256i first, const __m256* weights, __m256 norm,
+                                                      int i) noexcept
+{
+    const __m256i ringLength = _mm256_set1_epi32 (r.length);
+    const __m256i lastIndex = _mm256_set1_epi32 (r.length - 1);
+    __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+    for (int j = 0; j < kernelSize; ++j)
+    {
+        __m256i index = _mm256_add_epi32 (first, _mm256_set1_epi32 (j));
+        if constexpr (wrap) // the guard band at the end of the ring
+            index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), ringLength));
+
+        sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.left, index, 4)));
+        if constexpr (stereo)
+            sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.right, index, 4)));
+    }
+
+    _mm256_storeu_ps (r.outLeft + i, _mm256_mul_ps (sumLeft, norm));
+    if constexpr (stereo)
+        _mm256_storeu_ps (r.outRight + i, _mm256_mul_ps (sumRight, norm));
+}
+
 // Eight output samples at a time, one per lane: the positions advance one after another as in
 // readPlain, then every lane takes its fraction, kernel scale and first tap, makes its weights
 // from the tables and sums its taps in readPlain's order, so each sample comes out to the bit
@@ -270,13 +315,12 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
     const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
     const __m256d ringEnd = _mm256_set1_pd ((double) r.length);
     const __m256d resolution = _mm256_set1_pd ((double) Shapes::SINC_BUFFER_RESOLUTION);
-    const __m256d perTap = _mm256_set1_pd (1.0 / Shapes::SINC_BUFFER_LENGTH);
-    const __m256d windowLength = _mm256_set1_pd ((double) Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH);
-    const __m256i ringLength = _mm256_set1_epi32 (r.length);
-    const __m256i lastIndex = _mm256_set1_epi32 (r.length - 1);
+    const __m256d readRate = _mm256_set1_pd (motion.getReadRate());
     const __m256i lastFullKernel = _mm256_set1_epi32 (r.length - kernelSize);
     const float* sinc = Shapes::sincBuffer.data();
     const float* window = Shapes::blackmanHarrisBuffer.data();
+    static_assert (Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH == Shapes::SINC_BUFFER_LENGTH * Shapes::SINC_BUFFER_RESOLUTION,
+                   "both tables are indexed by the distance in units of 1 / resolution");
 
     // Kept in registers across the groups, handed back at the end.
     Motion m = motion;
@@ -287,14 +331,27 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
     int i = 0;
     for (; i + lanes <= n; i += lanes)
     {
+        __m256d moveLow, moveHigh;
+        if (m.isConstant())
+        {
+            moveLow = moveHigh = _mm256_set1_pd (m.getConstantMove());
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+                moves[l] = m.nextPower();
+            moveLow = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves), readRate), m);
+            moveHigh = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves + 4), readRate), m);
+        }
+        _mm256_store_pd (moves, moveLow);
+        _mm256_store_pd (moves + 4, moveHigh);
         for (int l = 0; l < lanes; ++l)
         {
             at[l] = position;
-            moves[l] = m.next();
             position += moves[l];
         }
 
-        __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
+        const __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
         const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
         furthest = _mm256_max_pd (furthest, _mm256_max_pd (k0Low, k0High));
 
@@ -312,8 +369,8 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
             drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
 
             // min (speed, 1 / speed), which is 0 for a speed of 0.
-            const __m256d speedLow = _mm256_andnot_pd (signBit, _mm256_load_pd (moves));
-            const __m256d speedHigh = _mm256_andnot_pd (signBit, _mm256_load_pd (moves + 4));
+            const __m256d speedLow = _mm256_andnot_pd (signBit, moveLow);
+            const __m256d speedHigh = _mm256_andnot_pd (signBit, moveHigh);
             scaleLow = _mm256_min_pd (_mm256_div_pd (one, speedLow), speedLow);
             scaleHigh = _mm256_min_pd (_mm256_div_pd (one, speedHigh), speedHigh);
 
@@ -363,19 +420,26 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
         }
         const bool nearEnd = _mm256_movemask_epi8 (_mm256_cmpgt_epi32 (first, lastFullKernel)) != 0;
 
+        // A tap at distance d = dl + t reads the sinc table at scale x d x resolution and the
+        // window at d / taps x window length, both d x resolution scaled by powers of two.
+        // Scaling by a power of two commutes with rounding, so with D = d x resolution,
+        // formed as dl x resolution + t x resolution, the indices are those of the plain
+        // arithmetic to the bit: scale x D and D. (Where scale x d is too small to round the
+        // same way, both indices are 0.)
+        const __m256d dlScaledLow = _mm256_mul_pd (dlLow, resolution), dlScaledHigh = _mm256_mul_pd (dlHigh, resolution);
+        const __m256d drScaledLow = _mm256_mul_pd (drLow, resolution), drScaledHigh = _mm256_mul_pd (drHigh, resolution);
+
         __m256 weights[kernelSize];
         __m256 weightSum = _mm256_setzero_ps();
         for (int j = 0; j < kernelSize; ++j)
         {
             const bool leftTap = j < taps;
-            const __m256d t = _mm256_set1_pd (leftTap ? (double) (taps - 1 - j) : (double) (j - taps));
-            const __m256d dLow = _mm256_add_pd (leftTap ? dlLow : drLow, t);
-            const __m256d dHigh = _mm256_add_pd (leftTap ? dlHigh : drHigh, t);
+            const __m256d t = _mm256_set1_pd ((leftTap ? (double) (taps - 1 - j) : (double) (j - taps)) * Shapes::SINC_BUFFER_RESOLUTION);
+            const __m256d dLow = _mm256_add_pd (leftTap ? dlScaledLow : drScaledLow, t);
+            const __m256d dHigh = _mm256_add_pd (leftTap ? dlScaledHigh : drScaledHigh, t);
 
-            const __m256i sincIndex = indices (_mm256_mul_pd (_mm256_mul_pd (scaleLow, dLow), resolution),
-                                               _mm256_mul_pd (_mm256_mul_pd (scaleHigh, dHigh), resolution));
-            const __m256i windowIndex = indices (_mm256_mul_pd (_mm256_mul_pd (dLow, perTap), windowLength),
-                                                 _mm256_mul_pd (_mm256_mul_pd (dHigh, perTap), windowLength));
+            const __m256i sincIndex = indices (_mm256_mul_pd (scaleLow, dLow), _mm256_mul_pd (scaleHigh, dHigh));
+            const __m256i windowIndex = indices (dLow, dHigh);
 
             weights[j] = _mm256_mul_ps (_mm256_i32gather_ps (sinc, sincIndex, 4), _mm256_i32gather_ps (window, windowIndex, 4));
             weightSum = _mm256_add_ps (weightSum, weights[j]);
@@ -388,21 +452,16 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
         const __m256 norm = _mm256_and_ps (_mm256_insertf128_ps (_mm256_castps128_ps256 (normLow), normHigh, 1),
                                            _mm256_cmp_ps (weightSum, _mm256_setzero_ps(), _CMP_GT_OQ));
 
-        __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
-        for (int j = 0; j < kernelSize; ++j)
-        {
-            __m256i index = _mm256_add_epi32 (first, _mm256_set1_epi32 (j));
-            if (nearEnd) // the guard band at the end of the ring
-                index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), ringLength));
-
-            sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.left, index, 4)));
-            if (r.outRight != nullptr)
-                sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.right, index, 4)));
-        }
-
-        _mm256_storeu_ps (r.outLeft + i, _mm256_mul_ps (sumLeft, norm));
         if (r.outRight != nullptr)
-            _mm256_storeu_ps (r.outRight + i, _mm256_mul_ps (sumRight, norm));
+        {
+            if (nearEnd) sumTaps<true, true> (r, first, weights, norm, i);
+            else         sumTaps<true, false> (r, first, weights, norm, i);
+        }
+        else
+        {
+            if (nearEnd) sumTaps<false, true> (r, first, weights, norm, i);
+            else         sumTaps<false, false> (r, first, weights, norm, i);
+        }
     }
 
     alignas (32) double furthestLanes[4];

@@ -362,23 +362,36 @@ class CircularBufferReadExactness : public ::testing::TestWithParam<ReadCase> {}
 
 // Whatever path a read takes (eight samples at a time, one at a time, the filter at the input's
 // speed), each sample is the plain reader's to the last bit, and so is the position it ends on.
+// Read in pieces shorter than eight, every sample goes the one-at-a-time way.
 TEST_P (CircularBufferReadExactness, GivesThePlainReadersSamplesToTheBit)
 {
     const auto& c = GetParam();
     auto& buffer = const_cast<CircularBuffer&> (fullHistory (c.sines).h.buffer);
-    const auto expected = plainReadSinc (buffer, c.samples, c.position, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
 
-    juce::AudioBuffer<float> out (c.channels, c.samples);
-    for (int ch = 0; ch < c.channels; ++ch)
-        juce::FloatVectorOperations::fill (out.getWritePointer (ch), 7.0f, c.samples);
-    const double end = buffer.readSinc (out, c.position, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
-
-    EXPECT_EQ (end, expected.end);
-    for (int i = 0; i < c.samples; ++i)
+    for (int piece : { c.samples, 7 })
     {
-        ASSERT_EQ (out.getSample (0, i), expected.left[(size_t) i]) << i;
-        if (c.channels > 1)
-            ASSERT_EQ (out.getSample (1, i), expected.right[(size_t) i]) << i;
+        double position = c.position, expectedPosition = c.position;
+        for (int done = 0; done < c.samples; done += piece)
+        {
+            const int n = std::min (piece, c.samples - done);
+            const auto expected = plainReadSinc (buffer, n, expectedPosition, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
+
+            juce::AudioBuffer<float> out (c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                juce::FloatVectorOperations::fill (out.getWritePointer (ch), 7.0f, n);
+            position = buffer.readSinc (out, position, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
+
+            ASSERT_EQ (position, expected.end) << piece << " " << done;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (out.getSample (0, i), expected.left[(size_t) i]) << piece << " " << done + i;
+                if (c.channels > 1)
+                {
+                    ASSERT_EQ (out.getSample (1, i), expected.right[(size_t) i]) << piece << " " << done + i;
+                }
+            }
+            expectedPosition = expected.end;
+        }
     }
 }
 
