@@ -38,15 +38,16 @@ float dot (const float* a, const float* b, int n) noexcept
     return sum;
 }
 
-// out[i] = (sum over j of weights[j] x x[i + j]) x norm, the taps summed in the order of j.
-void filterForward (const float* __restrict x, const float* __restrict weights, float norm, int n,
-                    float* __restrict out) noexcept
+// out[i] = (sum over j of weights[j] x x[i + j]) x norm for i in [from, n), the taps summed in
+// the order of j.
+void filterForwardPlain (const float* __restrict x, const float* __restrict weights, float norm, int from, int n,
+                         float* __restrict out) noexcept
 {
     constexpr int kernel = 2 * Shapes::SINC_BUFFER_LENGTH;
     float w[kernel];
     std::copy (weights, weights + kernel, w);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = from; i < n; ++i)
     {
         float sum = w[0] * x[i];
         for (int j = 1; j < kernel; ++j)
@@ -479,7 +480,37 @@ const bool machineHasAvx2 = []
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0;
 }();
+
+// filterForwardPlain eight outputs at a time, each summed in the same order.
+__attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restrict x, const float* __restrict weights, float norm,
+                                                          int n, float* __restrict out) noexcept
+{
+    __m256 w[kernelSize];
+    for (int j = 0; j < kernelSize; ++j)
+        w[j] = _mm256_set1_ps (weights[j]);
+    const __m256 scale = _mm256_set1_ps (norm);
+
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
+        for (int j = 1; j < kernelSize; ++j)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
+    }
+    filterForwardPlain (x, weights, norm, i, n, out);
+}
 #endif
+
+// The filter a read at exactly the input's speed forwards is.
+void filterForward (const float* x, const float* weights, float norm, int n, float* out) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2)
+        return filterForwardAvx2 (x, weights, norm, n, out);
+#endif
+    filterForwardPlain (x, weights, norm, 0, n, out);
+}
 }
 
 CircularBuffer::CircularBuffer (TimeInfo& info, MPF& limiterPreGain, MPF& limiterThreshold)
