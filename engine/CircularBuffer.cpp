@@ -38,15 +38,16 @@ float dot (const float* a, const float* b, int n) noexcept
     return sum;
 }
 
-// out[i] = (sum over j of weights[j] x x[i + j]) x norm, the taps summed in the order of j.
-void filterForward (const float* __restrict x, const float* __restrict weights, float norm, int n,
-                    float* __restrict out) noexcept
+// out[i] = (sum over j of weights[j] x x[i + j]) x norm for i in [from, n), the taps summed in
+// the order of j.
+void filterForwardPlain (const float* __restrict x, const float* __restrict weights, float norm, int from, int n,
+                         float* __restrict out) noexcept
 {
     constexpr int kernel = 2 * Shapes::SINC_BUFFER_LENGTH;
     float w[kernel];
     std::copy (weights, weights + kernel, w);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = from; i < n; ++i)
     {
         float sum = w[0] * x[i];
         for (int j = 1; j < kernel; ++j)
@@ -60,37 +61,457 @@ float clampFeedback (double feedback) noexcept
     if (! (feedback > 0.0)) return 0.0f; // also NaN
     return feedback < 1.0 ? (float) feedback : 1.0f;
 }
-}
 
-// How a read moves through the ring: sample i moves by 2^(pitchStart + i x pitchSlope) x
-// readRate, backwards when reverse is set. A step that is not finite holds the position, and a
-// step is never longer than the ring, so the position stays finite.
-struct CircularBuffer::Motion
+// How a read moves through the ring, one sample after another: sample i moves by
+// 2^(pitchStart + i x pitchSlope) x readRate, backwards when reverse is set. A step that is not
+// finite holds the position, and a step is never longer than the ring, so the position stays
+// finite.
+//
+// On a glide the power of two is carried from sample to sample as a running product with
+// 2^pitchSlope, taken exactly again every anchorInterval samples: each step then lies within
+// about anchorInterval / 2 units in the last place of the exact one, some 1e-14 of a step, while
+// an exp2 per sample was the largest cost of a gliding read after the taps themselves.
+class Motion
 {
-    double pitchStart, pitchSlope, readRate;
-    bool reverse;
-    double longestStep;
-    double constantMove = 0.0;
+public:
+    static constexpr int anchorInterval = 64;
 
     Motion (double start, double slope, double rate, bool backwards, int ringLength) noexcept
         : pitchStart (start), pitchSlope (slope), readRate (rate), reverse (backwards), longestStep (ringLength)
     {
         if (pitchSlope == 0.0)
-            constantMove = compute (0);
+            constantMove = finish (std::exp2 (pitchStart) * readRate);
+        else
+            ratio = std::exp2 (pitchSlope);
     }
 
-    double move (int i) const noexcept { return pitchSlope == 0.0 ? constantMove : compute (i); }
+    bool isConstant() const noexcept { return pitchSlope == 0.0; }
+    double getConstantMove() const noexcept { return constantMove; }
+    double getReadRate() const noexcept { return readRate; }
+    double getLongestStep() const noexcept { return longestStep; }
+    bool isReverse() const noexcept { return reverse; }
 
-private:
-    double compute (int i) const noexcept
+    // The move of the next sample.
+    double next() noexcept
     {
-        double step = std::exp2 (i * pitchSlope + pitchStart) * readRate;
+        return pitchSlope == 0.0 ? constantMove : finish (nextPower() * readRate);
+    }
+
+    // On a glide, 2^(pitchStart + i x pitchSlope) for the next sample i.
+    double nextPower() noexcept
+    {
+        if (--carriesLeft >= 0)
+            power *= ratio;
+        else
+            anchor();
+        return power;
+    }
+
+    // A step as the read takes it: held where it is not finite, at most the ring's length,
+    // backwards when reverse is set.
+    double finish (double step) const noexcept
+    {
         if (! std::isfinite (step))
             step = 0.0;
         step = std::clamp (step, -longestStep, longestStep);
         return reverse ? -std::abs (step) : step;
     }
+
+private:
+    double pitchStart, pitchSlope, readRate;
+    bool reverse;
+    double longestStep;
+    double constantMove = 0.0, ratio = 0.0, power = 0.0;
+    int i = 0; // the next anchor's sample
+    int carriesLeft = 0;
+
+    // Takes the power of sample i exactly. Products carry it to the next anchor only when the
+    // exponents there and at the last sample before the next anchor lie well inside the normal
+    // range: the products in between, a monotonic run, then stay normal too.
+    void anchor() noexcept
+    {
+        const double exponent = i * pitchSlope + pitchStart;
+        power = std::exp2 (exponent);
+        const double lastExponent = (i + anchorInterval - 1) * pitchSlope + pitchStart;
+        carriesLeft = std::abs (exponent) < 1000.0 && std::abs (lastExponent) < 1000.0 ? anchorInterval - 1 : 0;
+        i += carriesLeft + 1;
+    }
 };
+
+// Index of a ring position; reads stay within a lap or so of the ring, where no division is
+// needed.
+int wrapIndex (int64_t index, int length) noexcept
+{
+    if (index >= 0 && index < length) return (int) index;
+    if (index >= length && index < 2 * (int64_t) length) return (int) (index - length);
+    if (index < 0 && index >= -(int64_t) length) return (int) (index + length);
+
+    const int64_t m = index % length;
+    return (int) (m < 0 ? m + length : m);
+}
+
+// What a read's weights were last made for. A sample whose fraction and kernel scale are those
+// of the sample before keeps that sample's weights, the right-hand distances it had included:
+// a read at a whole-sample speed makes its weights once.
+struct WeightKey
+{
+    double dl = -1.0, dr = 0.0, scale = -1.0;
+    // Made at a position at least 1 away from 0, where dl and dr are exact and dr is 1 - dl:
+    // then any later sample with the same fraction has the same dr of its own.
+    bool regular = true;
+
+    // True when the sample needs weights of its own.
+    bool update (double position, double k0, double fraction, double kernelScale) noexcept
+    {
+        if (fraction == dl && kernelScale == scale)
+            return false;
+        dl = fraction;
+        scale = kernelScale;
+        dr = k0 + 1.0 - position;
+        regular = std::abs (position) >= 1.0;
+        return true;
+    }
+};
+
+// Weights in ring order, taps k0-3 .. k0 on the left and k0+1 .. k0+4 on the right, for left
+// and right distances dl and dr; returns the norm that makes them sum to one.
+float makeWeights (double dl, double dr, double scale, float* weights) noexcept
+{
+    for (int t = 0; t < taps; ++t)
+    {
+        weights[taps - 1 - t] = Shapes::kernelWeight (scale, dl + t);
+        weights[taps + t] = Shapes::kernelWeight (scale, dr + t);
+    }
+
+    float weightSum = 0.0f;
+    for (int j = 0; j < kernelSize; ++j)
+        weightSum += weights[j];
+    return weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+}
+
+// The ring, the output and where a general read has got to.
+struct SincRead
+{
+    const float* left;
+    const float* right;
+    int length;
+    float* outLeft;
+    float* outRight; // null for a mono output
+    double position;
+    double furthest = -std::numeric_limits<double>::infinity();
+    WeightKey key;
+};
+
+// The kernel scale of a move: the kernel narrows with the speed, slower or faster than the
+// history's.
+double kernelScale (double move) noexcept
+{
+    const double speed = std::abs (move);
+    return speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
+}
+
+// Output samples [from, n), one at a time.
+void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+{
+    float weights[kernelSize];
+    float norm = 0.0f;
+    bool haveWeights = false;
+
+    for (int i = from; i < n; ++i)
+    {
+        const double move = motion.next();
+        const double scale = kernelScale (move);
+        const double k0 = std::floor (r.position);
+        r.furthest = std::max (r.furthest, k0);
+
+        if (r.key.update (r.position, k0, r.position - k0, scale) || ! haveWeights)
+        {
+            norm = makeWeights (r.key.dl, r.key.dr, r.key.scale, weights);
+            haveWeights = true;
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        const int base = wrapIndex ((int64_t) k0 - (taps - 1), r.length);
+
+        if (base <= r.length - kernelSize)
+        {
+            for (int j = 0; j < kernelSize; ++j)
+            {
+                sumLeft += weights[j] * r.left[base + j];
+                sumRight += weights[j] * r.right[base + j];
+            }
+        }
+        else // the guard band at the end of the ring
+        {
+            for (int j = 0; j < kernelSize; ++j)
+            {
+                const int index = base + j < r.length ? base + j : base + j - r.length;
+                sumLeft += weights[j] * r.left[index];
+                sumRight += weights[j] * r.right[index];
+            }
+        }
+
+        r.outLeft[i] = sumLeft * norm;
+        if (r.outRight != nullptr)
+            r.outRight[i] = sumRight * norm;
+
+        r.position += move;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Eight table indices truncated from doubles, as the plain conversion does.
+__attribute__ ((target ("avx2"))) inline __m256i indices (__m256d low, __m256d high) noexcept
+{
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm256_cvttpd_epi32 (low)), _mm256_cvttpd_epi32 (high), 1);
+}
+
+// Motion::finish on four steps.
+__attribute__ ((target ("avx2"))) inline __m256d finishSteps (__m256d step, const Motion& m) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d longest = _mm256_set1_pd (m.getLongestStep());
+    const __m256d finite = _mm256_cmp_pd (_mm256_andnot_pd (signBit, step), _mm256_set1_pd (std::numeric_limits<double>::max()), _CMP_LE_OQ);
+    step = _mm256_and_pd (step, finite);
+    step = _mm256_min_pd (_mm256_max_pd (step, _mm256_xor_pd (longest, signBit)), longest);
+    return m.isReverse() ? _mm256_or_pd (step, signBit) : step;
+}
+
+// The taps of eight output samples, summed in ring order for each, times their norms.
+template <bool stereo, bool wrap>
+__attribute__ ((target ("avx2"))) inline void sumTaps (const SincRead& r, __m256i first, const __m256* weights, __m256 norm,
+                                                      int i) noexcept
+{
+    const __m256i ringLength = _mm256_set1_epi32 (r.length);
+    const __m256i lastIndex = _mm256_set1_epi32 (r.length - 1);
+    __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+    for (int j = 0; j < kernelSize; ++j)
+    {
+        __m256i index = _mm256_add_epi32 (first, _mm256_set1_epi32 (j));
+        if constexpr (wrap) // the guard band at the end of the ring
+            index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), ringLength));
+
+        sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.left, index, 4)));
+        if constexpr (stereo)
+            sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (weights[j], _mm256_i32gather_ps (r.right, index, 4)));
+    }
+
+    _mm256_storeu_ps (r.outLeft + i, _mm256_mul_ps (sumLeft, norm));
+    if constexpr (stereo)
+        _mm256_storeu_ps (r.outRight + i, _mm256_mul_ps (sumRight, norm));
+}
+
+// Eight output samples at a time, one per lane: the positions advance one after another as in
+// readPlain, then every lane takes its fraction, kernel scale and first tap, makes its weights
+// from the tables and sums its taps in readPlain's order, so each sample comes out to the bit
+// as readPlain's. Returns how many samples it read (whole groups of eight).
+__attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motion, int n) noexcept
+{
+    constexpr int lanes = 8;
+    alignas (32) double at[lanes], moves[lanes], dl[lanes], dr[lanes], scale[lanes];
+    alignas (32) int32_t base[lanes];
+
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
+    const __m256d ringEnd = _mm256_set1_pd ((double) r.length);
+    const __m256d resolution = _mm256_set1_pd ((double) Shapes::SINC_BUFFER_RESOLUTION);
+    const __m256d readRate = _mm256_set1_pd (motion.getReadRate());
+    const __m256i lastFullKernel = _mm256_set1_epi32 (r.length - kernelSize);
+    const float* sinc = Shapes::sincBuffer.data();
+    const float* window = Shapes::blackmanHarrisBuffer.data();
+    static_assert (Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH == Shapes::SINC_BUFFER_LENGTH * Shapes::SINC_BUFFER_RESOLUTION,
+                   "both tables are indexed by the distance in units of 1 / resolution");
+
+    // Kept in registers across the groups, handed back at the end.
+    Motion m = motion;
+    double position = r.position;
+    WeightKey key = r.key;
+    __m256d furthest = _mm256_set1_pd (r.furthest);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        __m256d moveLow, moveHigh;
+        if (m.isConstant())
+        {
+            moveLow = moveHigh = _mm256_set1_pd (m.getConstantMove());
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+                moves[l] = m.nextPower();
+            moveLow = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves), readRate), m);
+            moveHigh = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves + 4), readRate), m);
+        }
+        _mm256_store_pd (moves, moveLow);
+        _mm256_store_pd (moves + 4, moveHigh);
+        for (int l = 0; l < lanes; ++l)
+        {
+            at[l] = position;
+            position += moves[l];
+        }
+
+        const __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
+        const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
+        furthest = _mm256_max_pd (furthest, _mm256_max_pd (k0Low, k0High));
+
+        __m256d dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh;
+        const bool nearZero = _mm256_movemask_pd (_mm256_or_pd (_mm256_cmp_pd (_mm256_andnot_pd (signBit, pLow), one, _CMP_LT_OQ),
+                                                                 _mm256_cmp_pd (_mm256_andnot_pd (signBit, pHigh), one, _CMP_LT_OQ)))
+                           != 0;
+        if (key.regular && ! nearZero)
+        {
+            // Every right-hand distance is exactly 1 - dl, so a sample that would keep the
+            // weights of the sample before has the very same distances of its own.
+            dlLow = _mm256_sub_pd (pLow, k0Low);
+            dlHigh = _mm256_sub_pd (pHigh, k0High);
+            drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
+            drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
+
+            // min (speed, 1 / speed), which is 0 for a speed of 0.
+            const __m256d speedLow = _mm256_andnot_pd (signBit, moveLow);
+            const __m256d speedHigh = _mm256_andnot_pd (signBit, moveHigh);
+            scaleLow = _mm256_min_pd (_mm256_div_pd (one, speedLow), speedLow);
+            scaleHigh = _mm256_min_pd (_mm256_div_pd (one, speedHigh), speedHigh);
+
+            _mm256_store_pd (dl, dlHigh);
+            _mm256_store_pd (dr, drHigh);
+            _mm256_store_pd (scale, scaleHigh);
+            key.dl = dl[3];
+            key.dr = dr[3];
+            key.scale = scale[3];
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const double k0 = std::floor (at[l]);
+                key.update (at[l], k0, at[l] - k0, kernelScale (moves[l]));
+                dl[l] = key.dl;
+                dr[l] = key.dr;
+                scale[l] = key.scale;
+            }
+            dlLow = _mm256_load_pd (dl);
+            dlHigh = _mm256_load_pd (dl + 4);
+            drLow = _mm256_load_pd (dr);
+            drHigh = _mm256_load_pd (dr + 4);
+            scaleLow = _mm256_load_pd (scale);
+            scaleHigh = _mm256_load_pd (scale + 4);
+        }
+
+        // The first taps, wrapped into the ring one by one only when one lies outside it.
+        const __m256d firstLow = _mm256_sub_pd (k0Low, firstTap), firstHigh = _mm256_sub_pd (k0High, firstTap);
+        const __m256d zero = _mm256_setzero_pd();
+        const bool inside = _mm256_movemask_pd (_mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (firstLow, zero, _CMP_GE_OQ),
+                                                                              _mm256_cmp_pd (firstLow, ringEnd, _CMP_LT_OQ)),
+                                                               _mm256_and_pd (_mm256_cmp_pd (firstHigh, zero, _CMP_GE_OQ),
+                                                                              _mm256_cmp_pd (firstHigh, ringEnd, _CMP_LT_OQ))))
+                         == 0xf;
+        __m256i first;
+        if (inside)
+        {
+            first = indices (firstLow, firstHigh);
+        }
+        else
+        {
+            for (int l = 0; l < lanes; ++l)
+                base[l] = wrapIndex ((int64_t) std::floor (at[l]) - (taps - 1), r.length);
+            first = _mm256_load_si256 ((const __m256i*) base);
+        }
+        const bool nearEnd = _mm256_movemask_epi8 (_mm256_cmpgt_epi32 (first, lastFullKernel)) != 0;
+
+        // A tap at distance d = dl + t reads the sinc table at scale x d x resolution and the
+        // window at d / taps x window length, both d x resolution scaled by powers of two.
+        // Scaling by a power of two commutes with rounding, so with D = d x resolution,
+        // formed as dl x resolution + t x resolution, the indices are those of the plain
+        // arithmetic to the bit: scale x D and D. (Where scale x d is too small to round the
+        // same way, both indices are 0.)
+        const __m256d dlScaledLow = _mm256_mul_pd (dlLow, resolution), dlScaledHigh = _mm256_mul_pd (dlHigh, resolution);
+        const __m256d drScaledLow = _mm256_mul_pd (drLow, resolution), drScaledHigh = _mm256_mul_pd (drHigh, resolution);
+
+        __m256 weights[kernelSize];
+        __m256 weightSum = _mm256_setzero_ps();
+        for (int j = 0; j < kernelSize; ++j)
+        {
+            const bool leftTap = j < taps;
+            const __m256d t = _mm256_set1_pd ((leftTap ? (double) (taps - 1 - j) : (double) (j - taps)) * Shapes::SINC_BUFFER_RESOLUTION);
+            const __m256d dLow = _mm256_add_pd (leftTap ? dlScaledLow : drScaledLow, t);
+            const __m256d dHigh = _mm256_add_pd (leftTap ? dlScaledHigh : drScaledHigh, t);
+
+            const __m256i sincIndex = indices (_mm256_mul_pd (scaleLow, dLow), _mm256_mul_pd (scaleHigh, dHigh));
+            const __m256i windowIndex = indices (dLow, dHigh);
+
+            weights[j] = _mm256_mul_ps (_mm256_i32gather_ps (sinc, sincIndex, 4), _mm256_i32gather_ps (window, windowIndex, 4));
+            weightSum = _mm256_add_ps (weightSum, weights[j]);
+        }
+
+        // norm = 1 / weightSum, divided in double and rounded to float; 0 where the sum is not
+        // positive.
+        const __m128 normLow = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_castps256_ps128 (weightSum))));
+        const __m128 normHigh = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_extractf128_ps (weightSum, 1))));
+        const __m256 norm = _mm256_and_ps (_mm256_insertf128_ps (_mm256_castps128_ps256 (normLow), normHigh, 1),
+                                           _mm256_cmp_ps (weightSum, _mm256_setzero_ps(), _CMP_GT_OQ));
+
+        if (r.outRight != nullptr)
+        {
+            if (nearEnd) sumTaps<true, true> (r, first, weights, norm, i);
+            else         sumTaps<true, false> (r, first, weights, norm, i);
+        }
+        else
+        {
+            if (nearEnd) sumTaps<false, true> (r, first, weights, norm, i);
+            else         sumTaps<false, false> (r, first, weights, norm, i);
+        }
+    }
+
+    alignas (32) double furthestLanes[4];
+    _mm256_store_pd (furthestLanes, furthest);
+    r.furthest = std::max (std::max (furthestLanes[0], furthestLanes[1]), std::max (furthestLanes[2], furthestLanes[3]));
+    r.position = position;
+    r.key = key;
+    motion = m;
+    return i;
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool machineHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+// filterForwardPlain eight outputs at a time, each summed in the same order.
+__attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restrict x, const float* __restrict weights, float norm,
+                                                          int n, float* __restrict out) noexcept
+{
+    __m256 w[kernelSize];
+    for (int j = 0; j < kernelSize; ++j)
+        w[j] = _mm256_set1_ps (weights[j]);
+    const __m256 scale = _mm256_set1_ps (norm);
+
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
+        for (int j = 1; j < kernelSize; ++j)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
+    }
+    filterForwardPlain (x, weights, norm, i, n, out);
+}
+#endif
+
+// The filter a read at exactly the input's speed forwards is.
+void filterForward (const float* x, const float* weights, float norm, int n, float* out) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2)
+        return filterForwardAvx2 (x, weights, norm, n, out);
+#endif
+    filterForwardPlain (x, weights, norm, 0, n, out);
+}
+}
 
 CircularBuffer::CircularBuffer (TimeInfo& info, MPF& limiterPreGain, MPF& limiterThreshold)
     : timeInfo (&info),
@@ -137,13 +558,7 @@ void CircularBuffer::prepare (int sampleRate)
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
 {
-    // Reads stay within a lap or so of the ring, where no division is needed.
-    if (index >= 0 && index < length) return (int) index;
-    if (index >= length && index < 2 * (int64_t) length) return (int) (index - length);
-    if (index < 0 && index >= -(int64_t) length) return (int) (index + length);
-
-    const int64_t m = index % length;
-    return (int) (m < 0 ? m + length : m);
+    return wrapIndex (index, length);
 }
 
 double CircularBuffer::wrapPosition (double position) const noexcept
@@ -341,12 +756,12 @@ bool CircularBuffer::isReadEmptySinc (double& position, double pitchStart, doubl
     if (numSamples <= 0)
         return true;
 
-    const Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
+    Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
     double last = position, final = position;
     for (int i = 0; i < numSamples; ++i)
     {
         last = final;
-        final += motion.move (i);
+        final += motion.next();
     }
 
     const auto lo = (int64_t) std::floor (std::min (position, last) - taps);
@@ -380,41 +795,24 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         return position;
     }
 
-    const Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
+    Motion motion (pitchStart, pitchSlope, readRate, reverse, length);
     const float* left = liveBuffer.getReadPointer (0);
     const float* right = liveBuffer.getReadPointer (1);
     float* outLeft = out.getWritePointer (0);
     float* outRight = out.getNumChannels() > 1 ? out.getWritePointer (1) : nullptr;
 
-    // Weights in ring order: taps k0-3 .. k0 on the left, k0+1 .. k0+4 on the right. They
-    // depend only on the fractional position and the speed, so a read whose fraction and speed
-    // repeat (any whole-sample speed) computes them once.
-    float weights[kernelSize];
-    float norm = 0.0f;
-    double weightsDl = -1.0, weightsScale = -1.0;
-
     // At exactly the input's speed forwards the fraction, and so the weights, never change and
     // sample i reads the eight samples from base + i: a filter over the ring that runs across
     // output samples in vector registers. The taps are summed in the same order as below.
-    if (pitchSlope == 0.0 && motion.move (0) == 1.0)
+    if (motion.isConstant() && motion.getConstantMove() == 1.0)
     {
         const double k0 = std::floor (position);
-        const auto first = (int64_t) k0 - (taps - 1);
-        const int base = ringIndex (first);
+        const int base = ringIndex ((int64_t) k0 - (taps - 1));
 
         if (base <= length - kernelSize - n)
         {
-            const double dl = position - k0, dr = k0 + 1.0 - position;
-            for (int t = 0; t < taps; ++t)
-            {
-                weights[taps - 1 - t] = Shapes::kernelWeight (1.0, dl + t);
-                weights[taps + t] = Shapes::kernelWeight (1.0, dr + t);
-            }
-
-            float weightSum = 0.0f;
-            for (float w : weights)
-                weightSum += w;
-            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+            float weights[kernelSize];
+            const float norm = makeWeights (position - k0, k0 + 1.0 - position, 1.0, weights);
 
             filterForward (left + base, weights, norm, n, outLeft);
             if (outRight != nullptr)
@@ -425,65 +823,16 @@ double CircularBuffer::readSinc (juce::AudioBuffer<float>& out, double position,
         }
     }
 
-    double furthest = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i)
-    {
-        const double move = motion.move (i);
-        const double speed = std::abs (move);
-        const double scale = speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
+    SincRead read { left, right, length, outLeft, outRight, position, -std::numeric_limits<double>::infinity(), {} };
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (machineHasAvx2)
+        done = readGroupsAvx2 (read, motion, n);
+#endif
+    readPlain (read, motion, done, n);
 
-        const double k0 = std::floor (position);
-        furthest = std::max (furthest, k0);
-        const double dl = position - k0;
-
-        if (dl != weightsDl || scale != weightsScale)
-        {
-            const double dr = k0 + 1.0 - position;
-            for (int t = 0; t < taps; ++t)
-            {
-                weights[taps - 1 - t] = Shapes::kernelWeight (scale, dl + t);
-                weights[taps + t] = Shapes::kernelWeight (scale, dr + t);
-            }
-
-            float weightSum = 0.0f;
-            for (float w : weights)
-                weightSum += w;
-
-            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
-            weightsDl = dl;
-            weightsScale = scale;
-        }
-
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        const int base = ringIndex ((int64_t) k0 - (taps - 1));
-
-        if (base <= length - kernelSize)
-        {
-            for (int j = 0; j < kernelSize; ++j)
-            {
-                sumLeft += weights[j] * left[base + j];
-                sumRight += weights[j] * right[base + j];
-            }
-        }
-        else // the guard band at the end of the ring
-        {
-            for (int j = 0; j < kernelSize; ++j)
-            {
-                const int index = base + j < length ? base + j : base + j - length;
-                sumLeft += weights[j] * left[index];
-                sumRight += weights[j] * right[index];
-            }
-        }
-
-        outLeft[i] = sumLeft * norm;
-        if (outRight != nullptr)
-            outRight[i] = sumRight * norm;
-
-        position += move;
-    }
-
-    noteFurthestTap (furthest + taps);
-    return position;
+    noteFurthestTap (read.furthest + taps);
+    return read.position;
 }
 
 void CircularBuffer::copyRing (const float* ring, int64_t first, int count, float* destination) const noexcept

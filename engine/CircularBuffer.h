@@ -112,8 +112,6 @@ public:
     const CorrelationCache& getCorrelationCache (int voice) const { return correlationCaches.at ((size_t) voice); }
 
 private:
-    struct Motion;
-
     int ringIndex (int64_t index) const noexcept;
     bool isSilentAt (int64_t index) const noexcept;
     bool isSilentRange (int64_t first, int64_t count) const noexcept;

@@ -23,6 +23,34 @@ std::unique_ptr<juce::Drawable> recoloured (std::unique_ptr<juce::Drawable> draw
     return drawable;
 }
 
+// The picture's shape, solid in one colour: its strongest alpha becomes fully opaque and the
+// rest keeps its share of it, so anti-aliased edges stay smooth.
+juce::Image solidIn (const juce::Image& picture, juce::Colour colour)
+{
+    if (! picture.isValid())
+        return {};
+
+    const auto source = picture.convertedToFormat (juce::Image::ARGB);
+    juce::Image out (juce::Image::ARGB, source.getWidth(), source.getHeight(), true);
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dest (out, juce::Image::BitmapData::writeOnly);
+
+    int strongest = 0;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            strongest = juce::jmax (strongest, (int) in.getPixelColour (x, y).getAlpha());
+    if (strongest == 0)
+        return out;
+
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+        {
+            const int alpha = juce::jmin (255, (int) in.getPixelColour (x, y).getAlpha() * 255 / strongest);
+            dest.setPixelColour (x, y, colour.withAlpha ((juce::uint8) alpha));
+        }
+    return out;
+}
+
 juce::Image sdImage (const char* fileName)
 {
     return MyAssets::loadDiskImage (VeskUtils::miscRootFolder().getChildFile ("sd images").getChildFile (fileName));
@@ -100,6 +128,7 @@ juce::Image MyAssets::pitchQuantOff_Light() const { return embeddedImage (VORTEL
 juce::Image MyAssets::pingPongOn_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pingPongOnLight_png)); }
 juce::Image MyAssets::pingPongOff_Light() const { return embeddedImage (VORTELLE_EMBEDDED (pingPongOffLight_png)); }
 juce::Image MyAssets::tovoAudioLogoOnly() const { return embeddedImage (VORTELLE_EMBEDDED (tovoAudioLogoOnly_png)); }
+juce::Image MyAssets::tovoAudioLogoOnly_Light() const { return solidIn (tovoAudioLogoOnly(), juce::Colour (iconColour)); }
 juce::Image MyAssets::vortelleLogoOnly() const { return embeddedImage (VORTELLE_EMBEDDED (vortelle_logo__15px_frame_png)); }
 juce::Image MyAssets::vortelleLogoOnly_Light() const { return embeddedImage (VORTELLE_EMBEDDED (vortelle_logo__15px_frame_light_png)); }
 

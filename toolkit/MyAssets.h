@@ -55,6 +55,9 @@ public:
     juce::Image pingPongOn_Light() const;
     juce::Image pingPongOff_Light() const;
     juce::Image tovoAudioLogoOnly() const;
+    // The same mark solid in the icon colour: the dark theme's translucent grey vanishes on the
+    // light theme's mid-grey toolbar, beside icons drawn in that colour.
+    juce::Image tovoAudioLogoOnly_Light() const;
     juce::Image vortelleLogoOnly() const;
     juce::Image vortelleLogoOnly_Light() const;
 

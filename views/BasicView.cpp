@@ -61,7 +61,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       presetPopup (p.presetBrowserModel, viewGlob),
       presetBar (p.presetBrowserModel, p, viewGlob),
       productLogo (viewGlob.assets.vortelleLogoOnly(), viewGlob.assets.vortelleLogoOnly_Light(), viewGlob),
-      makerLogoMark (viewGlob.assets.tovoAudioLogoOnly()),
+      makerLogoMark (viewGlob.assets.tovoAudioLogoOnly(), viewGlob.assets.tovoAudioLogoOnly_Light(), viewGlob),
       mixSlider (*p.parameters.wetMix, viewGlob),
       outSlider (*p.parameters.outGainDb, viewGlob),
       bandSlider (*p.parameters.bandsplitLowCutoff, *p.parameters.bandsplitHighCutoff, viewGlob),

@@ -87,7 +87,7 @@ public:
     TempPresetPopup presetPopup;
     CompletePresetView presetBar;
     ThemeSpecificImage productLogo;
-    MyImage makerLogoMark;
+    ThemeSpecificImage makerLogoMark;
     SimpleHorizontalSlider mixSlider;
     SimpleHorizontalSlider outSlider;
     BiParameterHorizontalSlider bandSlider;

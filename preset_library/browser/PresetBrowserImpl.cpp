@@ -120,13 +120,13 @@ PresetBrowserComponent::Impl::Impl (PresetBrowserComponent& o, PresetManager& m)
     allColoursButton.onClick = [this]
     {
         filter.colourTag.reset();
-        rebuildFilteredData();
+        applyFilterChange();
     };
     for (auto& b : filterColourButtons)
         b.onClick = [this, &b]
         {
             filter.colourTag = b.tag;
-            rebuildFilteredData();
+            applyFilterChange();
         };
     for (auto& b : presetColourButtons)
         b.onClick = [this, &b] { setPresetColourTagForFile (juce::File (colourEditFile), *b.tag); };
@@ -316,6 +316,12 @@ void PresetBrowserComponent::Impl::rebuildFilteredData()
     rebuildPresetRows();
     updateColourButtons();
     repaint();
+}
+
+void PresetBrowserComponent::Impl::applyFilterChange()
+{
+    rebuildFilteredData();
+    presetList.setViewPosition (0, 0);
 }
 
 void PresetBrowserComponent::Impl::updateColourButtons()

@@ -56,6 +56,8 @@ public:
     static juce::Colour getColourForTag (PresetColourTag tag) { return ColourButton::getColourForTag (tag); }
 
     void rebuildFilteredData();
+    // A new search or colour filter: the rows rebuilt and shown from the top of the results.
+    void applyFilterChange();
     void updateColourButtons();
     void rebuildPackRows();
     void rebuildPresetRows();

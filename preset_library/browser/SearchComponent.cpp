@@ -55,7 +55,7 @@ void SearchComponent::textEditorTextChanged (juce::TextEditor& e)
     if (&e != &editor)
         return;
     owner.filter.searchText = editor.getText();
-    owner.rebuildFilteredData();
+    owner.applyFilterChange();
     showIconForText();
 }
 

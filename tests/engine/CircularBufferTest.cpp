@@ -3,11 +3,13 @@
 #include "engine/CircularBuffer.h"
 #include "tests/engine/BlockResponse.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -241,6 +243,226 @@ TEST (CircularBufferRead, PitchSlopeChangesTheSpeedAlongTheWindow)
         expected += std::exp2 (i * 0.01);
     EXPECT_NEAR (after, expected, 1e-9);
 }
+
+// --- Against the plain reader ------------------------------------------------------------------
+
+// The reader as first written, kept plain: an exp2 per sample for the speed, each sample's
+// weights from the two tables (kept while the fraction and speed repeat), a float weight sum
+// and a double reciprocal, the eight taps of each channel summed in ring order.
+struct PlainRead
+{
+    std::vector<float> left, right;
+    double end = 0.0;
+};
+
+PlainRead plainReadSinc (const CircularBuffer& buffer, int n, double position, double pitchStart, double readRate,
+                         bool reverse, double pitchSlope)
+{
+    constexpr int taps = Shapes::SINC_BUFFER_LENGTH;
+    const int length = buffer.getLength();
+    const float* ringLeft = buffer.getLiveBuffer().getReadPointer (0);
+    const float* ringRight = buffer.getLiveBuffer().getReadPointer (1);
+
+    const auto move = [&] (int i)
+    {
+        double step = std::exp2 (i * pitchSlope + pitchStart) * readRate;
+        if (! std::isfinite (step))
+            step = 0.0;
+        step = std::clamp (step, -(double) length, (double) length);
+        return reverse ? -std::abs (step) : step;
+    };
+
+    PlainRead read;
+    float weights[2 * taps];
+    float norm = 0.0f;
+    double weightsDl = -1.0, weightsScale = -1.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double m = move (i);
+        const double speed = std::abs (m);
+        const double scale = speed == 0.0 ? 0.0 : std::min (speed, 1.0 / speed);
+        const double k0 = std::floor (position);
+        const double dl = position - k0;
+
+        if (dl != weightsDl || scale != weightsScale)
+        {
+            const double dr = k0 + 1.0 - position;
+            for (int t = 0; t < taps; ++t)
+            {
+                weights[taps - 1 - t] = Shapes::kernelWeight (scale, dl + t);
+                weights[taps + t] = Shapes::kernelWeight (scale, dr + t);
+            }
+            float weightSum = 0.0f;
+            for (float w : weights)
+                weightSum += w;
+            norm = weightSum > 0.0f ? (float) (1.0 / weightSum) : 0.0f;
+            weightsDl = dl;
+            weightsScale = scale;
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int j = 0; j < 2 * taps; ++j)
+        {
+            const auto index = (int) ((((int64_t) k0 - (taps - 1) + j) % length + length) % length);
+            sumLeft += weights[j] * ringLeft[index];
+            sumRight += weights[j] * ringRight[index];
+        }
+        read.left.push_back (sumLeft * norm);
+        read.right.push_back (sumRight * norm);
+        position += m;
+    }
+
+    read.end = position;
+    return read;
+}
+
+// A ring at 8 kHz (160000 samples) filled all round, so reads across its end hear signal, with
+// the write position at 1000.
+struct FullHistory
+{
+    History h { 8000 };
+
+    explicit FullHistory (bool sines)
+    {
+        juce::AudioBuffer<float> signal (2, h.buffer.getLength() + 1000);
+        if (sines)
+        {
+            testsignals::fillSine (signal, 440.0, 8000.0, 0.5f);
+            juce::AudioBuffer<float> right (1, signal.getNumSamples());
+            testsignals::fillSine (right, 1234.5, 8000.0, 0.3f);
+            signal.copyFrom (1, 0, right, 0, 0, signal.getNumSamples());
+        }
+        else
+        {
+            testsignals::fillNoise (signal, 27);
+        }
+        h.feed (signal);
+    }
+};
+
+const FullHistory& fullHistory (bool sines)
+{
+    static const FullHistory noiseRing (false), sineRing (true);
+    return sines ? sineRing : noiseRing;
+}
+
+struct ReadCase
+{
+    const char* name;
+    bool sines;
+    double position, readRate, pitchStart, pitchSlope;
+    bool reverse;
+    int samples, channels;
+};
+
+void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class CircularBufferReadExactness : public ::testing::TestWithParam<ReadCase> {};
+
+// Whatever path a read takes (eight samples at a time, one at a time, the filter at the input's
+// speed), each sample is the plain reader's to the last bit, and so is the position it ends on.
+// Read in pieces shorter than eight, every sample goes the one-at-a-time way.
+TEST_P (CircularBufferReadExactness, GivesThePlainReadersSamplesToTheBit)
+{
+    const auto& c = GetParam();
+    auto& buffer = const_cast<CircularBuffer&> (fullHistory (c.sines).h.buffer);
+
+    for (int piece : { c.samples, 7 })
+    {
+        double position = c.position, expectedPosition = c.position;
+        for (int done = 0; done < c.samples; done += piece)
+        {
+            const int n = std::min (piece, c.samples - done);
+            const auto expected = plainReadSinc (buffer, n, expectedPosition, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
+
+            juce::AudioBuffer<float> out (c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                juce::FloatVectorOperations::fill (out.getWritePointer (ch), 7.0f, n);
+            position = buffer.readSinc (out, position, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
+
+            ASSERT_EQ (position, expected.end) << piece << " " << done;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (out.getSample (0, i), expected.left[(size_t) i]) << piece << " " << done + i;
+                if (c.channels > 1)
+                {
+                    ASSERT_EQ (out.getSample (1, i), expected.right[(size_t) i]) << piece << " " << done + i;
+                }
+            }
+            expectedPosition = expected.end;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CircularBufferReadExactness, ::testing::Values (
+    ReadCase { "NoiseAtAnOddSpeed", false, 5000.25, 1.37, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "NoiseSlower", false, 7000.7, 0.71, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "SinesAFifthUp", true, 3000.1, 1.0, 0.5849625007211562, 0.0, false, 256, 2 },
+    ReadCase { "SinesAtTheInputsSpeed", true, 3000.3, 1.0, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "NoiseAtTwiceTheSpeed", false, 9000.5, 2.0, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "StandingStill", false, 4000.6, 0.0, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "Reverse", false, 8000.8, 1.25, 0.0, 0.0, true, 256, 2 },
+    ReadCase { "NegativeRate", true, 8000.2, -0.8, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "EightTimesTheSpeed", false, 20000.4, 1.0, 3.0, 0.0, false, 256, 2 },
+    ReadCase { "FarFasterThanTheKernel", false, 30000.9, 100.0, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "ForwardsAcrossTheRingsEnd", false, 159900.45, 1.3, 0.0, 0.0, false, 256, 2 },
+    ReadCase { "BackwardsAcrossTheRingsStart", true, 40.35, 1.1, 0.0, 0.0, true, 256, 2 },
+    ReadCase { "JustBelowZero", false, -0.3, 1.0, 0.0, 0.0, false, 64, 2 },
+    ReadCase { "JustBelowZeroAtTwiceTheSpeed", false, -1.0e-7, 2.0, 0.0, 0.0, false, 64, 2 },
+    ReadCase { "MonoOutput", false, 6000.6, 1.37, 0.0, 0.0, false, 256, 1 },
+    ReadCase { "MonoOutputAtTheInputsSpeed", true, 6000.6, 1.0, 0.0, 0.0, false, 256, 1 },
+    ReadCase { "ShorterThanEightSamples", false, 6000.6, 0.9, 0.0, 0.0, false, 7, 2 },
+    ReadCase { "NotAMultipleOfEight", true, 159990.5, 0.9, 0.0, 0.0, false, 61, 2 }),
+    [] (const auto& p) { return std::string (p.param.name); });
+
+class CircularBufferGlideAccuracy : public ::testing::TestWithParam<ReadCase> {};
+
+// A glide's speed is carried from sample to sample by a product, taken exactly again every so
+// often: positions stay within 1e-9 samples of an exp2 per sample, and the output within 1e-6 of
+// its peak, over a grain of many chunks, each chunk starting where the last one ended.
+TEST_P (CircularBufferGlideAccuracy, StaysWithinRoundingOfAnExp2PerSample)
+{
+    const auto& c = GetParam();
+    auto& buffer = const_cast<CircularBuffer&> (fullHistory (c.sines).h.buffer);
+
+    double position = c.position, expectedPosition = c.position;
+    double pitch = c.pitchStart;
+    float worst = 0.0f, peak = 0.0f;
+    for (int chunk = 0; chunk < 16; ++chunk)
+    {
+        const auto expected = plainReadSinc (buffer, c.samples, expectedPosition, pitch, c.readRate, c.reverse, c.pitchSlope);
+        juce::AudioBuffer<float> out (c.channels, c.samples);
+        position = buffer.readSinc (out, position, pitch, c.readRate, c.reverse, c.pitchSlope);
+
+        ASSERT_NEAR (position, expected.end, 1e-9) << chunk;
+        for (int i = 0; i < c.samples; ++i)
+        {
+            peak = std::max (peak, std::abs (expected.left[(size_t) i]));
+            worst = std::max (worst, std::abs (out.getSample (0, i) - expected.left[(size_t) i]));
+            if (c.channels > 1)
+            {
+                peak = std::max (peak, std::abs (expected.right[(size_t) i]));
+                worst = std::max (worst, std::abs (out.getSample (1, i) - expected.right[(size_t) i]));
+            }
+        }
+
+        expectedPosition = expected.end;
+        pitch += c.pitchSlope * c.samples;
+    }
+
+    ASSERT_GT (peak, 0.1f);
+    EXPECT_LE (worst, 1e-6f * peak);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CircularBufferGlideAccuracy, ::testing::Values (
+    ReadCase { "NoiseGlidingUp", false, 5000.25, 1.0, -1.0, 0.0005, false, 256, 2 },
+    ReadCase { "SinesGlidingDown", true, 60000.7, 1.0, 1.5, -0.0007, false, 256, 2 },
+    ReadCase { "SteepGlideUp", false, 10000.3, 1.0, -2.0, 0.001, false, 256, 2 },
+    ReadCase { "ReverseGlide", true, 150000.6, 1.0, 0.0, -0.0003, true, 256, 2 },
+    ReadCase { "GlideAcrossTheRingsEnd", false, 159000.35, 1.0, 0.0, 0.0002, false, 250, 2 },
+    ReadCase { "MonoGlide", false, 70000.5, 0.8, 0.2, 0.0004, false, 200, 1 }),
+    [] (const auto& p) { return std::string (p.param.name); });
 
 // --- Silence ---------------------------------------------------------------------------------
 

@@ -11,7 +11,9 @@
 #include "views/VortelleBypassPopup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -327,6 +329,65 @@ TEST_F (BasicViewFixture, TheToolbarRowUnderTheGraphShowsEveryIcon)
     // The maker's mark sits on the same row, right of the icons.
     const auto rowArea = view->getLocalArea (&toolbar, toolbar.getLocalBounds());
     EXPECT_TRUE (rowArea.contains (view->makerLogoMark.getBounds()));
+}
+
+namespace
+{
+double relativeLuminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v)
+    {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The strongest contrast inside an area between any pixel and the colour most of the area
+// shows (its background).
+double strongestContrastAgainstBackground (const PaintedImage& painted, juce::Rectangle<int> designArea)
+{
+    const auto area = (designArea.toFloat() * painted.getScale()).getSmallestIntegerContainer()
+                          .getIntersection (painted.getImage().getBounds());
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[painted.getImage().getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return 0.0;
+
+    const auto background = juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+    double best = 1.0;
+    for (const auto& [argb, n] : counts)
+        best = std::max (best, contrastRatio (juce::Colour (argb), background));
+    return best;
+}
+} // namespace
+
+TEST_F (BasicViewFixture, TheToolbarIconsAndTheMakersMarkStandOutInBothThemes)
+{
+    for (const auto theme : { MyAssets::Theme::Dark, MyAssets::Theme::Light })
+    {
+        view->getViewGlob().setCurrentTheme (theme);
+        const PaintedImage painted (*view, 0.25f);
+        const char* themeName = theme == MyAssets::Theme::Light ? "light" : "dark";
+
+        auto& toolbar = view->graphToolbar;
+        for (size_t i = 0; i < toolbar.icons.size(); ++i)
+        {
+            auto* icon = toolbar.icons[i];
+            // 3:1 is what a graphic needs against what is next to it to be made out.
+            EXPECT_GE (strongestContrastAgainstBackground (painted, view->getLocalArea (icon, icon->getLocalBounds())), 3.0)
+                << themeName << " icon " << i;
+        }
+        EXPECT_GE (strongestContrastAgainstBackground (painted, view->makerLogoMark.getBounds()), 3.0) << themeName << " maker's mark";
+    }
 }
 
 TEST_F (BasicViewFixture, TheShapesButtonOpensThePopupOverTheGraphAndSaveAsksForAShapeFile)

@@ -126,6 +126,25 @@ TEST_F (PresetBrowserRows, ARescanKeepsThePackColumnWhereItWasScrolled)
     EXPECT_EQ (packList.getViewPositionY(), juce::jmax (0, packList.getViewedComponent()->getHeight() - packList.getHeight()));
 }
 
+TEST_F (PresetBrowserRows, APresetListRescanKeepsItsPlaceWhileANewFilterStartsAtTheTop)
+{
+    for (int i = 0; i < 40; ++i)
+        writePreset ("Beta", "B" + juce::String (i) + ".tovo", "Beta " + juce::String (i));
+    manager->reloadDatabase();
+    auto& presetList = body().presetList;
+
+    presetList.setViewPosition (0, 880);
+    manager->setPresetColourTag (*presetRow ("Beta 30")->getPreset(), PresetColourTag::red);
+    EXPECT_EQ (presetList.getViewPositionY(), 880) << "a colour tag given far down the list";
+
+    typeSearch ("beta");
+    EXPECT_EQ (presetList.getViewPositionY(), 0) << "a search";
+    presetList.setViewPosition (0, 440);
+    body().filterColourButtons.front().triggerClick();
+    pumpUntil ([&] { return body().filter.colourTag.has_value(); }, 2000);
+    EXPECT_EQ (presetList.getViewPositionY(), 0) << "a colour filter";
+}
+
 // Rows 44 high: Alpha's header at row 0 with nine presets, Beta's header at row 10 (y 440).
 class PresetBrowserStickyHeaders : public BrowserFixture
 {
