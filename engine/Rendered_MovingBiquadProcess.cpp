@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
+// The loops here have selects and conversions that the compiler only turns into vector code when
+// it may evaluate them on every lane; that changes no value (and no code here reads the
+// floating-point status flags).
+#pragma GCC optimize ("no-trapping-math")
+
 namespace
 {
 using Pair = double __attribute__ ((vector_size (16)));
@@ -337,23 +342,30 @@ __attribute__ ((always_inline)) inline void frequenciesOf (const double* centres
 __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
                                                      double* peaks) noexcept
 {
-    bool bad = false;
     for (int i = 0; i < n; ++i)
     {
-        float wl = (float) wet[i][0], wr = (float) wet[i][1];
-        // x - x is 0 for a finite x and NaN otherwise.
-        const bool finite = (wl - wl) == 0.0f && (wr - wr) == 0.0f;
-        bad |= ! finite;
-        wl = finite ? wl : 0.0f;
-        wr = finite ? wr : 0.0f;
-        wl = (float) (wl * makeUp);
-        wr = (float) (wr * makeUp);
+        left[i] = (float) wet[i][0];
+        right[i] = (float) wet[i][1];
+    }
+
+    // x - x is 0 for a finite x and NaN otherwise.
+    int bad = 0;
+    for (int i = 0; i < n; ++i)
+        bad |= ((left[i] - left[i]) != 0.0f) | ((right[i] - right[i]) != 0.0f);
+    if (bad != 0)
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+                left[i] = right[i] = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float wl = (float) (left[i] * makeUp), wr = (float) (right[i] * makeUp);
         left[i] = wl;
         right[i] = wr;
-        const double l = std::abs (wl), rr = std::abs (wr);
-        peaks[i] = l < rr ? rr : l;
+        const double l = std::abs (wl), r = std::abs (wr);
+        peaks[i] = l < r ? r : l;
     }
-    return bad;
+    return bad != 0;
 }
 
 // The guarded wet signal mixed with the dry one. A scale of 1 leaves a float as it is.
