@@ -90,15 +90,6 @@ private:
     std::vector<juce::File> mine;
 };
 
-// Empties a folder, leaving it in place; links inside are removed, not followed.
-void clearFolderContents (const juce::File& folder)
-{
-    if (! isFolderNoFollow (folder))
-        return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        entry.getFile().deleteRecursively (false);
-}
-
 // Adds the regular files below `folder` as "<rootName>/<path inside rootFolder>".
 void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& rootFolder, const juce::String& rootName, const juce::File& folder)
 {

@@ -17,11 +17,11 @@ int sideOf (double value)
 }
 } // namespace
 
-MyResizableCorner::MyResizableCorner (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* constrainer,
+MyResizableCorner::MyResizableCorner (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* cornerConstrainer,
                                       ViewGlob& viewGlob)
-    : juce::ResizableCornerComponent (componentToResize, constrainer),
+    : juce::ResizableCornerComponent (componentToResize, cornerConstrainer),
       targetComponent (componentToResize),
-      boundsConstrainer (constrainer),
+      boundsConstrainer (cornerConstrainer),
       cornerImage (viewGlob.assets.cornerResizer(), viewGlob.assets.cornerResizer_Light(), viewGlob)
 {
     cornerImage.setInterceptsMouseClicks (false, false);

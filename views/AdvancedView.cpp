@@ -90,9 +90,9 @@ AdvancedView::AdvancedView (GranularEffectAudioProcessor& p)
 
     metaModulator = std::make_unique<MetaModulator> (editorPointers, viewGlob);
 
-    for (const auto& effect : processor.grainEngine.grain.getOptionalFXStructs())
+    for (const auto& fx : processor.grainEngine.grain.getOptionalFXStructs())
     {
-        optionalFXViews.push_back (std::make_unique<OptionalFXView> (effect, viewGlob));
+        optionalFXViews.push_back (std::make_unique<OptionalFXView> (fx, viewGlob));
         addAndMakeVisible (*optionalFXViews.back());
     }
 

@@ -25,7 +25,9 @@ struct ScopedFlag
 }
 
 PresetBrowserComponent::Impl::Impl (PresetBrowserComponent& o, PresetManager& m)
-    : importButton ("Import presets", BROWSER_ICON (Icon_Load_svg)),
+    : owner (o),
+      manager (m),
+      importButton ("Import presets", BROWSER_ICON (Icon_Load_svg)),
       createPackButton ("Create pack", BROWSER_ICON (Icon_CreateNew_svg)),
       shopButton ("Shop packs", BROWSER_ICON (Icon_Shop_svg)),
       previousButton ("Previous preset", BROWSER_ICON (Icon_Left_svg)),
@@ -33,9 +35,7 @@ PresetBrowserComponent::Impl::Impl (PresetBrowserComponent& o, PresetManager& m)
       deleteButton ("Delete preset", BROWSER_ICON (Icon_Delete_svg)),
       saveButton ("Save preset", BROWSER_ICON (Icon_Save_svg)),
       randomButton ("Random preset", BROWSER_ICON (Icon_Random_svg)),
-      closeColourFilterButton ("Close colour filter", BROWSER_ICON (Icon_Close_svg)),
-      owner (o),
-      manager (m)
+      closeColourFilterButton ("Close colour filter", BROWSER_ICON (Icon_Close_svg))
 {
     filter.onlyActivePacks = true;
 

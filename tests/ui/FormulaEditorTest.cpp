@@ -317,7 +317,9 @@ TEST (GraphEditorTrail, TheTrailGradientStaysWithinItsSpanAndRunsOnAcrossTheWrap
         const auto left = gradient->getColourAtPosition (0.0), right = gradient->getColourAtPosition (1.0);
         EXPECT_NEAR (right.getFloatAlpha(), c.edgeAlpha, 0.01f) << c.oldest << " -> " << c.newest;
         if (c.edgesMeet)
+        {
             EXPECT_EQ (left, right) << "the two edges meet without a seam: " << c.oldest << " -> " << c.newest;
+        }
     }
 
     // Brightening towards the playhead.

@@ -148,7 +148,9 @@ TEST_F (BandView, ACommandDragWithoutElapsedTimeOrWidthChangesNothing)
         EXPECT_TRUE (std::isfinite (valueOf (high)));
         EXPECT_TRUE (std::isfinite (slider->getHighValue()));
         if (c.width > 0)
+        {
             EXPECT_EQ (valueOf (high), 0.5f);
+        }
         EXPECT_EQ (valueOf (low), 0.1f);
     }
 }

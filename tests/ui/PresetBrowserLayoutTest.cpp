@@ -156,12 +156,18 @@ TEST (PresetBrowserScrollbar, ANarrowBarDrawsOnlyItsBackground)
         {
             const auto pixel = image.getPixelAt (x, 30);
             if (x >= width)
+            {
                 EXPECT_EQ (pixel.getAlpha(), 0) << width << " " << x;
+            }
         }
         if (width == 12)
+        {
             EXPECT_EQ (image.getPixelAt (6, 30), juce::Colour (90, 90, 90));
+        }
         if (width <= 6 && width > 0)
+        {
             EXPECT_EQ (image.getPixelAt (width / 2, 30), juce::Colours::black);
+        }
     }
 }
 }

@@ -343,7 +343,9 @@ TEST_F (PresetBrowserPackFlows, APictureIsChosenThroughTheChooserAndShowsOnTheCa
         }
         EXPECT_FALSE (dialog().isVisible()) << c.chosen.getFileName();
         if (! c.shown)
+        {
             EXPECT_EQ (juce::JSON::toString (readMetadata()), metadataBefore) << c.chosen.getFileName();
+        }
     }
 
     auto& cell = card ("Alpha");
@@ -388,7 +390,9 @@ TEST_F (PresetBrowserPackFlows, ExportWritesAZtovoFileAndAsksBeforeReplacingOneT
         const auto archive = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension() + ".ztovo");
         archive.deleteFile();
         if (c.existsBefore)
+        {
             ASSERT_TRUE (archive.replaceWithText (old));
+        }
 
         click (card ("Alpha").editPanel.exportButton);
         answerChooser ({ chosen });
