@@ -23,7 +23,7 @@ SectionTerms termsFor (double sampleRate, double frequency, double q) noexcept
 // below 0.49 of the rate): w is brought to within pi/4 of a multiple of pi/2 (a two-part pi/2,
 // so the reduction is exact to double precision) and the kernels are the classic minimax ones,
 // good to about one unit in the last place. Written without branches so the loop vectorises.
-inline void sinCosUpToPi (double w, double& sine, double& cosine) noexcept
+__attribute__ ((always_inline)) inline void sinCosUpToPi (double w, double& sine, double& cosine) noexcept
 {
     constexpr double twoOverPi = 6.36619772367581382433e-01;
     constexpr double halfPiHigh = 1.57079632673412561417e+00;
@@ -92,8 +92,63 @@ BiquadCoefficients BiquadSolver::solve (BiquadType type, double sampleRate, doub
 }
 
 
+namespace
+{
+// The run solver's body; inlined into a plain and a wide-vector version that do the same
+// operations in the same order (no fused multiply-adds), so both give the same bits.
+__attribute__ ((always_inline)) inline void solveRun (double sampleRate, const float* frequencies, double qc, int n,
+                                                      double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    const double top = BiquadSolver::maxFrequencyRatio * sampleRate;
+    const double twoQ = 2.0 * qc;
+    for (int i = 0; i < n; ++i)
+    {
+        double f = (double) frequencies[i];
+        f = f > BiquadSolver::minFrequency ? f : BiquadSolver::minFrequency; // NaN to the lower limit
+        f = f < top ? f : top;
+        const double w = 6.2831853 * f / sampleRate;
+        double sine, cosine;
+        sinCosUpToPi (w, sine, cosine);
+        const double alpha = sine / twoQ;
+        const double k = 1.0 / (1.0 + alpha);
+        b0[i] = alpha * k;
+        b2[i] = -alpha * k;
+        a1[i] = -2.0 * cosine * k;
+        a2[i] = (1.0 - alpha) * k;
+    }
+}
+
+void solveRunPlain (double sampleRate, const float* frequencies, double qc, int n, double* b0, double* b2, double* a1,
+                    double* a2) noexcept
+{
+    solveRun (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void solveRunAvx2 (double sampleRate, const float* frequencies, double qc, int n,
+                                                     double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    solveRun (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+}
+
+// Decided when the library loads, never on the audio thread.
+const bool machineHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#else
+constexpr bool machineHasAvx2 = false;
+#endif
+}
+
+bool BiquadSolver::wideVectorsAvailable() noexcept
+{
+    return machineHasAvx2;
+}
+
 void BiquadSolver::solveBandPassRun (double sampleRate, const float* frequencies, double q, int n,
-                                     double* b0, double* b2, double* a1, double* a2) noexcept
+                                     double* b0, double* b2, double* a1, double* a2, bool allowWideVectors) noexcept
 {
     if (! usableRate (sampleRate))
     {
@@ -106,20 +161,12 @@ void BiquadSolver::solveBandPassRun (double sampleRate, const float* frequencies
     }
 
     const double qc = clampRejectingNaN (q, minQ, maxQ);
-    const double top = maxFrequencyRatio * sampleRate;
-    for (int i = 0; i < n; ++i)
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (allowWideVectors && machineHasAvx2)
     {
-        double f = (double) frequencies[i];
-        f = f > minFrequency ? f : minFrequency; // NaN to the lower limit
-        f = f < top ? f : top;
-        const double w = 6.2831853 * f / sampleRate;
-        double sine, cosine;
-        sinCosUpToPi (w, sine, cosine);
-        const double alpha = sine / (2.0 * qc);
-        const double k = 1.0 / (1.0 + alpha);
-        b0[i] = alpha * k;
-        b2[i] = -alpha * k;
-        a1[i] = -2.0 * cosine * k;
-        a2[i] = (1.0 - alpha) * k;
+        solveRunAvx2 (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+        return;
     }
+#endif
+    solveRunPlain (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
 }

@@ -20,8 +20,14 @@ public:
     // sample: b0, b2, a1, a2 of each (b1 is 0), clamped as solve() clamps. The sine and cosine
     // come from a polynomial over the solver's own range instead of the library's, so the
     // coefficients agree with solve() to within a few units in the last place, not to the bit.
+    // The machine's widest vectors give the same bits as the plain path, which
+    // allowWideVectors = false forces.
     static void solveBandPassRun (double sampleRate, const float* frequencies, double q, int n,
-                                  double* b0, double* b2, double* a1, double* a2) noexcept;
+                                  double* b0, double* b2, double* a1, double* a2,
+                                  bool allowWideVectors = true) noexcept;
+
+    // Whether this machine runs the four-double vector paths (decided once, when loaded).
+    static bool wideVectorsAvailable() noexcept;
 
     // Clamp that rejects NaN (to the lower limit; std::clamp would let it through). The upper
     // limit is applied last, so it wins when a tiny sample rate puts it below the lower one.

@@ -896,7 +896,13 @@ double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double p
     // Every candidate window lies in one contiguous copy: lag j's window starts lags - 1 - j
     // samples into it, so the search never wraps an index.
     copyRing (liveBuffer.getReadPointer (0), start - (lags - 1) - window, window + lags - 1, search.candidates());
-    const int lag = search.findLag (window, lags, referenceEnergy, useBest);
+    // A grain that carries on where the previous one reads finds the reference itself among
+    // the candidates, at the lag that ends at the predicted position: the best match to rank
+    // first.
+    auto likelyLag = (start - (int64_t) predictedPosition) % length;
+    if (likelyLag < 0)
+        likelyLag += length;
+    const int lag = search.findLag (window, lags, referenceEnergy, useBest, useBest && likelyLag < lags ? (int) likelyLag : -1);
 
     recentSearches[(size_t) nextRecentSearch] = { key, lag };
     nextRecentSearch = (nextRecentSearch + 1) % (int) recentSearches.size();

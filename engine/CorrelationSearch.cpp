@@ -19,13 +19,26 @@ int roundUpToLanes (int n) noexcept { return (n + lanes - 1) / lanes * lanes; }
 
 // out[t] = sum over w of reference[w] x candidates[t + w], for t = 0 .. 31, each sum taken in
 // the order of w: the thirty-two sums stay in registers while the reference streams past once.
-void crossProductsPlain (const float* reference, const float* candidates, int window, float* out) noexcept
+// With resume, the sums start from what out holds, so a product taken over the first samples of
+// a window and resumed over the rest is the same, to the bit, as one taken in one go.
+void crossProductsPlain (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
 {
     float sums[32] = {};
+    if (resume)
+        std::memcpy (sums, out, sizeof (sums));
     for (int w = 0; w < window; ++w)
         for (int t = 0; t < 32; ++t)
             sums[t] += reference[w] * candidates[t + w];
     std::memcpy (out, sums, sizeof (sums));
+}
+
+// One lag's product carried on from its first samples, with the same float operations in the
+// same order as the block routines, so it is the same to the bit.
+float continueProduct (const float* reference, const float* candidate, int from, int window, float sum) noexcept
+{
+    for (int w = from; w < window; ++w)
+        sum += reference[w] * candidate[w];
+    return sum;
 }
 
 // prefix[i + 1] = prefix[i] + x[i]^2 over n samples (prefix[0] = 0), in blocks of four: within a
@@ -56,6 +69,27 @@ struct Kept
     double num[lanes], den[lanes], index[lanes];
 };
 
+void startKept (Kept& kept, double startNum) noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+    {
+        kept.num[l] = startNum;
+        kept.den[l] = 1.0;
+        kept.index[l] = -1.0;
+    }
+}
+
+void offer (Kept& kept, int k, double num, double den) noexcept
+{
+    const int l = k % lanes;
+    if (num * kept.den[l] > kept.num[l] * den)
+    {
+        kept.num[l] = num;
+        kept.den[l] = den;
+        kept.index[l] = (double) k;
+    }
+}
+
 int mergeLanes (const Kept& kept) noexcept
 {
     int winner = 0;
@@ -71,31 +105,55 @@ int mergeLanes (const Kept& kept) noexcept
 int selectPlain (const double* num, const double* den, int count, double startNum) noexcept
 {
     Kept kept;
-    for (int l = 0; l < lanes; ++l)
-    {
-        kept.num[l] = startNum;
-        kept.den[l] = 1.0;
-        kept.index[l] = -1.0;
-    }
-    for (int k0 = count - lanes; k0 >= 0; k0 -= lanes)
-        for (int l = 0; l < lanes; ++l)
-        {
-            const int k = k0 + l;
-            if (num[k] * kept.den[l] > kept.num[l] * den[k])
-            {
-                kept.num[l] = num[k];
-                kept.den[l] = den[k];
-                kept.index[l] = (double) k;
-            }
-        }
+    startKept (kept, startNum);
+    for (int k = count - 1; k >= 0; --k)
+        offer (kept, k, num[k], den[k]);
     return mergeLanes (kept);
+}
+
+// An upper bound on a lag's signed product q = sign x product, from the product a over the
+// window's first samples and the energy of the rest of the window (Cauchy-Schwarz), each term
+// widened by more than the rounding of the float sums still to come and of the energies:
+//     u = sign a + headSlack |a| + sqrt(tailScale (tail + tailSlack)) + floor.
+// The lag cannot reach the threshold score when u |u| < threshold x (its window energy). A
+// bound that comes out NaN keeps the lag.
+struct PruneBound
+{
+    const float* partial;
+    const double* prefix;
+    int window, head;
+    double sign, headSlack, tailScale, tailSlack, floor, threshold;
+};
+
+bool survivesPlain (const PruneBound& b, int k) noexcept
+{
+    const double a = b.partial[k];
+    const double end = b.prefix[k + b.window];
+    const double tail = (end - b.prefix[k + b.head]) + b.tailSlack;
+    const double u = (b.sign * a + b.headSlack * std::abs (a)) + (std::sqrt (b.tailScale * tail) + b.floor);
+    return ! (u * std::abs (u) < b.threshold * (end - b.prefix[k]));
+}
+
+int survivorsPlain (const PruneBound& b, int from, int count, int* kept, int n) noexcept
+{
+    for (int k = from; k < count; ++k)
+        if (survivesPlain (b, k))
+            kept[n++] = k;
+    return n;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__ ((target ("avx2"))) void crossProductsAvx2 (const float* reference, const float* candidates, int window,
-                                                          float* out) noexcept
+                                                          float* out, bool resume) noexcept
 {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    if (resume)
+    {
+        a0 = _mm256_loadu_ps (out);
+        a1 = _mm256_loadu_ps (out + 8);
+        a2 = _mm256_loadu_ps (out + 16);
+        a3 = _mm256_loadu_ps (out + 24);
+    }
     for (int w = 0; w < window; ++w)
     {
         const __m256 r = _mm256_set1_ps (reference[w]);
@@ -111,11 +169,11 @@ __attribute__ ((target ("avx2"))) void crossProductsAvx2 (const float* reference
     _mm256_storeu_ps (out + 24, a3);
 }
 
-void crossProductsSse (const float* reference, const float* candidates, int window, float* out) noexcept
+void crossProductsSse (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
 {
     __m128 a[8];
-    for (auto& v : a)
-        v = _mm_setzero_ps();
+    for (int v = 0; v < 8; ++v)
+        a[v] = resume ? _mm_loadu_ps (out + 4 * v) : _mm_setzero_ps();
     for (int w = 0; w < window; ++w)
     {
         const __m128 r = _mm_set1_ps (reference[w]);
@@ -166,6 +224,28 @@ __attribute__ ((target ("avx2"))) int selectAvx2 (const double* num, const doubl
     return mergeLanes (kept);
 }
 
+__attribute__ ((target ("avx2"))) int survivorsAvx2 (const PruneBound& b, int count, int* kept) noexcept
+{
+    const __m256d sign = _mm256_set1_pd (b.sign), headSlack = _mm256_set1_pd (b.headSlack);
+    const __m256d tailScale = _mm256_set1_pd (b.tailScale), tailSlack = _mm256_set1_pd (b.tailSlack);
+    const __m256d floor = _mm256_set1_pd (b.floor), threshold = _mm256_set1_pd (b.threshold);
+    const __m256d magnitude = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffff));
+    int n = 0, k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        const __m256d a = _mm256_cvtps_pd (_mm_loadu_ps (b.partial + k));
+        const __m256d end = _mm256_loadu_pd (b.prefix + k + b.window);
+        const __m256d tail = _mm256_add_pd (_mm256_sub_pd (end, _mm256_loadu_pd (b.prefix + k + b.head)), tailSlack);
+        const __m256d head = _mm256_add_pd (_mm256_mul_pd (sign, a), _mm256_mul_pd (headSlack, _mm256_and_pd (a, magnitude)));
+        const __m256d u = _mm256_add_pd (head, _mm256_add_pd (_mm256_sqrt_pd (_mm256_mul_pd (tailScale, tail)), floor));
+        const __m256d reach = _mm256_mul_pd (u, _mm256_and_pd (u, magnitude));
+        const __m256d needed = _mm256_mul_pd (threshold, _mm256_sub_pd (end, _mm256_loadu_pd (b.prefix + k)));
+        for (int m = _mm256_movemask_pd (_mm256_cmp_pd (reach, needed, _CMP_NLT_UQ)); m != 0; m &= m - 1)
+            kept[n++] = k + __builtin_ctz ((unsigned) m);
+    }
+    return survivorsPlain (b, k, count, kept, n);
+}
+
 // Decided when the library loads, never on the audio thread.
 const bool machineHasAvx2 = []
 {
@@ -173,12 +253,12 @@ const bool machineHasAvx2 = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
-void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
+void crossProducts (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
 {
     if (machineHasAvx2)
-        crossProductsAvx2 (reference, candidates, window, out);
+        crossProductsAvx2 (reference, candidates, window, out, resume);
     else
-        crossProductsSse (reference, candidates, window, out);
+        crossProductsSse (reference, candidates, window, out, resume);
 }
 
 void prefixSquares (const float* x, int n, double* prefix) noexcept
@@ -193,10 +273,15 @@ int select (const double* num, const double* den, int count, double startNum) no
 {
     return machineHasAvx2 ? selectAvx2 (num, den, count, startNum) : selectPlain (num, den, count, startNum);
 }
-#else
-void crossProducts (const float* reference, const float* candidates, int window, float* out) noexcept
+
+int survivors (const PruneBound& b, int count, int* kept) noexcept
 {
-    crossProductsPlain (reference, candidates, window, out);
+    return machineHasAvx2 ? survivorsAvx2 (b, count, kept) : survivorsPlain (b, 0, count, kept, 0);
+}
+#else
+void crossProducts (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
+{
+    crossProductsPlain (reference, candidates, window, out, resume);
 }
 
 void prefixSquares (const float* x, int n, double* prefix) noexcept { prefixSquaresPlain (x, n, prefix); }
@@ -205,6 +290,8 @@ int select (const double* num, const double* den, int count, double startNum) no
 {
     return selectPlain (num, den, count, startNum);
 }
+
+int survivors (const PruneBound& b, int count, int* kept) noexcept { return survivorsPlain (b, 0, count, kept, 0); }
 #endif
 }
 
@@ -220,37 +307,49 @@ void CorrelationSearch::prepare (int newMaxWindow, int newMaxLags)
     productScratch.assign ((size_t) (roundUpToLanes (maxLags) + productBlock), 0.0f);
     prefixScratch.assign ((size_t) (roundUpToLanes (stretch) + 1), 0.0);
     energyScratch.assign ((size_t) roundUpToLanes (maxLags), 0.0);
+    survivorScratch.assign ((size_t) maxLags, 0);
 }
 
 void CorrelationSearch::computeProducts (int window, int lags) noexcept
 {
     for (int k0 = 0; k0 < lags; k0 += productBlock)
-        crossProducts (referenceScratch.data(), candidateScratch.data() + k0, window, productScratch.data() + k0);
+        crossProducts (referenceScratch.data(), candidateScratch.data() + k0, window, productScratch.data() + k0, false);
 }
 
-void CorrelationSearch::computeEnergies (int window, int lags) noexcept
+void CorrelationSearch::computePrefix (int window, int lags) noexcept
 {
     const int stretch = window + lags - 1;
     float* x = candidateScratch.data();
     std::fill (x + stretch, x + roundUpToLanes (stretch), 0.0f);
-    double* prefix = prefixScratch.data();
-    prefixSquares (x, stretch, prefix);
+    prefixSquares (x, stretch, prefixScratch.data());
+}
 
+void CorrelationSearch::computeEnergies (int window, int lags) noexcept
+{
+    const double* prefix = prefixScratch.data();
     double* energy = energyScratch.data();
     for (int k = 0; k < lags; ++k)
         energy[k] = std::max (0.0, prefix[k + window] - prefix[k]);
 }
 
-int CorrelationSearch::findLag (int window, int lags, float referenceEnergy, bool useBest) noexcept
+int CorrelationSearch::findLag (int window, int lags, float referenceEnergy, bool useBest, int likelyLag) noexcept
 {
     window = std::clamp (window, 1, maxWindow);
     lags = std::clamp (lags, 0, maxLags);
     if (lags <= 1)
         return 0;
 
-    computeProducts (window, lags);
-    computeEnergies (window, lags);
+    if (likelyLag >= 0 && likelyLag < lags && window >= 2 * headSamples && lags >= 2 * productBlock)
+        return findLagPruned (window, lags, referenceEnergy, useBest, lags - 1 - likelyLag);
 
+    computeProducts (window, lags);
+    computePrefix (window, lags);
+    computeEnergies (window, lags);
+    return rankAll (lags, referenceEnergy, useBest);
+}
+
+int CorrelationSearch::rankAll (int lags, float referenceEnergy, bool useBest) noexcept
+{
     // corr = p / sqrt(D) ranks as sign(p) p^2 / D; the least similar lag is the most similar
     // with the sign turned. The products' scratch is reused for the numerators, the energies'
     // for the denominators, padded to whole blocks of four with entries that never win.
@@ -275,5 +374,93 @@ int CorrelationSearch::findLag (int window, int lags, float referenceEnergy, boo
     }
 
     const int k = select (num, den, count, startNum);
+    return k < 0 ? 0 : lags - 1 - k;
+}
+
+int CorrelationSearch::findLagPruned (int window, int lags, float referenceEnergy, bool useBest, int likelyIndex) noexcept
+{
+    const float* reference = referenceScratch.data();
+    const float* x = candidateScratch.data();
+    float* products = productScratch.data();
+    for (int k0 = 0; k0 < lags; k0 += productBlock)
+        crossProducts (reference, x + k0, headSamples, products + k0, false);
+    computePrefix (window, lags);
+    const double* prefix = prefixScratch.data();
+
+    // The same numerators and denominators as the whole search's.
+    const double sign = useBest ? 1.0 : -1.0;
+    const double eref = referenceEnergy;
+    const double startNum = useBest ? 0.0 : -100.0;
+    const auto numerator = [sign] (float product)
+    {
+        const double p = product;
+        return sign * (p * std::abs (p));
+    };
+    const auto denominator = [&] (int k) { return eref * std::max (0.0, prefix[k + window] - prefix[k]) + 1e-7; };
+
+    const float likelyProduct = continueProduct (reference, x + likelyIndex, headSamples, window, products[likelyIndex]);
+    const double threshold = std::max (startNum, numerator (likelyProduct) / denominator (likelyIndex));
+    const double total = prefix[window + lags - 1];
+
+    int* kept = survivorScratch.data();
+    int count = 0;
+    // A threshold below zero (the least similar lag, when the likely lag is similar) bounds
+    // nothing, and nothing is pruned on values that are not finite.
+    if (threshold >= 0.0 && std::isfinite (threshold) && std::isfinite (total) && std::isfinite (eref))
+    {
+        double tailEnergy = 0.0;
+        for (int w = headSamples; w < window; ++w)
+            tailEnergy += (double) reference[w] * reference[w];
+
+        // Room for the float sums of the remaining products (twice their worst case), for the
+        // double prefix sums, square root and products here, and for float underflow; a pruned
+        // lag falls short of the threshold by at least 1e-9 of it, far beyond the rounding of
+        // the ranking's cross-multiplications.
+        const double rounding = 2.0 * (window - headSamples + 2) * 0x1p-24;
+        PruneBound bound;
+        bound.partial = products;
+        bound.prefix = prefix;
+        bound.window = window;
+        bound.head = headSamples;
+        bound.sign = sign;
+        bound.headSlack = rounding + 0x1p-40;
+        bound.tailScale = tailEnergy * (1.0 + rounding) * (1.0 + rounding) * (1.0 + 0x1p-40);
+        bound.tailSlack = (double) (window + lags) * 0x1p-50 * total;
+        bound.floor = window * 0x1p-120;
+        bound.threshold = threshold * (1.0 - 1e-9) * eref;
+        count = survivors (bound, lags, kept);
+    }
+    else
+    {
+        for (int k = 0; k < lags; ++k)
+            kept[k] = k;
+        count = lags;
+    }
+
+    // The lags that may still win are carried on over the whole window: a block at a time
+    // where several share one, one at a time otherwise.
+    for (int i = 0; i < count;)
+    {
+        const int k0 = kept[i] / productBlock * productBlock;
+        int end = i;
+        while (end < count && kept[end] < k0 + productBlock)
+            ++end;
+        if (end - i >= 3)
+            crossProducts (reference + headSamples, x + k0 + headSamples, window - headSamples, products + k0, true);
+        else
+            for (int m = i; m < end; ++m)
+                products[kept[m]] = kept[m] == likelyIndex
+                                        ? likelyProduct
+                                        : continueProduct (reference, x + kept[m], headSamples, window, products[kept[m]]);
+        i = end;
+    }
+
+    // The whole search's ranking, visiting only the lags kept, in its order. Every lag left out
+    // scores clearly below one kept, so it can neither be chosen nor change which one is.
+    Kept best;
+    startKept (best, startNum);
+    for (int i = count - 1; i >= 0; --i)
+        offer (best, kept[i], numerator (products[kept[i]]), denominator (kept[i]));
+    const int k = mergeLanes (best);
     return k < 0 ? 0 : lags - 1 - k;
 }

@@ -25,19 +25,26 @@ public:
     // and lags are ranked by cross-multiplying sign(product) x product^2 with the other lag's
     // denominator, so no square root or division is taken per lag. Two lags within rounding of
     // each other (a near-tie) may be ranked the other way round than the quotients would be.
-    int findLag (int window, int lags, float referenceEnergy, bool useBest) noexcept;
-
-    // The products of every lag, product(j) at index lags - 1 - j; exposed for the tests.
-    const float* products() const noexcept { return productScratch.data(); }
-    // energy(j) at index lags - 1 - j, as the last findLag computed them.
-    const double* energies() const noexcept { return energyScratch.data(); }
+    //
+    // likelyLag, when in 0 .. lags - 1, names a lag expected to score well (a grain continuing
+    // where the previous one reads finds its own samples there). It is ranked first, and every
+    // lag whose score provably stays below it, bounded from the first few samples' products and
+    // the remaining energies, is never multiplied out. The chosen lag does not depend on it.
+    int findLag (int window, int lags, float referenceEnergy, bool useBest, int likelyLag = -1) noexcept;
 
 private:
     void computeProducts (int window, int lags) noexcept;
+    void computePrefix (int window, int lags) noexcept;
     void computeEnergies (int window, int lags) noexcept;
+    int rankAll (int lags, float referenceEnergy, bool useBest) noexcept;
+    int findLagPruned (int window, int lags, float referenceEnergy, bool useBest, int likelyIndex) noexcept;
 
     static constexpr int productBlock = 32;
+    // Samples whose products every lag pays for before the bound decides whether the rest is
+    // needed: few enough to be cheap, enough that unrelated windows fall clearly short.
+    static constexpr int headSamples = 8;
     std::vector<float> referenceScratch, candidateScratch, productScratch;
     std::vector<double> prefixScratch, energyScratch;
+    std::vector<int> survivorScratch;
     int maxWindow = 0, maxLags = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -101,6 +102,313 @@ void runStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+using Quad = double __attribute__ ((vector_size (32)));
+using FloatQuad = float __attribute__ ((vector_size (16)));
+#define VORTELLE_WIDE __attribute__ ((target ("avx2"), always_inline)) inline
+
+// The wide path runs two neighbouring stages of both channels in one four-double vector, the
+// later stage one sample behind: vector j holds stage 2j + 1 (left, right) in its low half and
+// stage 2j in its high half, and at step t stage s works on sample t - s. Every stage of a step
+// then reads what its predecessor made in the step before, so all of them run side by side,
+// each lane doing exactly the arithmetic of its channel and stage alone.
+struct WideFixedSection
+{
+    Quad b0, b2, a1, a2;
+
+    VORTELLE_WIDE Quad B0 (int, int) const noexcept { return b0; }
+    VORTELLE_WIDE Quad B2 (int, int) const noexcept { return b2; }
+    VORTELLE_WIDE Quad A1 (int, int) const noexcept { return a1; }
+    VORTELLE_WIDE Quad A2 (int, int) const noexcept { return a2; }
+};
+
+// Each sample's section twice over (one copy per channel), with room on either side for the
+// samples the first and last steps of a chunk reach before and after it: loading four doubles
+// from sample i - 1 gives the sections of stage 2j + 1 (sample i - 1) and stage 2j (sample i).
+struct WideSweptSections
+{
+    static constexpr int margin = Rendered_MovingBiquadProcess::maxStages + 1;
+    static constexpr int size = 2 * (Rendered_Grain::maxChunk + 2 * margin);
+    double b0[size], b2[size], a1[size], a2[size];
+
+    static VORTELLE_WIDE Quad at (const double* c, int t, int j) noexcept
+    {
+        Quad q;
+        __builtin_memcpy (&q, c + 2 * (t - 2 * j - 1 + margin), sizeof (q));
+        return q;
+    }
+    VORTELLE_WIDE Quad B0 (int t, int j) const noexcept { return at (b0, t, j); }
+    VORTELLE_WIDE Quad B2 (int t, int j) const noexcept { return at (b2, t, j); }
+    VORTELLE_WIDE Quad A1 (int t, int j) const noexcept { return at (a1, t, j); }
+    VORTELLE_WIDE Quad A2 (int t, int j) const noexcept { return at (a2, t, j); }
+};
+
+struct WideStages
+{
+    Quad x1, x2, y1, y2, out;
+};
+
+VORTELLE_WIDE Quad lowThenHigh (const Quad& a, const Quad& b) noexcept
+{
+    // The high half of a, then the low half of b.
+    return __builtin_shufflevector (a, b, 2, 3, 4, 5);
+}
+
+// One step of all the pass's stages; `masked` keeps the state of stages whose sample lies
+// outside the chunk (the first and last steps).
+template <int Vectors, bool masked, typename Sections>
+VORTELLE_WIDE void wideStep (WideStages* v, const Sections& sections, int t, int n, Pair input) noexcept
+{
+    Quad x[(size_t) Vectors];
+    const Quad fresh { input[0], input[1], 0.0, 0.0 };
+    x[0] = lowThenHigh (v[0].out, fresh);
+    for (int j = 1; j < Vectors; ++j)
+        x[j] = lowThenHigh (v[j].out, v[j - 1].out);
+
+    for (int j = 0; j < Vectors; ++j)
+    {
+        auto& s = v[j];
+        const Quad y = sections.B0 (t, j) * x[j] + sections.B2 (t, j) * s.x2 - sections.A1 (t, j) * s.y1
+                       - sections.A2 (t, j) * s.y2;
+        const Quad rounded = __builtin_convertvector (__builtin_convertvector (y, FloatQuad), Quad);
+        if constexpr (masked)
+        {
+            const int later = t - 2 * j - 1, earlier = t - 2 * j;
+            const bool lowOn = later >= 0 && later < n, highOn = earlier >= 0 && earlier < n;
+            using Mask = long long __attribute__ ((vector_size (32)));
+            const Mask on { lowOn ? -1LL : 0LL, lowOn ? -1LL : 0LL, highOn ? -1LL : 0LL, highOn ? -1LL : 0LL };
+            s.x2 = on ? s.x1 : s.x2;
+            s.x1 = on ? x[j] : s.x1;
+            s.y2 = on ? s.y1 : s.y2;
+            s.y1 = on ? y : s.y1;
+        }
+        else
+        {
+            s.x2 = s.x1;
+            s.x1 = x[j];
+            s.y2 = s.y1;
+            s.y1 = y;
+        }
+        s.out = rounded;
+    }
+}
+
+template <int Vectors, typename Sections>
+__attribute__ ((target ("avx2"))) void runWide (
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+    int count, const Sections& sections, Pair* wet, int n) noexcept
+{
+    // Record of stage s, or none for the idle half of the last vector when the count is odd.
+    const auto record = [&records, count] (int s) { return s < count ? &records[(size_t) (2 * s)] : nullptr; };
+
+    WideStages v[(size_t) Vectors];
+    for (int j = 0; j < Vectors; ++j)
+    {
+        const Rendered_MovingBiquadProcess::DirectFormIVariables none;
+        const auto* lo = record (2 * j + 1);
+        const auto* hi = record (2 * j);
+        const auto& ll = lo != nullptr ? lo[0] : none;
+        const auto& lr = lo != nullptr ? lo[1] : none;
+        v[j].x1 = Quad { ll.x1, lr.x1, hi[0].x1, hi[1].x1 };
+        v[j].x2 = Quad { ll.x2, lr.x2, hi[0].x2, hi[1].x2 };
+        v[j].y1 = Quad { ll.y1, lr.y1, hi[0].y1, hi[1].y1 };
+        v[j].y2 = Quad { ll.y2, lr.y2, hi[0].y2, hi[1].y2 };
+        v[j].out = Quad {};
+    }
+
+    // The last stage's output sits in the low half of the last vector when the count is even,
+    // in its high half when it is odd.
+    const int lastLane = (count % 2 == 0) ? 0 : 2;
+    const int steps = n + count - 1;
+    const int steadyFrom = std::min (count - 1, n), steadyTo = n; // every stage on a sample of the chunk
+    const Pair none {};
+    int t = 0;
+    for (; t < steadyFrom; ++t)
+    {
+        wideStep<Vectors, true> (v, sections, t, n, wet[t]);
+        if (t - count + 1 >= 0)
+            wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+    }
+    for (; t < steadyTo; ++t)
+    {
+        wideStep<Vectors, false> (v, sections, t, n, wet[t]);
+        wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+    }
+    for (; t < steps; ++t)
+    {
+        wideStep<Vectors, true> (v, sections, t, n, t < n ? wet[t] : none);
+        if (t - count + 1 >= 0)
+            wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+    }
+
+    for (int j = 0; j < Vectors; ++j)
+    {
+        auto* lo = record (2 * j + 1);
+        auto* hi = record (2 * j);
+        const auto& s = v[j];
+        if (lo != nullptr)
+        {
+            lo[0] = { s.x1[0], s.x2[0], s.y1[0], s.y2[0] };
+            lo[1] = { s.x1[1], s.x2[1], s.y1[1], s.y2[1] };
+        }
+        hi[0] = { s.x1[2], s.x2[2], s.y1[2], s.y2[2] };
+        hi[1] = { s.x1[3], s.x2[3], s.y1[3], s.y2[3] };
+    }
+}
+
+template <typename Sections>
+__attribute__ ((target ("avx2"))) void runStagesWide (
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+    int count, const Sections& sections, Pair* wet, int n) noexcept
+{
+    switch ((count + 1) / 2)
+    {
+        case 1: runWide<1> (records, count, sections, wet, n); break;
+        case 2: runWide<2> (records, count, sections, wet, n); break;
+        case 3: runWide<3> (records, count, sections, wet, n); break;
+        default: runWide<4> (records, count, sections, wet, n); break;
+    }
+}
+
+__attribute__ ((target ("avx2"))) void runFixedWide (
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+    int count, const BiquadCoefficients& c, Pair* wet, int n) noexcept
+{
+    const WideFixedSection section { Quad { c.b0, c.b0, c.b0, c.b0 }, Quad { c.b2, c.b2, c.b2, c.b2 },
+                                     Quad { c.a1, c.a1, c.a1, c.a1 }, Quad { c.a2, c.a2, c.a2, c.a2 } };
+    runStagesWide (records, count, section, wet, n);
+}
+
+__attribute__ ((target ("avx2"))) void runSweptWide (
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+    int count, const SweptSections& plain, Pair* wet, int n) noexcept
+{
+    WideSweptSections wide;
+    constexpr int margin = WideSweptSections::margin;
+    const double* from[4] { plain.b0, plain.b2, plain.a1, plain.a2 };
+    double* to[4] { wide.b0, wide.b2, wide.a1, wide.a2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        // Only stages whose state a step keeps read the margins; zeros keep them finite.
+        std::fill (to[k], to[k] + 2 * margin, 0.0);
+        std::fill (to[k] + 2 * (n + margin), to[k] + 2 * (n + 2 * margin), 0.0);
+        for (int i = 0; i < n; ++i)
+            to[k][2 * (i + margin)] = to[k][2 * (i + margin) + 1] = from[k][i];
+    }
+    runStagesWide (records, count, wide, wet, n);
+}
+#endif
+
+// 1000^c for a centre c in [0, 1], as exp2 (c log2 1000): the exponent's whole part goes
+// straight into the bits of the result, its fraction (within 1/2) through a Taylor series good to
+// about 2e-16. Rounded to float it is the correctly rounded power but in rare ties; the
+// library's powf, not always correctly rounded, differs from it in about 5 of 100000 centres by
+// one unit in the last place. Written without branches or calls so the loop vectorises.
+__attribute__ ((always_inline)) inline float thousandToThe (double c) noexcept
+{
+    constexpr double log2Of1000 = 9.965784284662087;
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
+    const double t = (double) (float) c * log2Of1000;
+    const double shifted = t + roundingShift;
+    const double r = t - (shifted - roundingShift);
+    const double p = 1.0 + r * (0.6931471805599453 + r * (0.2402265069591007 + r * (0.055504108664821576
+                   + r * (0.009618129107628477 + r * (0.0013333558146428441 + r * (0.00015403530393381606
+                   + r * (1.5252733804059838e-05 + r * (1.3215486790144305e-06 + r * (1.0178086009239696e-07
+                   + r * (7.054911620801121e-09 + r * (4.44553827187081e-10 + r * 2.5678435993488196e-11)))))))))));
+    // The whole part sits in the low bits of `shifted`; moved up into the exponent field it
+    // makes 2^whole.
+    std::uint64_t bits;
+    __builtin_memcpy (&bits, &shifted, sizeof (bits));
+    bits = (bits << 52) + (std::uint64_t (1023) << 52);
+    double scale;
+    __builtin_memcpy (&scale, &bits, sizeof (scale));
+    return (float) (p * scale);
+}
+
+// Every sample's centre frequency, as 20 * 1000^centre in float.
+__attribute__ ((always_inline)) inline void frequenciesOf (const double* centres, int n, float* frequencies) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        frequencies[i] = 20.0f * thousandToThe (centres[i]);
+}
+
+// The wet signal after make-up gain, with a non-finite sample (and its partner) taken as
+// silence, and each sample's larger magnitude for the level follower.
+__attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
+                                                     double* peaks) noexcept
+{
+    bool bad = false;
+    for (int i = 0; i < n; ++i)
+    {
+        float wl = (float) wet[i][0], wr = (float) wet[i][1];
+        // x - x is 0 for a finite x and NaN otherwise.
+        const bool finite = (wl - wl) == 0.0f && (wr - wr) == 0.0f;
+        bad |= ! finite;
+        wl = finite ? wl : 0.0f;
+        wr = finite ? wr : 0.0f;
+        wl = (float) (wl * makeUp);
+        wr = (float) (wr * makeUp);
+        left[i] = wl;
+        right[i] = wr;
+        const double l = std::abs (wl), rr = std::abs (wr);
+        peaks[i] = l < rr ? rr : l;
+    }
+    return bad;
+}
+
+// The guarded wet signal mixed with the dry one. A scale of 1 leaves a float as it is.
+__attribute__ ((always_inline)) inline void mixWet (float* out, const float* wetChannel, const double* scales, int n,
+                                                    double wetShare, double dryShare) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = (float) (wetChannel[i] * scales[i]);
+        out[i] = (float) (out[i] * dryShare + w * wetShare);
+    }
+}
+
+void frequenciesPlain (const double* centres, int n, float* frequencies) noexcept { frequenciesOf (centres, n, frequencies); }
+bool gainWetPlain (const Pair* wet, int n, double makeUp, float* l, float* r, double* peaks) noexcept
+{
+    return gainWet (wet, n, makeUp, l, r, peaks);
+}
+void mixWetPlain (float* out, const float* w, const double* scales, int n, double wetShare, double dryShare) noexcept
+{
+    mixWet (out, w, scales, n, wetShare, dryShare);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void frequenciesWide (const double* centres, int n, float* frequencies) noexcept
+{
+    frequenciesOf (centres, n, frequencies);
+}
+__attribute__ ((target ("avx2"))) bool gainWetWide (const Pair* wet, int n, double makeUp, float* l, float* r,
+                                                    double* peaks) noexcept
+{
+    return gainWet (wet, n, makeUp, l, r, peaks);
+}
+__attribute__ ((target ("avx2"))) void mixWetWide (float* out, const float* w, const double* scales, int n,
+                                                   double wetShare, double dryShare) noexcept
+{
+    mixWet (out, w, scales, n, wetShare, dryShare);
+}
+#endif
+
+void runFixedStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& stages,
+                     bool wide, int count, const BiquadCoefficients& c, Pair* wet, int n) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (wide)
+    {
+        runFixedWide (stages, count, c, wet, n);
+        return;
+    }
+#endif
+    runStages (stages, count, FixedSection { c.b0, c.b2, c.a1, c.a2 }, wet, n);
+}
+
+constexpr int rampLength = 50;
+
 // Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
 // it cannot, so the logarithm is only taken near the threshold (about 0.501).
 constexpr double guardCandidate = 0.5;
@@ -181,17 +489,10 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
         // Ramp the stages up to the first sample so the grain does not start with a step.
         useCentre (centreAt (phases[0]));
         const Pair first { (double) left[0], right != nullptr ? (double) right[0] : 0.0 };
-        StagePair chain[maxStages];
-        for (int st = 0; st < count; ++st)
-            chain[st] = loadPair (stages[(size_t) (2 * st)], stages[(size_t) (2 * st + 1)]);
-        for (int i = 0; i < 50; ++i)
-        {
-            Pair x = __builtin_convertvector (__builtin_convertvector ((double) i / 50.0 * first, FloatPair), Pair);
-            for (int st = 0; st < count; ++st)
-                x = runStagePair (chain[st], coefficients.b0, coefficients.b2, coefficients.a1, coefficients.a2, x);
-        }
-        for (int st = 0; st < count; ++st)
-            storePair (chain[st], stages[(size_t) (2 * st)], stages[(size_t) (2 * st + 1)]);
+        Pair ramp[rampLength];
+        for (int i = 0; i < rampLength; ++i)
+            ramp[i] = __builtin_convertvector (__builtin_convertvector ((double) i / rampLength * first, FloatPair), Pair);
+        runFixedStages (stages, wideVectors && BiquadSolver::wideVectorsAvailable(), count, coefficients, ramp, rampLength);
         primed = true;
     }
 
@@ -233,65 +534,77 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
     for (int i = 0; i < n; ++i)
         wet[i] = Pair { (double) left[i], right != nullptr ? (double) right[i] : 0.0 };
 
+    const bool wide = wideVectors && BiquadSolver::wideVectorsAvailable();
     if (! moves)
     {
         useCentre (centres[0]);
-        runStages (stages, count, FixedSection { coefficients.b0, coefficients.b2, coefficients.a1, coefficients.a2 }, wet, n);
+        runFixedStages (stages, wide, count, coefficients, wet, n);
     }
     else
     {
-        // The frequencies one at a time (the library's powf, as everywhere else), then every
-        // sample's section in one vectorised solve.
+        // Every sample's section in one vectorised solve.
         float frequencies[Rendered_Grain::maxChunk];
-        for (int i = 0; i < n; ++i)
-            frequencies[i] = 20.0f * std::pow (1000.0f, (float) centres[i]);
-
         SweptSections sections;
         const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
-        BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1, sections.a2);
-        runStages (stages, count, sections, wet, n);
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (wide)
+        {
+            frequenciesWide (centres, n, frequencies);
+            BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1, sections.a2);
+            runSweptWide (stages, count, sections, wet, n);
+        }
+        else
+#endif
+        {
+            frequenciesPlain (centres, n, frequencies);
+            BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1,
+                                            sections.a2, false);
+            runStages (stages, count, sections, wet, n);
+        }
 
         lastCentre = centres[n - 1];
         coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
     }
 
-    // The follower stays in a register for the chunk: stores to the output buffers could
-    // otherwise alias it and force a reload every sample.
+    float wetLeft[Rendered_Grain::maxChunk], wetRight[Rendered_Grain::maxChunk];
+    double peaks[Rendered_Grain::maxChunk];
+#if defined(__GNUC__) && defined(__x86_64__)
+    const bool restart = wide ? gainWetWide (wet, n, makeUp, wetLeft, wetRight, peaks)
+                              : gainWetPlain (wet, n, makeUp, wetLeft, wetRight, peaks);
+#else
+    const bool restart = gainWetPlain (wet, n, makeUp, wetLeft, wetRight, peaks);
+#endif
+
+    // The follower is the only part that goes sample by sample; it stays in a register for the
+    // chunk and leaves each sample's guard scale (1 when the guard is off) for the mix.
+    double scales[Rendered_Grain::maxChunk];
     double follower = level;
-    bool restart = false;
     for (int i = 0; i < n; ++i)
     {
-        const float dryLeft = left[i];
-        const float dryRight = right != nullptr ? right[i] : 0.0f;
-        float wl = (float) wet[i][0], wr = (float) wet[i][1];
-
-        if (! std::isfinite (wl) || ! std::isfinite (wr))
-        {
-            // A bad sample would otherwise ring in the stages for the rest of the grain.
-            restart = true;
-            wl = wr = 0.0f;
-        }
-
-        wl = (float) (wl * makeUp);
-        wr = (float) (wr * makeUp);
-
-        const double peak = std::max (std::abs (wl), std::abs (wr));
+        const double peak = peaks[i];
         follower = peak > follower ? 0.99 * follower + (1.0 - 0.99) * peak
                                    : 0.99999 * follower + (1.0 - 0.99999) * peak;
         follower = std::max (follower, 0.0001);
-
-        if (follower > guardCandidate
-            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, follower)) + 60.0) / 60.0 > 0.9)
-        {
-            wl = (float) (wl * (0.9 / follower));
-            wr = (float) (wr * (0.9 / follower));
-        }
-
-        left[i] = (float) (dryLeft * dryShare + wl * wetShare);
-        if (right != nullptr)
-            right[i] = (float) (dryRight * dryShare + wr * wetShare);
+        scales[i] = follower > guardCandidate
+                            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, follower)) + 60.0) / 60.0 > 0.9
+                        ? 0.9 / follower
+                        : 1.0;
     }
     level = follower;
+
+    for (auto [out, from] : { std::pair { left, wetLeft }, std::pair { right, wetRight } })
+    {
+        if (out == nullptr)
+            continue;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (wide)
+            mixWetWide (out, from, scales, n, wetShare, dryShare);
+        else
+#endif
+            mixWetPlain (out, from, scales, n, wetShare, dryShare);
+    }
+
+    // A bad sample would otherwise ring in the stages for the rest of the grain.
     if (restart)
         stages.fill ({});
 }

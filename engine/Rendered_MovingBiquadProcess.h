@@ -40,6 +40,9 @@ public:
     std::array<DirectFormIVariables, 2 * maxStages> stages {};
     int numStages = 1;
     Rendered_Grain* grain = nullptr;
+    // Off, the plain path runs even where wide vectors are there: the path machines without them
+    // take, which gives the same bits.
+    bool wideVectors = true;
 
 private:
     double centreAt (float p) const noexcept;

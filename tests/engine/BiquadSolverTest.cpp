@@ -158,6 +158,14 @@ TEST (BiquadSolverBandPassRun, AgreesWithTheSingleSolveToAFewUnitsInTheLastPlace
             }
         }
         EXPECT_LT (worst, 1e-14);
+
+        // The plain path, which machines without wide vectors take, gives the same bits.
+        std::vector<double> p0 ((size_t) n), p2 ((size_t) n), q1 ((size_t) n), q2 ((size_t) n);
+        BiquadSolver::solveBandPassRun (c.rate, frequencies.data(), c.q, n, p0.data(), p2.data(), q1.data(), q2.data(), false);
+        EXPECT_EQ (p0, b0);
+        EXPECT_EQ (p2, b2);
+        EXPECT_EQ (q1, a1);
+        EXPECT_EQ (q2, a2);
     }
 }
 

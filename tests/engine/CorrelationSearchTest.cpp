@@ -2,7 +2,8 @@
 // is held against the plain arithmetic (energies slid one sample per lag, a square root and a
 // division per lag) on synthetic signals and on the grain engine's own output: the chosen lags
 // must be the same, except at near-ties, where two lags' correlations lie within rounding of
-// each other; those are counted and bounded.
+// each other; those are counted and bounded. Told a likely lag, the search skips lags that
+// provably cannot win: its choice must then be the same as without, to the lag, always.
 #include <gtest/gtest.h>
 
 #include "engine/CorrelationSearch.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,22 +162,33 @@ TEST_P (CorrelationSearchAgreement, ChoosesThePlainSearchsLagExceptAtNearTies)
         {
             const int stretch = shape.window + shape.lags - 1;
             const int start = random.nextInt (samples - stretch - shape.window);
-            const float* reference = x + start + stretch;
             const float* candidates = x + start;
+            // The reference just after the stretch, as a voice jumping elsewhere asks, or one
+            // of the candidate windows itself, as a grain carrying on where the previous one
+            // reads asks; the likely lag named is then that window's, otherwise any lag.
+            const bool inside = trial % 2 == 1;
+            const int likely = random.nextInt (shape.lags);
+            const float* reference = inside ? candidates + (shape.lags - 1 - likely) : x + start + stretch;
             const float referenceEnergy = energyOf (reference, shape.window);
             if (referenceEnergy <= 1e-4f)
                 continue;
 
             for (bool useBest : { true, false })
             {
-                std::copy (reference, reference + shape.window, search.reference());
-                std::copy (candidates, candidates + stretch, search.candidates());
-                const int lag = search.findLag (shape.window, shape.lags, referenceEnergy, useBest);
+                const auto find = [&] (int likelyLag)
+                {
+                    std::copy (reference, reference + shape.window, search.reference());
+                    std::copy (candidates, candidates + stretch, search.candidates());
+                    return search.findLag (shape.window, shape.lags, referenceEnergy, useBest, likelyLag);
+                };
+                const int lag = find (-1);
                 const int expected = plain.findLag (reference, candidates, shape.window, shape.lags, referenceEnergy, useBest);
                 ++searches;
 
                 ASSERT_GE (lag, 0);
                 ASSERT_LT (lag, shape.lags);
+                EXPECT_EQ (find (likely), lag) << "window " << shape.window << ", lags " << shape.lags << ", start " << start
+                                               << (useBest ? ", best" : ", least") << ", likely lag " << likely;
                 if (lag == expected)
                     continue;
 
@@ -197,15 +210,29 @@ TEST_P (CorrelationSearchAgreement, ChoosesThePlainSearchsLagExceptAtNearTies)
 INSTANTIATE_TEST_SUITE_P (Signals, CorrelationSearchAgreement, ::testing::ValuesIn (signals()),
                           [] (const auto& p) { return p.param.name; });
 
-// Corner cases of the search's own arithmetic, each against the plain search.
+// Corner cases of the search's own arithmetic, each against the plain search, and with a likely
+// lag named, against the same search without one.
 struct CornerCase
 {
     std::string name;
     int window, lags;
     std::function<float (int)> sample;
+    int likely = -1;      // the likely lag named, if any
+    int referenceAt = -1; // where the reference starts in the signal; by default just after the stretch
+    bool plainToo = true;
 };
 
 void PrintTo (const CornerCase& c, std::ostream* os) { *os << c.name; }
+
+// Repeatable white noise in -1 .. 1.
+float hashNoise (int i)
+{
+    auto h = (uint32_t) i * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return (float) (h & 0xffffu) / 32768.0f - 1.0f;
+}
 
 class CorrelationSearchCorners : public ::testing::TestWithParam<CornerCase> {};
 
@@ -220,14 +247,21 @@ TEST_P (CorrelationSearchCorners, AgreeWithThePlainSearch)
     CorrelationSearch search;
     search.prepare (256, 2229);
     PlainSearch plain;
-    const float* reference = x.data() + stretch;
+    const float* reference = x.data() + (c.referenceAt >= 0 ? c.referenceAt : stretch);
     const float referenceEnergy = energyOf (reference, c.window);
     for (bool useBest : { true, false })
     {
-        std::copy (reference, reference + c.window, search.reference());
-        std::copy (x.data(), x.data() + stretch, search.candidates());
-        EXPECT_EQ (search.findLag (c.window, c.lags, referenceEnergy, useBest),
-                   plain.findLag (reference, x.data(), c.window, c.lags, referenceEnergy, useBest)) << (useBest ? "best" : "least");
+        const auto find = [&] (int likely)
+        {
+            std::copy (reference, reference + c.window, search.reference());
+            std::copy (x.data(), x.data() + stretch, search.candidates());
+            return search.findLag (c.window, c.lags, referenceEnergy, useBest, likely);
+        };
+        const int lag = find (-1);
+        if (c.plainToo)
+            EXPECT_EQ (lag, plain.findLag (reference, x.data(), c.window, c.lags, referenceEnergy, useBest)) << (useBest ? "best" : "least");
+        if (c.likely >= 0)
+            EXPECT_EQ (find (c.likely), lag) << (useBest ? "best" : "least") << " told lag " << c.likely;
     }
 }
 
@@ -241,6 +275,31 @@ INSTANTIATE_TEST_SUITE_P (Cases, CorrelationSearchCorners, ::testing::Values (
     CornerCase { "ThreeLags", 32, 3, [] (int i) { return std::sin (i * 0.37f) + 0.1f * std::sin (i * 2.1f); } },
     CornerCase { "FiveLags", 17, 5, [] (int i) { return std::sin (i * 0.37f) + 0.1f * std::sin (i * 2.1f); } },
     // A match at the very last lag, the earliest window in the stretch.
-    CornerCase { "MatchAtTheLastLag", 40, 101, [] (int i) { return i < 40 || i >= 140 ? std::sin (i * 0.9f) * std::cos (i * 0.05f) : 0.01f * std::sin (i * 0.2f); } }),
+    CornerCase { "MatchAtTheLastLag", 40, 101, [] (int i) { return i < 40 || i >= 140 ? std::sin (i * 0.9f) * std::cos (i * 0.05f) : 0.01f * std::sin (i * 0.2f); } },
+    // The reference is one of the candidates (lag 1114 - 1 - 500) among noise.
+    CornerCase { "ReferenceAmongTheCandidates", 128, 1114, hashNoise, 613, 500 },
+    // A copy of the reference twice as loud at lag 49 scores a hair higher than the reference's
+    // own window at lag 199, which was named: it must not be skipped.
+    CornerCase { "LouderCopyElsewhere", 64, 300, [] (int i)
+                 {
+                     if (i >= 250 && i < 314)
+                         return 2.0f * hashNoise (i - 150);
+                     return i >= 100 && i < 164 ? hashNoise (i) : 0.1f * hashNoise (i + 7000);
+                 }, 199, 100 },
+    // A pattern repeating exactly every 75 samples: every fifth-and-some lag ties to the bit in
+    // its products, and the energies' rounding decides.
+    CornerCase { "ExactRepeats", 48, 400, [] (int i) { return hashNoise (i % 75); }, 199, 200 },
+    // A likely lag that is a poor guess: almost nothing can be skipped.
+    CornerCase { "PoorGuess", 100, 1000, [] (int i) { return std::sin (i * 0.05f) + 0.3f * std::sin (i * 0.31f) + 0.2f * hashNoise (i); }, 3 },
+    // A slow sine: the lags around the named one score nearly as well, and whole blocks of them
+    // must be multiplied out.
+    CornerCase { "SlowSine", 200, 1114, [] (int i) { return std::sin (i * 0.01f); }, 413, 700 },
+    // Levels whose products fall below the smallest normal float.
+    CornerCase { "SubnormalLevels", 64, 300, [] (int i) { return 1e-19f * hashNoise (i); }, 179, 120 },
+    // A quiet reference among loud candidates.
+    CornerCase { "QuietReferenceAmongLoud", 64, 500, [] (int i) { return (i >= 200 && i < 264 ? 1e-3f : 1.0f) * hashNoise (i); }, 299, 200 },
+    // A sample that is not a number: whatever the whole search makes of it, the skipping one
+    // makes the same.
+    CornerCase { "NotANumberInTheStretch", 64, 300, [] (int i) { return i == 150 ? std::numeric_limits<float>::quiet_NaN() : hashNoise (i); }, 259, 40, false }),
     [] (const auto& p) { return p.param.name; });
 }

@@ -478,9 +478,10 @@ juce::AudioBuffer<float> referenceShift (const juce::AudioBuffer<float>& input, 
 }
 
 // The moving band-pass written out one sample at a time, each channel through its stages.
+// A non-finite wet sample counts as silence and clears the stages at the end of its block.
 juce::AudioBuffer<float> referenceBandPass (const juce::AudioBuffer<float>& input, const std::vector<float>& phases,
                                             double centre, double q, double movement, double skew, int stages,
-                                            double mix, double gain, double sampleRate)
+                                            double mix, double gain, double sampleRate, int block = 256)
 {
     juce::AudioBuffer<float> out;
     out.makeCopyOf (input);
@@ -514,6 +515,7 @@ juce::AudioBuffer<float> referenceBandPass (const juce::AudioBuffer<float>& inpu
     }
 
     double level = 0.0;
+    bool restart = false;
     const double g = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
     for (int i = 0; i < input.getNumSamples(); ++i)
     {
@@ -523,6 +525,11 @@ juce::AudioBuffer<float> referenceBandPass (const juce::AudioBuffer<float>& inpu
         {
             l = run (st[2 * s], c, l);
             r = run (st[2 * s + 1], c, r);
+        }
+        if (! std::isfinite (l) || ! std::isfinite (r))
+        {
+            restart = true;
+            l = r = 0.0f;
         }
         l = (float) (l * g);
         r = (float) (r * g);
@@ -536,15 +543,25 @@ juce::AudioBuffer<float> referenceBandPass (const juce::AudioBuffer<float>& inpu
         }
         out.setSample (0, i, (float) (input.getSample (0, i) * std::cos (mix * 1.570796327) + l * std::sin (mix * 1.570796327)));
         out.setSample (1, i, (float) (input.getSample (1, i) * std::cos (mix * 1.570796327) + r * std::sin (mix * 1.570796327)));
+        if (restart && (i + 1) % block == 0)
+        {
+            std::fill (&st[0][0], &st[0][0] + 16 * 4, 0.0);
+            restart = false;
+        }
     }
     return out;
 }
 
 void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < std::min (a.getNumChannels(), b.getNumChannels()); ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+        {
+            if (! (std::isnan (a.getSample (ch, i)) && std::isnan (b.getSample (ch, i))))
+            {
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+            }
+        }
 }
 }
 
@@ -571,54 +588,154 @@ TEST (FreqShiftProcess, AgreesWithTheChannelByChannelResult)
         }
 }
 
+namespace
+{
+struct BandPassSetting
+{
+    double centre, q, movement, skew;
+    int stages;
+    double mix, gain;
+};
+
+// Runs the band-pass over the buffer in blocks of the given length, the grain's phases for each
+// block at the start of its phase table, as the grain hands them over.
+void runBandPass (juce::AudioBuffer<float>& b, const std::vector<float>& phases, const BandPassSetting& c, int block,
+                  bool wideVectors)
+{
+    TimeInfo info;
+    info.sampleRate = 48000;
+    Rendered_Grain grain;
+    Rendered_MovingBiquadProcess mb (&info);
+    mb.centre = c.centre;
+    mb.q = c.q;
+    mb.movement = c.movement;
+    mb.skew = c.skew;
+    mb.numStages = c.stages;
+    mb.mix = c.mix;
+    mb.gain = c.gain;
+    mb.grain = &grain;
+    mb.wideVectors = wideVectors;
+    for (int start = 0; start < b.getNumSamples(); start += block)
+    {
+        const int m = std::min (block, b.getNumSamples() - start);
+        std::copy (phases.begin() + start, phases.begin() + start + m, grain.phases.begin());
+        juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), b.getNumChannels(), start, m);
+        mb.process (w);
+    }
+}
+
+std::vector<float> rampingPhases (int n)
+{
+    std::vector<float> phases ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        phases[(size_t) i] = (float) (i / (double) n);
+    return phases;
+}
+
+const BandPassSetting bandPassSettings[] {
+    { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.0 },   { 0.3, 0.7, 0.6, 1.3, 8, 0.7, 0.2 },   { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 },
+    { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 },  { 0.6, 8.0, 0.0, 1.5, 6, 1.0, 0.1 },   { 0.9, 2.0, 0.5, 0.0, 5, 1.0, 0.1 },
+    { 0.2, 0.5, 0.3, -0.7, 2, 0.5, 0.3 },  { 0.45, 3.0, 0.0, 0.0, 8, 1.0, 0.45 }, { 0.7, 1.5, 0.0, 0.0, 4, 0.6, 0.0 },
+    { 0.35, 12.0, 0.2, 0.5, 4, 1.0, 0.2 }, { 0.1, 0.9, 0.0, 0.0, 5, 1.0, 0.3 },
+};
+}
+
 // A static centre keeps the library's solve and gives the reference to the bit; a moving one
-// solves its sections with the run solver, whose few units in the last place may turn a float
-// rounding the other way now and then: within a millionth of the output's peak.
+// solves its sections with the run solver and its frequencies by exp2, whose few units in the
+// last place may turn a float rounding the other way now and then: within a millionth of the
+// output's peak. Blocks shorter than the stage count leave stages between samples at a block's
+// end; both vector widths must carry them over.
 TEST (MovingBiquadProcess, AgreesWithTheSampleBySampleResult)
 {
-    struct Setting { double centre, q, movement, skew; int stages; double mix, gain; };
-    for (const auto& c : { Setting { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.0 }, Setting { 0.3, 0.7, 0.6, 1.3, 8, 0.7, 0.2 },
-                           Setting { 0.8, 5.0, -0.9, -2.0, 3, 0.25, 0.45 }, Setting { 0.4, 1.0, 0.5, 0.0, 7, 1.0, 0.45 },
-                           Setting { 0.6, 8.0, 0.0, 1.5, 6, 1.0, 0.1 }, Setting { 0.9, 2.0, 0.5, 0.0, 5, 1.0, 0.1 },
-                           Setting { 0.2, 0.5, 0.3, -0.7, 2, 0.5, 0.3 } })
-    {
-        SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement);
-        TimeInfo info;
-        info.sampleRate = 48000;
-        const int n = 256 * 6;
-        std::vector<float> phases ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            phases[(size_t) i] = (float) (i / (double) n);
+    for (const auto& c : bandPassSettings)
+        for (const int block : { 256, 100, 5, 1 })
+            for (const bool wide : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement << ", blocks of "
+                                                 << block << (wide ? ", wide" : ", plain"));
+                const int n = 256 * 6;
+                const auto phases = rampingPhases (n);
+                juce::AudioBuffer<float> b (2, n);
+                testsignals::fillNoise (b, 31, 0.8f);
+                const auto expected = referenceBandPass (b, phases, c.centre, c.q, c.movement, c.skew, c.stages, c.mix,
+                                                         c.gain, 48000.0, block);
+                runBandPass (b, phases, c, block, wide);
 
-        juce::AudioBuffer<float> b (2, n);
-        testsignals::fillNoise (b, 31, 0.8f);
-        const auto expected = referenceBandPass (b, phases, c.centre, c.q, c.movement, c.skew, c.stages, c.mix, c.gain, 48000.0);
+                if (c.movement == 0.0)
+                {
+                    expectIdentical (b, expected);
+                    continue;
+                }
+                EXPECT_GT (expected.getMagnitude (0, n), 0.01f);
+                EXPECT_LE (differenceOverPeak (b, expected), 1e-6f);
+            }
+}
 
-        Rendered_Grain grain;
-        Rendered_MovingBiquadProcess mb (&info);
-        mb.centre = c.centre;
-        mb.q = c.q;
-        mb.movement = c.movement;
-        mb.skew = c.skew;
-        mb.numStages = c.stages;
-        mb.mix = c.mix;
-        mb.gain = c.gain;
-        mb.grain = &grain;
-        for (int block = 0; block < n / 256; ++block)
+// The wide and the plain path do the same operations in the same order: the same bits for every
+// stage count, moving or not, mono, and through a non-finite sample and the restart it causes.
+TEST (MovingBiquadProcess, BothVectorWidthsGiveTheSameBits)
+{
+    struct Input { int channels; int badSample; };
+    for (const auto& c : bandPassSettings)
+        for (const auto& input : { Input { 2, -1 }, Input { 1, -1 }, Input { 2, 700 }, Input { 1, 300 } })
+            for (const int block : { 256, 3 })
+            {
+                SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement << ", "
+                                                 << input.channels << " channels, bad sample " << input.badSample
+                                                 << ", blocks of " << block);
+                const int n = 256 * 4;
+                const auto phases = rampingPhases (n);
+                juce::AudioBuffer<float> wide (input.channels, n);
+                testsignals::fillNoise (wide, 7, 0.8f);
+                if (input.badSample >= 0)
+                    wide.setSample (0, input.badSample, std::numeric_limits<float>::infinity());
+                juce::AudioBuffer<float> plain;
+                plain.makeCopyOf (wide);
+                runBandPass (wide, phases, c, block, true);
+                runBandPass (plain, phases, c, block, false);
+                expectIdentical (wide, plain);
+            }
+}
+
+// A mono window is the left channel of a stereo one whose right is silent; an infinite sample
+// clears the stages, and the filter starts again from silence.
+TEST (MovingBiquadProcess, MonoAndRestartsFollowTheReference)
+{
+    for (const auto& c : bandPassSettings)
+        for (const int badSample : { -1, 200, 1000 })
         {
-            std::copy (phases.begin() + block * 256, phases.begin() + (block + 1) * 256, grain.phases.begin());
-            juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), 2, block * 256, 256);
-            mb.process (w);
-        }
+            SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement << ", bad sample "
+                                             << badSample);
+            const int n = 256 * 5;
+            const auto phases = rampingPhases (n);
+            juce::AudioBuffer<float> stereo (2, n);
+            testsignals::fillNoise (stereo, 3, 0.8f);
+            stereo.clear (1, 0, n);
+            if (badSample >= 0)
+                stereo.setSample (0, badSample, -std::numeric_limits<float>::infinity());
+            const auto expected = referenceBandPass (stereo, phases, c.centre, c.q, c.movement, c.skew, c.stages, c.mix,
+                                                     c.gain, 48000.0);
+            juce::AudioBuffer<float> mono (1, n);
+            mono.copyFrom (0, 0, stereo, 0, 0, n);
+            runBandPass (mono, phases, c, 256, true);
 
-        if (c.movement == 0.0)
-        {
-            expectIdentical (b, expected);
-            continue;
+            // Past the bad sample's block the output is finite again.
+            if (badSample >= 0)
+            {
+                EXPECT_TRUE (std::isfinite (mono.getSample (0, (badSample / 256 + 1) * 256 + 10)));
+            }
+            if (c.movement == 0.0)
+            {
+                expectIdentical (mono, expected);
+                continue;
+            }
+            juce::AudioBuffer<float> left (1, n);
+            left.copyFrom (0, 0, expected, 0, 0, n);
+            for (auto* buffer : { &mono, &left })
+                if (badSample >= 0)
+                    buffer->setSample (0, badSample, 0.0f);
+            EXPECT_LE (differenceOverPeak (mono, left), 1e-6f);
         }
-        EXPECT_GT (expected.getMagnitude (0, n), 0.01f);
-        EXPECT_LE (differenceOverPeak (b, expected), 1e-6f);
-    }
 }
 
 // --- All effects --------------------------------------------------------------------------
