@@ -898,7 +898,7 @@ double CircularBuffer::correlatedPositionSolve (ModulatorsState& state, double p
     copyRing (liveBuffer.getReadPointer (0), start - (lags - 1) - window, window + lags - 1, search.candidates());
     // A grain that carries on where the previous one reads finds the reference itself among
     // the candidates, at the lag that ends at the predicted position: the best match to rank
-    // first.
+    // first. Looking for the least similar lag, it would bound nothing.
     auto likelyLag = (start - (int64_t) predictedPosition) % length;
     if (likelyLag < 0)
         likelyLag += length;
