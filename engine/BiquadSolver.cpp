@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+// The loops here have selects and conversions that the compiler only turns into vector code when
+// it may evaluate them on every lane; that changes no value (and no code here reads the
+// floating-point status flags).
+#pragma GCC optimize ("no-trapping-math")
+
 namespace
 {
 struct SectionTerms

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
+// The loops here have selects and conversions that the compiler only turns into vector code when
+// it may evaluate them on every lane; that changes no value (and no code here reads the
+// floating-point status flags).
+#pragma GCC optimize ("no-trapping-math")
+
 namespace
 {
 using Pair = double __attribute__ ((vector_size (16)));
@@ -337,13 +342,13 @@ __attribute__ ((always_inline)) inline void frequenciesOf (const double* centres
 __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
                                                      double* peaks) noexcept
 {
-    bool bad = false;
+    int bad = 0;
     for (int i = 0; i < n; ++i)
     {
         float wl = (float) wet[i][0], wr = (float) wet[i][1];
-        // x - x is 0 for a finite x and NaN otherwise.
-        const bool finite = (wl - wl) == 0.0f && (wr - wr) == 0.0f;
-        bad |= ! finite;
+        // x - x is 0 for a finite x and NaN otherwise; & instead of && keeps the loop branch-free.
+        const bool finite = ((wl - wl) == 0.0f) & ((wr - wr) == 0.0f);
+        bad |= finite ? 0 : 1;
         wl = finite ? wl : 0.0f;
         wr = finite ? wr : 0.0f;
         wl = (float) (wl * makeUp);
@@ -353,7 +358,7 @@ __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, dou
         const double l = std::abs (wl), rr = std::abs (wr);
         peaks[i] = l < rr ? rr : l;
     }
-    return bad;
+    return bad != 0;
 }
 
 // The guarded wet signal mixed with the dry one. A scale of 1 leaves a float as it is.
