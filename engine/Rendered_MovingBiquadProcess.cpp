@@ -342,21 +342,28 @@ __attribute__ ((always_inline)) inline void frequenciesOf (const double* centres
 __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
                                                      double* peaks) noexcept
 {
-    int bad = 0;
     for (int i = 0; i < n; ++i)
     {
-        float wl = (float) wet[i][0], wr = (float) wet[i][1];
-        // x - x is 0 for a finite x and NaN otherwise; & instead of && keeps the loop branch-free.
-        const bool finite = ((wl - wl) == 0.0f) & ((wr - wr) == 0.0f);
-        bad |= finite ? 0 : 1;
-        wl = finite ? wl : 0.0f;
-        wr = finite ? wr : 0.0f;
-        wl = (float) (wl * makeUp);
-        wr = (float) (wr * makeUp);
+        left[i] = (float) wet[i][0];
+        right[i] = (float) wet[i][1];
+    }
+
+    // x - x is 0 for a finite x and NaN otherwise.
+    int bad = 0;
+    for (int i = 0; i < n; ++i)
+        bad |= ((left[i] - left[i]) != 0.0f) | ((right[i] - right[i]) != 0.0f);
+    if (bad != 0)
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+                left[i] = right[i] = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float wl = (float) (left[i] * makeUp), wr = (float) (right[i] * makeUp);
         left[i] = wl;
         right[i] = wr;
-        const double l = std::abs (wl), rr = std::abs (wr);
-        peaks[i] = l < rr ? rr : l;
+        const double l = std::abs (wl), r = std::abs (wr);
+        peaks[i] = l < r ? r : l;
     }
     return bad != 0;
 }
