@@ -79,15 +79,7 @@ void Bandsplit::render (juce::AudioBuffer<float>& buffer)
         // The sum of the two branches, each rounded to float as it would be in a buffer of its own.
         StereoBiquadRun<2> lower (lowPassAtLow.sections(), io.stereo);
         StereoBiquadRun<2> upper (highPassAtHigh.sections(), io.stereo);
-
-        for (int i = 0; i < io.numSamples; ++i)
-        {
-            const auto x = StereoBiquadRun<2>::Pair::ofFloats (io.left[i], io.right[i]);
-            const auto lo = lower.step (x);
-            const auto hi = upper.step (x);
-            io.right[i] = (float) lo.right() + (float) hi.right();
-            io.left[i] = (float) lo.left() + (float) hi.left();
-        }
+        StereoBiquadRun<2>::processSum (lower, upper, io.left, io.right, io.numSamples);
     } // the runs hand their states back here
 
     if (record != nullptr)

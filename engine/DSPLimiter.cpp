@@ -1,10 +1,53 @@
 #include "engine/DSPLimiter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 DSPLimiter::DSPLimiter (TimeInfo& info, MPF* preGainDb, MPF* ceilingDb)
     : timeInfo (&info), preGain (preGainDb), ceiling (ceilingDb)
 {
+}
+
+namespace
+{
+#if defined(__SSE2__)
+const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+#endif
+
+void dropNonFinite (float* data, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (data + i);
+        // NaN compares false and infinity is above the largest float: both become 0.
+        _mm_storeu_ps (data + i, _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+}
+
+// The larger magnitude of the two channels, sample by sample (all finite by now).
+void findPeaks (const float* left, const float* right, float* peak, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (peak + i, _mm_max_ps (_mm_and_ps (_mm_loadu_ps (left + i), magnitudeBits),
+                                             _mm_and_ps (_mm_loadu_ps (right + i), magnitudeBits)));
+#endif
+    for (; i < n; ++i)
+        peak[i] = std::max (std::abs (left[i]), std::abs (right[i]));
+}
 }
 
 double DSPLimiter::coefficientFor (double timeMs, int sampleRate) noexcept
@@ -66,6 +109,8 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
 
     const double attackCoefficient = coefficientFor (attackMs, timeInfo->sampleRate);
     const double releaseCoefficient = coefficientFor (releaseMs, timeInfo->sampleRate);
+    const double oneMinusAttack = 1.0 - attackCoefficient;
+    const double oneMinusRelease = 1.0 - releaseCoefficient;
 
     if (channels == 0)
         return;
@@ -73,23 +118,40 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
     auto* left = buffer.getWritePointer (0);
     auto* right = channels > 1 ? buffer.getWritePointer (1) : left;
 
-    for (int i = 0; i < n; ++i)
+    constexpr int stretch = 256;
+    for (int start = 0; start < n; start += stretch)
     {
+        const int count = juce::jmin (stretch, n - start);
+        float* l = left + start;
+        float* r = right + start;
+
         // Non-finite samples are dropped here so that they can neither reach the host nor
-        // poison the envelope for every block after them.
-        if (! std::isfinite (left[i])) left[i] = 0.0f;
-        if (! std::isfinite (right[i])) right[i] = 0.0f;
+        // poison the envelope for every block after them. Each sample's peak depends on that
+        // sample alone, so all of them are found before the envelope, which is the only serial part.
+        float peak[stretch];
+        dropNonFinite (l, count);
+        dropNonFinite (r, count);
+        findPeaks (l, r, peak, count);
 
-        const double m = std::max (std::abs (left[i]), std::abs (right[i]));
-        const double r = m > envelope ? attackCoefficient : releaseCoefficient;
-        envelope = envelope * r + (1.0 - r) * m;
-
-        if (envelope > t)
+        // The envelope in a local, so that the stores to the block do not make the compiler write
+        // it back every sample.
+        double e = envelope;
+        for (int i = 0; i < count; ++i)
         {
-            const double gain = t / envelope;
-            left[i] = (float) (left[i] * gain);
-            if (right != left)
-                right[i] = (float) (right[i] * gain);
+            const double m = peak[i];
+            if (m > e)
+                e = e * attackCoefficient + oneMinusAttack * m;
+            else
+                e = e * releaseCoefficient + oneMinusRelease * m;
+
+            if (e > t)
+            {
+                const double gain = t / e;
+                l[i] = (float) (l[i] * gain);
+                if (r != l)
+                    r[i] = (float) (r[i] * gain);
+            }
         }
+        envelope = e;
     }
 }

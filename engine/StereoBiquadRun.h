@@ -3,7 +3,37 @@
 #include "engine/BiquadDF1.h"
 #include "engine/StereoPair.h"
 
+#include <algorithm>
 #include <array>
+
+// One biquad section of a stereo run: coefficients and states of both channels, left in the
+// lower lane.
+struct StereoBiquadStage
+{
+    using Pair = StereoPair<double>;
+    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+// The wide kernels of the runs (4 doubles a register, two stereo sections in one), chosen at run
+// time where the processor has them. Each gives, lane by lane, the arithmetic of
+// StereoBiquadRun::stepUnchecked; none fuses a multiply with an add.
+namespace stereobiquad
+{
+// True where the processor has the wide kernels and they are not switched off.
+bool wideKernelsAvailable() noexcept;
+
+// Switches the wide kernels off (or back on where available), so that the two-lane path they
+// stand in for can be compared with them on any machine. Not while audio runs.
+void allowWideKernels (bool allowed) noexcept;
+
+// numStages (2 or 4) sections in series over a block in place, the pairs of sections in one
+// register each, the second of a pair one sample behind the first.
+void runSeriesWide (StereoBiquadStage* stages, int numStages, float* left, float* right, int numSamples) noexcept;
+
+// Two sections in series on each of two branches fed the same input; each sample becomes the
+// sum of the branches' outputs, each rounded to float first.
+void runParallelSumWide (StereoBiquadStage* lower, StereoBiquadStage* upper, float* left, float* right, int numSamples) noexcept;
+} // namespace stereobiquad
 
 // N biquads in series run over the left and the right channel together, one stereo sample
 // through all N per step, with the coefficients and states in registers for the whole block.
@@ -12,6 +42,11 @@
 // section's channel from silence as there: the result is the same to the bit, without the
 // passes over memory and with half the arithmetic instructions.
 //
+// Blocks run without looking at each output: a non-finite value, once in a section's state,
+// stays there (a finite coefficient times a non-finite value is never finite again), so finite
+// states at the end of a stretch prove that no section restarted in it. Only a stretch that
+// ends otherwise is run again from its start, checking each output.
+//
 // A mono run computes the left channel in both lanes and gives the right channel's state back
 // untouched.
 template <int N>
@@ -19,6 +54,7 @@ class StereoBiquadRun
 {
 public:
     using Pair = StereoPair<double>;
+    using Stage = StereoBiquadStage;
 
     StereoBiquadRun (const std::array<BiquadDF1*, (size_t) N>& sectionsToRun, bool isStereo) noexcept
         : sections (sectionsToRun), stereo (isStereo)
@@ -63,39 +99,159 @@ public:
         for (int k = 0; k < N; ++k)
         {
             auto& s = stage[k];
-            Pair y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-
-            if (! y.bothFinite())
-                y = restartNonFinite (s, x, y);
-            else
-            {
-                s.x2 = s.x1;
-                s.x1 = x;
-                s.y2 = s.y1;
-                s.y1 = y;
-            }
-
-            x = y.roundedToFloat();
+            const Pair y = output (s, x);
+            x = (y.bothFinite() ? advance (s, x, y) : restartNonFinite (s, x, y)).roundedToFloat();
         }
+        return x;
+    }
+
+    // step without the restart: the same result as long as every output is finite, which
+    // statesFinite tells afterwards.
+    Pair stepUnchecked (Pair x) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            x = advance (stage[k], x, output (stage[k], x)).roundedToFloat();
         return x;
     }
 
     // Runs the sections over a block in place; right may be left for a mono run.
     void process (float* left, float* right, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        runGuarded (left, right, numSamples, *this, [this] (float* l, float* r, int n) noexcept
         {
-            const Pair y = step (Pair::ofFloats (left[i], right[i]));
-            right[i] = (float) y.right();
-            left[i] = (float) y.left();
-        }
+            if constexpr (N % 2 == 0 && N <= 4)
+                if (stereobiquad::wideKernelsAvailable())
+                    return stereobiquad::runSeriesWide (stage, N, l, r, n);
+
+            for (int i = 0; i < n; ++i)
+                storePair (l, r, i, stepUnchecked (Pair::ofFloats (l[i], r[i])));
+        }, [this] (float* l, float* r, int n) noexcept
+        {
+            for (int i = 0; i < n; ++i)
+                storePair (l, r, i, step (Pair::ofFloats (l[i], r[i])));
+        });
+    }
+
+    // Two runs fed the same block, each sample replaced by the sum of their outputs, each
+    // rounded to float first, as two runs over copies of the block and a sum of the copies give.
+    static void processSum (StereoBiquadRun& lower, StereoBiquadRun& upper, float* left, float* right, int numSamples) noexcept
+    {
+        runGuarded (left, right, numSamples, lower, [&lower, &upper] (float* l, float* r, int n) noexcept
+        {
+            if constexpr (N == 2)
+                if (stereobiquad::wideKernelsAvailable())
+                    return stereobiquad::runParallelSumWide (lower.stage, upper.stage, l, r, n);
+
+            for (int i = 0; i < n; ++i)
+                storeSum (l, r, i, lower.stepUnchecked (Pair::ofFloats (l[i], r[i])), upper.stepUnchecked (Pair::ofFloats (l[i], r[i])));
+        }, [&lower, &upper] (float* l, float* r, int n) noexcept
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = Pair::ofFloats (l[i], r[i]);
+                const auto lo = lower.step (x);
+                const auto hi = upper.step (x);
+                storeSum (l, r, i, lo, hi);
+            }
+        }, &upper);
     }
 
 private:
-    struct Stage
+    static constexpr int stretch = 256;
+
+    struct SavedStates
     {
-        Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        Pair x1, x2, y1, y2;
     };
+
+    static Pair output (const Stage& s, Pair x) noexcept
+    {
+        return s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+    }
+
+    // Moves the section one sample on; gives the output.
+    static Pair advance (Stage& s, Pair x, Pair y) noexcept
+    {
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+
+    static void storePair (float* left, float* right, int i, Pair y) noexcept
+    {
+        right[i] = (float) y.right();
+        left[i] = (float) y.left();
+    }
+
+    static void storeSum (float* left, float* right, int i, Pair lo, Pair hi) noexcept
+    {
+        right[i] = (float) lo.right() + (float) hi.right();
+        left[i] = (float) lo.left() + (float) hi.left();
+    }
+
+    bool statesFinite() const noexcept
+    {
+        for (int k = 0; k < N; ++k)
+        {
+            const auto& s = stage[k];
+            if (! (s.x1 + s.x2 + s.y1 + s.y2).bothFinite())
+                return false;
+        }
+        return true;
+    }
+
+    void save (SavedStates* to) const noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            to[k] = { stage[k].x1, stage[k].x2, stage[k].y1, stage[k].y2 };
+    }
+
+    void restore (const SavedStates* from) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+        {
+            stage[k].x1 = from[k].x1;
+            stage[k].x2 = from[k].x2;
+            stage[k].y1 = from[k].y1;
+            stage[k].y2 = from[k].y2;
+        }
+    }
+
+    // Runs fast over each stretch of the block and, where the states come out of it not finite,
+    // restores the states and the input and runs the stretch again with checked.
+    template <typename Fast, typename Checked>
+    static void runGuarded (float* left, float* right, int numSamples, StereoBiquadRun& run, Fast&& fast, Checked&& checked,
+                            StereoBiquadRun* other = nullptr) noexcept
+    {
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const int n = std::min (stretch, numSamples - start);
+            float* l = left + start;
+            float* r = right + start;
+
+            SavedStates saved[(size_t) N], savedOther[(size_t) N];
+            float input[2][stretch];
+            run.save (saved);
+            if (other != nullptr)
+                other->save (savedOther);
+            std::copy (l, l + n, input[0]);
+            std::copy (r, r + n, input[1]);
+
+            fast (l, r, n);
+
+            if (run.statesFinite() && (other == nullptr || other->statesFinite()))
+                continue;
+
+            run.restore (saved);
+            if (other != nullptr)
+                other->restore (savedOther);
+            std::copy (input[1], input[1] + n, r); // right first: for a mono run the left is the same
+            std::copy (input[0], input[0] + n, l);
+            checked (l, r, n);
+        }
+    }
 
     // The channel whose output is not finite starts again from silence and gives 0; the other
     // moves on as usual.

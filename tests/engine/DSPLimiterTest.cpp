@@ -4,7 +4,9 @@
 #include "tests/engine/BlockResponse.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -161,4 +163,98 @@ TEST (DSPLimiter, StayingOnKeepsTheEnvelope)
     const auto out = l.render (square (0.5f, 256));
     EXPECT_LT (peak (out), 0.3f);
 }
+}
+
+namespace
+{
+// The limiter's envelope and gain, one sample at a time, as plainly as they can be written
+// (no pre-gain): the block must give the same bits.
+struct PlainLimiter
+{
+    double envelope = 0.0;
+
+    static double coefficient (double ms)
+    {
+        const float product = (float) ms / 1000.0f * (float) rate;
+        return product > 0.0f ? (double) (float) std::pow ((double) 0.001f, 1.0 / (double) product) : 0.0;
+    }
+
+    void render (juce::AudioBuffer<float>& b, double attackMs, double releaseMs, double ceiling)
+    {
+        const double attack = coefficient (attackMs), release = coefficient (releaseMs);
+        float* left = b.getWritePointer (0);
+        float* right = b.getNumChannels() > 1 ? b.getWritePointer (1) : left;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            if (! std::isfinite (left[i])) left[i] = 0.0f;
+            if (! std::isfinite (right[i])) right[i] = 0.0f;
+            const double m = std::max (std::abs (left[i]), std::abs (right[i]));
+            const double r = m > envelope ? attack : release;
+            envelope = envelope * r + (1.0 - r) * m;
+            if (envelope > ceiling)
+            {
+                left[i] = (float) (left[i] * (ceiling / envelope));
+                if (right != left)
+                    right[i] = (float) (right[i] * (ceiling / envelope));
+            }
+        }
+    }
+};
+}
+
+TEST (DSPLimiter, MatchesThePlainPerSampleArithmetic)
+{
+    struct Case
+    {
+        const char* name;
+        double attackMs, releaseMs;
+        float ceilingDb; // NaN: no ceiling parameter, peaks held at 1
+        std::vector<int> blockLengths;
+        std::vector<int> blockChannels; // repeating
+    };
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "the safety limiter in host blocks", 0.0, 2000.0, none, { 256 }, { 2 } },
+        { "slow attack, odd blocks", 100.0, 1000.0, none, { 1, 37, 129 }, { 2 } },
+        { "a ceiling, blocks longer than a host block", 5.0, 50.0, -6.0f, { 700, 300 }, { 2 } },
+        { "mono blocks between stereo ones", 0.0, 200.0, -3.0f, { 100, 256 }, { 2, 1, 1, 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> signal (2, 8000);
+        testsignals::fillNoise (signal, 21, 1.0f);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch) // loud bursts between quieter stretches
+                signal.setSample (ch, i, signal.getSample (ch, i) * ((i / 1500) % 2 == 0 ? 3.0f : 0.2f));
+        signal.setSample (0, 450, std::numeric_limits<float>::quiet_NaN());
+        signal.setSample (1, 3100, -std::numeric_limits<float>::infinity());
+        juce::AudioBuffer<float> expected;
+        expected.makeCopyOf (signal);
+
+        TimeInfo timeInfo;
+        timeInfo.sampleRate = rate;
+        auto ceiling = std::isnan (c.ceilingDb) ? nullptr : thresholdAt (c.ceilingDb);
+        DSPLimiter limiter (timeInfo, nullptr, ceiling.get());
+        limiter.attackMs = c.attackMs;
+        limiter.releaseMs = c.releaseMs;
+        PlainLimiter plain;
+        const double t = ceiling == nullptr ? 1.0 : (double) (float) std::pow (10.0, (double) ceiling->getStaticValueScaled() / 20.0);
+
+        size_t block = 0;
+        for (int pos = 0; pos < signal.getNumSamples(); ++block)
+        {
+            const int n = juce::jmin (c.blockLengths[block % c.blockLengths.size()], signal.getNumSamples() - pos);
+            const int channels = c.blockChannels[block % c.blockChannels.size()];
+            juce::AudioBuffer<float> a (signal.getArrayOfWritePointers(), channels, pos, n);
+            juce::AudioBuffer<float> b (expected.getArrayOfWritePointers(), channels, pos, n);
+            limiter.render (a);
+            plain.render (b, c.attackMs, c.releaseMs, t);
+            pos += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_EQ (signal.getSample (ch, i), expected.getSample (ch, i)) << c.name << ", channel " << ch << ", sample " << i;
+    }
 }

@@ -173,6 +173,12 @@ std::vector<SignalCase> signalCases()
           }, { 256 }, {} },
         { "loud noise near the float limit", [] { return noise (2000, 1.0e37f); }, { 256 }, {} },
         { "mono chunks between stereo ones", [] { return noise (3000); }, { 100, 256 }, { 2, 1, 1, 2 } },
+        { "non-finite samples in chunks longer than a host block", [] {
+              auto b = noise (5000);
+              b.setSample (0, 700, std::numeric_limits<float>::infinity());
+              b.setSample (1, 2900, std::numeric_limits<float>::quiet_NaN());
+              return b;
+          }, { 1500, 3 }, {} },
     };
 }
 
@@ -193,6 +199,19 @@ juce::AudioBuffer<float> renderCase (const SignalCase& c, const Render& render)
     return signal;
 }
 
+// The wide kernels where the processor has them, then the two-lane path they stand in for; a
+// Render made for one pass must not carry state into the other, so each pass makes its own.
+void forEachKernel (const std::function<void()>& check)
+{
+    for (const bool wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? "wide kernels" : "two-lane path");
+        stereobiquad::allowWideKernels (wide);
+        check();
+    }
+    stereobiquad::allowWideKernels (true);
+}
+
 void expectIdentical (const SignalCase& c, const Render& optimised, const Render& reference)
 {
     const auto a = renderCase (c, optimised);
@@ -210,39 +229,48 @@ constexpr double rate = 48000.0;
 
 TEST (StereoChainExactness, ABiquadOfEveryKindMatchesThePerChannelArithmetic)
 {
-    for (auto type : { BiquadType::LowPass, BiquadType::HighPass, BiquadType::BandPass, BiquadType::Notch })
-        for (const auto& c : signalCases())
-        {
-            const auto coefficients = BiquadSolver::solve (type, rate, 1200.0, 3.0);
-            BiquadDF1 filter;
-            filter.setCoefficients (coefficients);
-            plain::Biquad reference { coefficients, {} };
-            expectIdentical (c, [&] (auto& b) { filter.process (b); }, [&] (auto& b) { reference.process (b); });
-        }
+    forEachKernel ([&]
+    {
+        for (auto type : { BiquadType::LowPass, BiquadType::HighPass, BiquadType::BandPass, BiquadType::Notch })
+            for (const auto& c : signalCases())
+            {
+                const auto coefficients = BiquadSolver::solve (type, rate, 1200.0, 3.0);
+                BiquadDF1 filter;
+                filter.setCoefficients (coefficients);
+                plain::Biquad reference { coefficients, {} };
+                expectIdentical (c, [&] (auto& b) { filter.process (b); }, [&] (auto& b) { reference.process (b); });
+            }
+    });
 }
 
 TEST (StereoChainExactness, ALinkwitzRileySectionMatchesTwoPasses)
 {
-    for (auto [type, hz] : { std::pair { BiquadType::LowPass, 300.0 }, std::pair { BiquadType::HighPass, 25.0 } })
-        for (const auto& c : signalCases())
-        {
-            LR4 section;
-            section.configure (type, rate, hz);
-            plain::Cascade reference { BiquadSolver::solve (type, rate, hz, LR4::butterworthQ) };
-            expectIdentical (c, [&] (auto& b) { section.process (b); }, [&] (auto& b) { reference.process (b); });
-        }
+    forEachKernel ([&]
+    {
+        for (auto [type, hz] : { std::pair { BiquadType::LowPass, 300.0 }, std::pair { BiquadType::HighPass, 25.0 } })
+            for (const auto& c : signalCases())
+            {
+                LR4 section;
+                section.configure (type, rate, hz);
+                plain::Cascade reference { BiquadSolver::solve (type, rate, hz, LR4::butterworthQ) };
+                expectIdentical (c, [&] (auto& b) { section.process (b); }, [&] (auto& b) { reference.process (b); });
+            }
+    });
 }
 
 TEST (StereoChainExactness, TheSafetyHighPassMatchesItsTwoPasses)
 {
-    for (const auto& c : signalCases())
+    forEachKernel ([&]
     {
-        TimeInfo timeInfo;
-        timeInfo.sampleRate = (int) rate;
-        SafetyHighpass filter (timeInfo);
-        plain::Cascade reference { BiquadSolver::solve (BiquadType::HighPass, rate, 25.0, LR4::butterworthQ) };
-        expectIdentical (c, [&] (auto& b) { filter.render (b); }, [&] (auto& b) { reference.process (b); });
-    }
+        for (const auto& c : signalCases())
+        {
+            TimeInfo timeInfo;
+            timeInfo.sampleRate = (int) rate;
+            SafetyHighpass filter (timeInfo);
+            plain::Cascade reference { BiquadSolver::solve (BiquadType::HighPass, rate, 25.0, LR4::butterworthQ) };
+            expectIdentical (c, [&] (auto& b) { filter.render (b); }, [&] (auto& b) { reference.process (b); });
+        }
+    });
 }
 
 // The cut-off mapping of the band-split parameters: 20 x 1000^x Hz.
@@ -250,28 +278,31 @@ float cutoffHz (float x) { return 20.0f * std::pow (1000.0f, x); }
 
 TEST (StereoChainExactness, BothBandSplitsMatchTheirPassesAndCopies)
 {
-    // The defaults (20 Hz and 20 kHz), a usual band and a narrow one.
-    for (auto [lowNormalised, highNormalised] : { std::pair { 0.0f, 1.0f }, std::pair { 0.35f, 0.8f }, std::pair { 0.5f, 0.52f } })
-        for (const auto& c : signalCases())
-        {
-            TimeInfo timeInfo;
-            timeInfo.sampleRate = (int) rate;
-            MPF low ("Bandsplit Low Cutoff", 36, lowNormalised, cutoffHz), high ("Bandsplit High Cutoff", 37, highNormalised, cutoffHz);
-            const double top = BiquadSolver::maxFrequencyRatio * rate;
-            const double f1 = std::clamp ((double) low.getStaticValueScaled(), BiquadSolver::minFrequency, top);
-            double f2 = std::clamp ((double) high.getStaticValueScaled(), BiquadSolver::minFrequency, top);
-            if (f2 - f1 < Bandsplit::minimumBandwidth)
-                f2 = std::min (f1 + Bandsplit::minimumBandwidth, top);
-            const auto solve = [] (BiquadType t, double hz) { return BiquadSolver::solve (t, rate, hz, LR4::butterworthQ); };
+    forEachKernel ([&]
+    {
+        // The defaults (20 Hz and 20 kHz), a usual band and a narrow one.
+        for (auto [lowNormalised, highNormalised] : { std::pair { 0.0f, 1.0f }, std::pair { 0.35f, 0.8f }, std::pair { 0.5f, 0.52f } })
+            for (const auto& c : signalCases())
+            {
+                TimeInfo timeInfo;
+                timeInfo.sampleRate = (int) rate;
+                MPF low ("Bandsplit Low Cutoff", 36, lowNormalised, cutoffHz), high ("Bandsplit High Cutoff", 37, highNormalised, cutoffHz);
+                const double top = BiquadSolver::maxFrequencyRatio * rate;
+                const double f1 = std::clamp ((double) low.getStaticValueScaled(), BiquadSolver::minFrequency, top);
+                double f2 = std::clamp ((double) high.getStaticValueScaled(), BiquadSolver::minFrequency, top);
+                if (f2 - f1 < Bandsplit::minimumBandwidth)
+                    f2 = std::min (f1 + Bandsplit::minimumBandwidth, top);
+                const auto solve = [] (BiquadType t, double hz) { return BiquadSolver::solve (t, rate, hz, LR4::butterworthQ); };
 
-            Bandsplit inside (timeInfo, low, high, BandsplitTarget::Inside);
-            plain::Cascade insideReference { solve (BiquadType::HighPass, f1), solve (BiquadType::LowPass, f2) };
-            expectIdentical (c, [&] (auto& b) { inside.render (b); }, [&] (auto& b) { insideReference.process (b); });
+                Bandsplit inside (timeInfo, low, high, BandsplitTarget::Inside);
+                plain::Cascade insideReference { solve (BiquadType::HighPass, f1), solve (BiquadType::LowPass, f2) };
+                expectIdentical (c, [&] (auto& b) { inside.render (b); }, [&] (auto& b) { insideReference.process (b); });
 
-            Bandsplit outside (timeInfo, low, high, BandsplitTarget::Outside);
-            plain::Outside outsideReference { { solve (BiquadType::LowPass, f1) }, { solve (BiquadType::HighPass, f2) } };
-            expectIdentical (c, [&] (auto& b) { outside.render (b); }, [&] (auto& b) { outsideReference.process (b); });
-        }
+                Bandsplit outside (timeInfo, low, high, BandsplitTarget::Outside);
+                plain::Outside outsideReference { { solve (BiquadType::LowPass, f1) }, { solve (BiquadType::HighPass, f2) } };
+                expectIdentical (c, [&] (auto& b) { outside.render (b); }, [&] (auto& b) { outsideReference.process (b); });
+            }
+    });
 }
 
 // The dry Outside band takes the wet one's output when its sections and input are the wet
@@ -279,56 +310,59 @@ TEST (StereoChainExactness, BothBandSplitsMatchTheirPassesAndCopies)
 // passes and copies.
 TEST (StereoChainExactness, AnOutsideSplitTakingAnothersOutputMatchesItsOwnPassesAndCopies)
 {
-    struct LeaderCase
+    forEachKernel ([&]
     {
-        const char* name;
-        float lowNormalised, highNormalised; // the leader's cut-offs
-        bool otherInput;
-        int resetEvery, skipEvery; // chunks; 0: never
-    };
-    const LeaderCase leaderCases[] = {
-        { "the same input and cut-offs", 0.35f, 0.8f, false, 0, 0 },
-        { "other cut-offs", 0.36f, 0.8f, false, 0, 0 },
-        { "another input", 0.35f, 0.8f, true, 0, 0 },
-        { "a leader reset every third chunk", 0.35f, 0.8f, false, 3, 0 },
-        { "a leader that skips every other chunk", 0.35f, 0.8f, false, 0, 2 },
-    };
-
-    for (const auto& leaderCase : leaderCases)
-        for (const auto& c : signalCases())
+        struct LeaderCase
         {
-            TimeInfo timeInfo;
-            timeInfo.sampleRate = (int) rate;
-            MPF low ("Bandsplit Low Cutoff", 36, 0.35f, cutoffHz), high ("Bandsplit High Cutoff", 37, 0.8f, cutoffHz);
-            MPF leaderLow ("Bandsplit Low Cutoff", 36, leaderCase.lowNormalised, cutoffHz);
-            MPF leaderHigh ("Bandsplit High Cutoff", 37, leaderCase.highNormalised, cutoffHz);
-            const auto solve = [] (BiquadType t, MPF& m) { return BiquadSolver::solve (t, rate, m.getStaticValueScaled(), LR4::butterworthQ); };
+            const char* name;
+            float lowNormalised, highNormalised; // the leader's cut-offs
+            bool otherInput;
+            int resetEvery, skipEvery; // chunks; 0: never
+        };
+        const LeaderCase leaderCases[] = {
+            { "the same input and cut-offs", 0.35f, 0.8f, false, 0, 0 },
+            { "other cut-offs", 0.36f, 0.8f, false, 0, 0 },
+            { "another input", 0.35f, 0.8f, true, 0, 0 },
+            { "a leader reset every third chunk", 0.35f, 0.8f, false, 3, 0 },
+            { "a leader that skips every other chunk", 0.35f, 0.8f, false, 0, 2 },
+        };
 
-            Bandsplit leader (timeInfo, leaderLow, leaderHigh, BandsplitTarget::Outside);
-            Bandsplit follower (timeInfo, low, high, BandsplitTarget::Outside);
-            follower.takeOutputFrom (leader);
-            plain::Outside reference { { solve (BiquadType::LowPass, low) }, { solve (BiquadType::HighPass, high) } };
-
-            int chunk = 0;
-            juce::AudioBuffer<float> other (2, 256);
-            const auto optimised = [&] (juce::AudioBuffer<float>& b)
+        for (const auto& leaderCase : leaderCases)
+            for (const auto& c : signalCases())
             {
-                ++chunk;
-                if (leaderCase.resetEvery > 0 && chunk % leaderCase.resetEvery == 0)
-                    leader.reset();
-                if (leaderCase.skipEvery == 0 || chunk % leaderCase.skipEvery != 0)
+                TimeInfo timeInfo;
+                timeInfo.sampleRate = (int) rate;
+                MPF low ("Bandsplit Low Cutoff", 36, 0.35f, cutoffHz), high ("Bandsplit High Cutoff", 37, 0.8f, cutoffHz);
+                MPF leaderLow ("Bandsplit Low Cutoff", 36, leaderCase.lowNormalised, cutoffHz);
+                MPF leaderHigh ("Bandsplit High Cutoff", 37, leaderCase.highNormalised, cutoffHz);
+                const auto solve = [] (BiquadType t, MPF& m) { return BiquadSolver::solve (t, rate, m.getStaticValueScaled(), LR4::butterworthQ); };
+
+                Bandsplit leader (timeInfo, leaderLow, leaderHigh, BandsplitTarget::Outside);
+                Bandsplit follower (timeInfo, low, high, BandsplitTarget::Outside);
+                follower.takeOutputFrom (leader);
+                plain::Outside reference { { solve (BiquadType::LowPass, low) }, { solve (BiquadType::HighPass, high) } };
+
+                int chunk = 0;
+                juce::AudioBuffer<float> other (2, 256);
+                const auto optimised = [&] (juce::AudioBuffer<float>& b)
                 {
-                    juce::AudioBuffer<float> copy;
-                    copy.makeCopyOf (b);
-                    if (leaderCase.otherInput)
-                        testsignals::fillNoise (copy, (uint32_t) chunk + 100);
-                    leader.render (copy);
-                }
-                follower.render (b);
-            };
-            SCOPED_TRACE (leaderCase.name);
-            expectIdentical (c, optimised, [&] (auto& b) { reference.process (b); });
-        }
+                    ++chunk;
+                    if (leaderCase.resetEvery > 0 && chunk % leaderCase.resetEvery == 0)
+                        leader.reset();
+                    if (leaderCase.skipEvery == 0 || chunk % leaderCase.skipEvery != 0)
+                    {
+                        juce::AudioBuffer<float> copy;
+                        copy.makeCopyOf (b);
+                        if (leaderCase.otherInput)
+                            testsignals::fillNoise (copy, (uint32_t) chunk + 100);
+                        leader.render (copy);
+                    }
+                    follower.render (b);
+                };
+                SCOPED_TRACE (leaderCase.name);
+                expectIdentical (c, optimised, [&] (auto& b) { reference.process (b); });
+            }
+    });
 }
 
 TEST (StereoChainExactness, TheDCBlockerMatchesThePerChannelArithmetic)

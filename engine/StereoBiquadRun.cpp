@@ -1,0 +1,209 @@
+#include "engine/StereoBiquadRun.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define VORTELLE_WIDE_BIQUADS 1
+#endif
+
+namespace stereobiquad
+{
+#if VORTELLE_WIDE_BIQUADS
+namespace
+{
+// Only "avx", never "fma" or "avx2": with no fused multiply-add in the instruction set the
+// compiler cannot contract a product and a sum, so every lane rounds as the two-lane code does.
+#define WIDE __attribute__ ((target ("avx")))
+
+struct WideStage
+{
+    __m256d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+// Section `first` in the lower half, `second` in the upper.
+WIDE inline __m256d join (StereoPair<double> first, StereoPair<double> second) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.v), second.v, 1);
+}
+
+WIDE inline WideStage load (const StereoBiquadStage& first, const StereoBiquadStage& second) noexcept
+{
+    return { join (first.b0, second.b0), join (first.b1, second.b1), join (first.b2, second.b2),
+             join (first.a1, second.a1), join (first.a2, second.a2), join (first.x1, second.x1),
+             join (first.x2, second.x2), join (first.y1, second.y1), join (first.y2, second.y2) };
+}
+
+WIDE inline void storeStates (const WideStage& w, StereoBiquadStage& first, StereoBiquadStage& second) noexcept
+{
+    first.x1.v = _mm256_castpd256_pd128 (w.x1);
+    first.x2.v = _mm256_castpd256_pd128 (w.x2);
+    first.y1.v = _mm256_castpd256_pd128 (w.y1);
+    first.y2.v = _mm256_castpd256_pd128 (w.y2);
+    second.x1.v = _mm256_extractf128_pd (w.x1, 1);
+    second.x2.v = _mm256_extractf128_pd (w.x2, 1);
+    second.y1.v = _mm256_extractf128_pd (w.y1, 1);
+    second.y2.v = _mm256_extractf128_pd (w.y2, 1);
+}
+
+// StereoBiquadRun::stepUnchecked for the two sections at once; the output as computed (not rounded).
+WIDE inline __m256d step (WideStage& s, __m256d x) noexcept
+{
+    __m256d y = _mm256_mul_pd (s.b0, x);
+    y = _mm256_add_pd (y, _mm256_mul_pd (s.b1, s.x1));
+    y = _mm256_add_pd (y, _mm256_mul_pd (s.b2, s.x2));
+    y = _mm256_sub_pd (y, _mm256_mul_pd (s.a1, s.y1));
+    y = _mm256_sub_pd (y, _mm256_mul_pd (s.a2, s.y2));
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+WIDE inline __m256d keepWhere (__m256d mask, __m256d updated, __m256d old) noexcept
+{
+    return _mm256_blendv_pd (old, updated, mask);
+}
+
+WIDE inline __m128d loadPair (const float* left, const float* right, int i) noexcept
+{
+    return _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
+}
+
+// Lanes 0 and 1 of v to the two channels, the right first (for a mono run both are the same).
+WIDE inline void storePair (float* left, float* right, int i, __m128 v) noexcept
+{
+    _mm_store_ss (right + i, _mm_shuffle_ps (v, v, 1));
+    _mm_store_ss (left + i, v);
+}
+
+// One tick of the pipeline: register j holds section 2j at sample t - 2j and section 2j + 1
+// at sample t - 2j - 1, so each reads what the section before it gave at the previous tick.
+// At the edges of the block some sections have no sample; Edge keeps their states as they were.
+template <int M, bool Edge>
+WIDE inline __m128 tick (WideStage (&s)[(size_t) M], __m256d (&out)[(size_t) M], __m128d x, int t, int numSamples) noexcept
+{
+    __m256d in[(size_t) M];
+    in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (x), out[0], 0x20);
+    for (int j = 1; j < M; ++j)
+        in[j] = _mm256_permute2f128_pd (out[j - 1], out[j], 0x21);
+
+    __m128 rounded = _mm_setzero_ps();
+    for (int j = 0; j < M; ++j)
+    {
+        const WideStage old = s[j];
+        const __m256d y = step (s[j], in[j]);
+        rounded = _mm256_cvtpd_ps (y);
+        out[j] = _mm256_cvtps_pd (rounded);
+
+        if constexpr (Edge)
+        {
+            const int first = t - 2 * j;
+        const int second = first - 1; // the samples of the two sections
+            const auto active = [numSamples] (int sample) { return sample >= 0 && sample < numSamples ? -1LL : 0LL; };
+            const __m256d mask = _mm256_castsi256_pd (_mm256_set_epi64x (active (second), active (second), active (first), active (first)));
+            s[j].x1 = keepWhere (mask, s[j].x1, old.x1);
+            s[j].x2 = keepWhere (mask, s[j].x2, old.x2);
+            s[j].y1 = keepWhere (mask, s[j].y1, old.y1);
+            s[j].y2 = keepWhere (mask, s[j].y2, old.y2);
+        }
+    }
+    return rounded;
+}
+
+template <int M>
+WIDE void runSeries (StereoBiquadStage* stages, float* left, float* right, int numSamples) noexcept
+{
+    constexpr int latency = 2 * M - 1;
+    WideStage s[(size_t) M];
+    __m256d out[(size_t) M];
+    for (int j = 0; j < M; ++j)
+    {
+        s[j] = load (stages[2 * j], stages[2 * j + 1]);
+        out[j] = _mm256_setzero_pd();
+    }
+
+    const int lastTick = numSamples + latency - 1;
+    const int fullFrom = latency, fullTo = numSamples - 1; // ticks where every section has a sample
+    int t = 0;
+    for (; t <= lastTick && t < fullFrom; ++t)
+    {
+        const __m128d x = t < numSamples ? loadPair (left, right, t) : _mm_setzero_pd();
+        const __m128 y = tick<M, true> (s, out, x, t, numSamples);
+        if (t >= latency)
+            storePair (left, right, t - latency, _mm_movehl_ps (y, y));
+    }
+    for (; t <= fullTo; ++t)
+    {
+        const __m128 y = tick<M, false> (s, out, loadPair (left, right, t), t, numSamples);
+        storePair (left, right, t - latency, _mm_movehl_ps (y, y));
+    }
+    for (; t <= lastTick; ++t)
+    {
+        const __m128d x = t < numSamples ? loadPair (left, right, t) : _mm_setzero_pd();
+        const __m128 y = tick<M, true> (s, out, x, t, numSamples);
+        if (t >= latency)
+            storePair (left, right, t - latency, _mm_movehl_ps (y, y));
+    }
+
+    for (int j = 0; j < M; ++j)
+        storeStates (s[j], stages[2 * j], stages[2 * j + 1]);
+}
+
+WIDE void runParallelSum (StereoBiquadStage* lower, StereoBiquadStage* upper, float* left, float* right, int numSamples) noexcept
+{
+    // Register j: the lower branch's section j in the lower half, the upper branch's in the upper.
+    WideStage first = load (lower[0], upper[0]);
+    WideStage second = load (lower[1], upper[1]);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128d x = loadPair (left, right, i);
+        const __m256d y1 = step (first, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1));
+        const __m256d y2 = step (second, _mm256_cvtps_pd (_mm256_cvtpd_ps (y1)));
+        const __m128 branches = _mm256_cvtpd_ps (y2);
+        storePair (left, right, i, _mm_add_ps (branches, _mm_movehl_ps (branches, branches)));
+    }
+
+    storeStates (first, lower[0], upper[0]);
+    storeStates (second, lower[1], upper[1]);
+}
+#undef WIDE
+} // namespace
+
+namespace
+{
+std::atomic<bool> wideAllowed { true };
+}
+
+bool wideKernelsAvailable() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx") != 0;
+    return available && wideAllowed.load (std::memory_order_relaxed);
+}
+
+void allowWideKernels (bool allowed) noexcept
+{
+    wideAllowed.store (allowed, std::memory_order_relaxed);
+}
+
+void runSeriesWide (StereoBiquadStage* stages, int numStages, float* left, float* right, int numSamples) noexcept
+{
+    if (numStages == 2)
+        runSeries<1> (stages, left, right, numSamples);
+    else
+        runSeries<2> (stages, left, right, numSamples);
+}
+
+void runParallelSumWide (StereoBiquadStage* lower, StereoBiquadStage* upper, float* left, float* right, int numSamples) noexcept
+{
+    runParallelSum (lower, upper, left, right, numSamples);
+}
+#else
+bool wideKernelsAvailable() noexcept { return false; }
+void allowWideKernels (bool) noexcept {}
+void runSeriesWide (StereoBiquadStage*, int, float*, float*, int) noexcept {}
+void runParallelSumWide (StereoBiquadStage*, StereoBiquadStage*, float*, float*, int) noexcept {}
+#endif
+} // namespace stereobiquad
