@@ -68,9 +68,9 @@ float clampFeedback (double feedback) noexcept
 // finite.
 //
 // On a glide the power of two is carried from sample to sample as a running product with
-// 2^pitchSlope, taken exactly again every anchorInterval samples: each step then lies within
-// about anchorInterval / 2 units in the last place of the exact one, some 1e-14 of a step, while
-// an exp2 per sample was the largest cost of a gliding read after the taps themselves.
+// 2^pitchSlope and taken with exp2 again every anchorInterval samples: each step then lies
+// within anchorInterval units in the last place of exp2's (under 1.5e-14 of the step), where
+// an exp2 per sample cost more than the rest of a gliding read's motion.
 class Motion
 {
 public:
