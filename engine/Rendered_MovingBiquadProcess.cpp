@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+
 // The loops here have selects and conversions that the compiler only turns into vector code when
 // it may evaluate them on every lane; that changes no value (and no code here reads the
 // floating-point status flags).
@@ -109,7 +113,6 @@ void runStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2
 
 #if defined(__GNUC__) && defined(__x86_64__)
 using Quad = double __attribute__ ((vector_size (32)));
-using FloatQuad = float __attribute__ ((vector_size (16)));
 #define VORTELLE_WIDE __attribute__ ((target ("avx2"), always_inline)) inline
 
 // The wide path runs two neighbouring stages of both channels in one four-double vector, the
@@ -175,7 +178,8 @@ VORTELLE_WIDE void wideStep (WideStages* v, const Sections& sections, int t, int
         auto& s = v[j];
         const Quad y = sections.B0 (t, j) * x[j] + sections.B2 (t, j) * s.x2 - sections.A1 (t, j) * s.y1
                        - sections.A2 (t, j) * s.y2;
-        const Quad rounded = __builtin_convertvector (__builtin_convertvector (y, FloatQuad), Quad);
+        // The intrinsics keep both conversions whole-register (the generic conversion is split).
+        const Quad rounded = (Quad) _mm256_cvtps_pd (_mm256_cvtpd_ps ((__m256d) y));
         if constexpr (masked)
         {
             const int later = t - 2 * j - 1, earlier = t - 2 * j;
@@ -223,7 +227,11 @@ __attribute__ ((target ("avx2"))) void runWide (
 
     // The last stage's output sits in the low half of the last vector when the count is even,
     // in its high half when it is odd.
-    const int lastLane = (count % 2 == 0) ? 0 : 2;
+    const bool lastInHighHalf = count % 2 != 0;
+    const auto lastOutput = [lastInHighHalf] (const Quad& out) __attribute__ ((target ("avx2")))
+    {
+        return (Pair) (lastInHighHalf ? _mm256_extractf128_pd ((__m256d) out, 1) : _mm256_castpd256_pd128 ((__m256d) out));
+    };
     const int steps = n + count - 1;
     const int steadyFrom = std::min (count - 1, n), steadyTo = n; // every stage on a sample of the chunk
     const Pair none {};
@@ -232,18 +240,18 @@ __attribute__ ((target ("avx2"))) void runWide (
     {
         wideStep<Vectors, true> (v, sections, t, n, wet[t]);
         if (t - count + 1 >= 0)
-            wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+            wet[t - count + 1] = lastOutput (v[Vectors - 1].out);
     }
     for (; t < steadyTo; ++t)
     {
         wideStep<Vectors, false> (v, sections, t, n, wet[t]);
-        wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+        wet[t - count + 1] = lastOutput (v[Vectors - 1].out);
     }
     for (; t < steps; ++t)
     {
         wideStep<Vectors, true> (v, sections, t, n, t < n ? wet[t] : none);
         if (t - count + 1 >= 0)
-            wet[t - count + 1] = Pair { v[Vectors - 1].out[lastLane], v[Vectors - 1].out[lastLane + 1] };
+            wet[t - count + 1] = lastOutput (v[Vectors - 1].out);
     }
 
     for (int j = 0; j < Vectors; ++j)
