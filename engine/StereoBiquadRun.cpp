@@ -174,13 +174,21 @@ WIDE void runParallelSum (StereoBiquadStage* lower, StereoBiquadStage* upper, fl
 
 namespace
 {
+bool processorHasWideKernels() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}
+
+// Found when the library loads, not at the first call: a function-local static would take a
+// lock on the audio thread the first time.
+const bool processorHasWide = processorHasWideKernels();
 std::atomic<bool> wideAllowed { true };
 }
 
 bool wideKernelsAvailable() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx") != 0;
-    return available && wideAllowed.load (std::memory_order_relaxed);
+    return processorHasWide && wideAllowed.load (std::memory_order_relaxed);
 }
 
 void allowWideKernels (bool allowed) noexcept
