@@ -19,11 +19,14 @@ juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& m
     if (n > 0)
     {
         const double increment = 1.0 / (double) length;
+        // Each addition rounds by at most half an ulp of a number below 2: a chunk that ends far
+        // enough below 1 cannot pass it, and its samples need no test.
+        const bool mayFinish = ! (phase + n * increment + 1.0e-9 < 1.0);
         for (int i = 0; i < n; ++i)
         {
             phases[(size_t) i] = (float) phase;
             phase += increment;
-            if (phase > 1.0)
+            if (mayFinish && phase > 1.0)
             {
                 finished = true;
                 n = i;
