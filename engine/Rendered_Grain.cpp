@@ -22,7 +22,17 @@ juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& m
         // Each addition rounds by at most half an ulp of a number below 2: a chunk that ends far
         // enough below 1 cannot pass it, and its samples need no test.
         const bool mayFinish = ! (phase + n * increment + 1.0e-9 < 1.0);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        if (! mayFinish)
+        {
+            for (; i + 4 <= n; i += 4)
+                for (int k = 0; k < 4; ++k)
+                {
+                    phases[(size_t) (i + k)] = (float) phase;
+                    phase += increment;
+                }
+        }
+        for (; i < n; ++i)
         {
             phases[(size_t) i] = (float) phase;
             phase += increment;
