@@ -21,7 +21,7 @@ int roundUpToLanes (int n) noexcept { return (n + lanes - 1) / lanes * lanes; }
 // the order of w: the thirty-two sums stay in registers while the reference streams past once.
 // With resume, the sums start from what out holds, so a product taken over the first samples of
 // a window and resumed over the rest is the same, to the bit, as one taken in one go.
-void crossProductsPlain (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
+[[maybe_unused]] void crossProductsPlain (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
 {
     float sums[32] = {};
     if (resume)

@@ -18,6 +18,13 @@
 
 namespace
 {
+// The pragma above keeps the compiler from inlining std::max and std::abs here (their options
+// differ from this file's), and a call per sample costs more than the work: these give the same
+// results inline.
+inline double largerOf (double a, double b) noexcept { return a < b ? b : a; }
+inline float magnitude (float x) noexcept { return __builtin_fabsf (x); }
+inline double magnitude (double x) noexcept { return __builtin_fabs (x); }
+
 using Pair = double __attribute__ ((vector_size (16)));
 using FloatPair = float __attribute__ ((vector_size (8)));
 
@@ -370,7 +377,7 @@ __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, dou
         const float wl = (float) (left[i] * makeUp), wr = (float) (right[i] * makeUp);
         left[i] = wl;
         right[i] = wr;
-        const double l = std::abs (wl), r = std::abs (wr);
+        const double l = magnitude (wl), r = magnitude (wr);
         peaks[i] = l < r ? r : l;
     }
     return bad != 0;
@@ -465,13 +472,13 @@ void Rendered_MovingBiquadProcess::useCentre (double c) noexcept
 bool Rendered_MovingBiquadProcess::isSilent (const float* left, const float* right, int n) const noexcept
 {
     for (const auto& s : stages)
-        if (std::abs (s.x1) > silence || std::abs (s.x2) > silence || std::abs (s.y1) > silence || std::abs (s.y2) > silence)
+        if (magnitude (s.x1) > silence || magnitude (s.x2) > silence || magnitude (s.y1) > silence || magnitude (s.y2) > silence)
             return false;
 
     for (const float* channel : { left, right })
         if (channel != nullptr)
             for (int i = 0; i < n; ++i)
-                if (std::abs (channel[i]) > silence)
+                if (magnitude (channel[i]) > silence)
                     return false;
 
     return true;
@@ -493,7 +500,7 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     if (isSilent (left, right, n))
     {
         primed = true;
-        level = std::max (level * std::pow (0.99999, (double) n), 0.0001);
+        level = largerOf (level * std::pow (0.99999, (double) n), 0.0001);
         return;
     }
 
@@ -604,9 +611,9 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
         const double peak = peaks[i];
         follower = peak > follower ? 0.99 * follower + (1.0 - 0.99) * peak
                                    : 0.99999 * follower + (1.0 - 0.99999) * peak;
-        follower = std::max (follower, 0.0001);
+        follower = largerOf (follower, 0.0001);
         scales[i] = follower > guardCandidate
-                            && std::max (0.0, 20.0 * std::log10 (std::max (1e-12, follower)) + 60.0) / 60.0 > 0.9
+                            && largerOf (0.0, 20.0 * std::log10 (largerOf (1e-12, follower)) + 60.0) / 60.0 > 0.9
                         ? 0.9 / follower
                         : 1.0;
     }

@@ -859,7 +859,9 @@ TEST_P (CircularBufferSharedSearch, GivesWhatAFreshSearchGives)
     const double got = shared.buffer.correlatedPositionSolve (b, start, 0.0, 500.0, c.lengthB, c.qualityB, c.useBestB);
     EXPECT_EQ (got, expected);
     if (c.clearReferenceBetween)
+    {
         EXPECT_EQ (got, start); // a silent reference leaves the start where it was
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CircularBufferSharedSearch, ::testing::Values (

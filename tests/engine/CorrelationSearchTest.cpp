@@ -259,9 +259,13 @@ TEST_P (CorrelationSearchCorners, AgreeWithThePlainSearch)
         };
         const int lag = find (-1);
         if (c.plainToo)
+        {
             EXPECT_EQ (lag, plain.findLag (reference, x.data(), c.window, c.lags, referenceEnergy, useBest)) << (useBest ? "best" : "least");
+        }
         if (c.likely >= 0)
+        {
             EXPECT_EQ (find (c.likely), lag) << (useBest ? "best" : "least") << " told lag " << c.likely;
+        }
     }
 }
 
