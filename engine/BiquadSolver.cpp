@@ -1,4 +1,5 @@
 #include "engine/BiquadSolver.h"
+#include "engine/CpuFeatures.h"
 
 #include <cmath>
 
@@ -137,11 +138,7 @@ __attribute__ ((target ("avx2"))) void solveRunAvx2 (double sampleRate, const fl
 }
 
 // Decided when the library loads, never on the audio thread.
-const bool machineHasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 #else
 constexpr bool machineHasAvx2 = false;
 #endif

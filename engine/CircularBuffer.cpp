@@ -1,4 +1,5 @@
 #include "engine/CircularBuffer.h"
+#include "engine/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,11 +476,7 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
 }
 
 // Decided when the library loads, never on the audio thread.
-const bool machineHasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 
 // filterForwardPlain eight outputs at a time, each summed in the same order.
 __attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restrict x, const float* __restrict weights, float norm,

@@ -1,4 +1,5 @@
 #include "engine/CorrelationSearch.h"
+#include "engine/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,11 +248,7 @@ __attribute__ ((target ("avx2"))) int survivorsAvx2 (const PruneBound& b, int co
 }
 
 // Decided when the library loads, never on the audio thread.
-const bool machineHasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 
 void crossProducts (const float* reference, const float* candidates, int window, float* out, bool resume) noexcept
 {

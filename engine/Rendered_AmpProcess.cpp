@@ -1,4 +1,5 @@
 #include "engine/Rendered_AmpProcess.h"
+#include "engine/CpuFeatures.h"
 
 #include "engine/DSPProcess.h"
 #include "engine/Rendered_Grain.h"
@@ -127,11 +128,7 @@ __attribute__ ((target ("avx2"))) void addScaledAvx2 (const float* x, float gain
 }
 
 // Decided when the library loads, never on the audio thread.
-const bool machineHasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 #else
 constexpr bool machineHasAvx2 = false;
 #endif

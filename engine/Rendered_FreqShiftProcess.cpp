@@ -1,4 +1,5 @@
 #include "engine/Rendered_FreqShiftProcess.h"
+#include "engine/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,13 +113,8 @@ __attribute__ ((target ("avx2"))) void turnOscillatorAvx2 (double* c, double* s,
     }
 }
 
-bool hasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
-
-const bool useAvx2 = hasAvx2();
+// Decided when the library loads, never on the audio thread.
+const bool useAvx2 = CpuFeatures::hasAvx2();
 #endif
 
 void shiftChannel (float* io, std::array<float, past>* history, const float* cosines, const float* sines, int n) noexcept

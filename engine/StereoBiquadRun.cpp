@@ -1,4 +1,5 @@
 #include "engine/StereoBiquadRun.h"
+#include "engine/CpuFeatures.h"
 
 #include <atomic>
 
@@ -174,15 +175,9 @@ WIDE void runParallelSum (StereoBiquadStage* lower, StereoBiquadStage* upper, fl
 
 namespace
 {
-bool processorHasWideKernels() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}
-
 // Found when the library loads, not at the first call: a function-local static would take a
 // lock on the audio thread the first time.
-const bool processorHasWide = processorHasWideKernels();
+const bool processorHasWide = CpuFeatures::hasAvx();
 std::atomic<bool> wideAllowed { true };
 }
 
