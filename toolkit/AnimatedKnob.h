@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "toolkit/ClockListener.h"
 #include "toolkit/EduTooltipClient.h"
 #include "toolkit/LockableComponent.h"
 #include "toolkit/ModeSpecificPNGSequence.h"
@@ -19,7 +20,7 @@ class ViewGlob;
 class AnimatedKnob : public juce::Slider,
                      public LockableComponent,
                      public EduTooltipClient,
-                     private juce::Timer
+                     private ClockListener
 {
 public:
     // How long a wheel touch outlives its last step.
@@ -60,7 +61,8 @@ public:
     juce::String getEduTooltipNote() override;
 
 private:
-    void timerCallback() override;
+    bool clockTicked() override;
+    void listenToClock (bool shouldListen);
     // Ends a wheel touch that has had no step for wheelTouchMs; true when it ended.
     bool endWheelTouchIfIdle();
     juce::Rectangle<float> squareBounds() const;
@@ -73,6 +75,7 @@ private:
     std::function<void()> onGestureEnd;
     bool touched = false;
     bool mouseHeld = false;
+    bool listeningToClock = false;
     double lastWheelTime = 0.0;
     double creationTime = 0.0;
     juce::Random random;

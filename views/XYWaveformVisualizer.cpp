@@ -80,15 +80,13 @@ void XYWaveformVisualizer::buildPaths()
 
     auto add = [&] (std::vector<Path>& list, const std::function<float (float)>& yMap)
     {
-        // Each entry of the table stands for a pair of curves drawn over each other.
-        for (int i = 0; i < 2; ++i)
-        {
-            Path p;
-            p.xMap = x;
-            p.yMap = yMap;
-            p.pending.reserve (3);
-            list.push_back (std::move (p));
-        }
+        // Each entry stands for a pair of curves drawn over each other; the pair is drawn once
+        // in compounded colours (see compounded).
+        Path p;
+        p.xMap = x;
+        p.yMap = yMap;
+        p.pending.reserve (3);
+        list.push_back (std::move (p));
     };
 
     switch (displayType)
@@ -163,14 +161,33 @@ juce::Colour XYWaveformVisualizer::colourFor (float a, float b, int k) const
         .withMultipliedAlpha (a);
 }
 
-void XYWaveformVisualizer::smooth (std::vector<float>& l)
+juce::Colour XYWaveformVisualizer::compounded (juce::Colour c)
+{
+    const auto remaining = 1.0f - c.getFloatAlpha();
+    return c.withAlpha (1.0f - remaining * remaining);
+}
+
+float XYWaveformVisualizer::smooth (std::vector<float>& l)
 {
     constexpr float c = 0.005f;
     const int n = (int) l.size();
+    float forward = 0.0f, backward = 0.0f;
+
     for (int i = 1; i < n; ++i)
-        l[(size_t) i] = (1.0f - c) * l[(size_t) i] + c * l[(size_t) i - 1];
+    {
+        const auto before = l[(size_t) i];
+        l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i - 1];
+        forward = juce::jmax (forward, std::abs (l[(size_t) i] - before));
+    }
     for (int i = n - 2; i >= 1; --i)
-        l[(size_t) i] = (1.0f - c) * l[(size_t) i] + c * l[(size_t) i + 1];
+    {
+        const auto before = l[(size_t) i];
+        l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i + 1];
+        backward = juce::jmax (backward, std::abs (l[(size_t) i] - before));
+    }
+
+    // No column moved more than both passes' largest moves together.
+    return forward + backward;
 }
 
 void XYWaveformVisualizer::startPath (Path& p, float u, float v)
@@ -186,6 +203,11 @@ void XYWaveformVisualizer::addPoint (Path& p, float u, float v)
         p.path.cubicTo (p.pending[0], p.pending[1], p.pending[2]);
         p.pending.clear();
     }
+}
+
+bool XYWaveformVisualizer::needsRepaint()
+{
+    return settling || (! signal.frozen.load() && getMinPendingReadSize() > 0);
 }
 
 void XYWaveformVisualizer::paint (juce::Graphics& g)
@@ -204,13 +226,14 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
     auto& S = slowDecays;
     const int n = numBins;
 
-    smooth (L);
+    const auto smoothingStep = smooth (L);
     for (int k = 0; k < n; ++k)
     {
         F[(size_t) k] *= kFast;
         S[(size_t) k] *= kSlow;
     }
 
+    const bool frozen = signal.frozen.load();
     const auto& pairs = signal.read (juce::jmax (0, readCount));
     const int m = (int) pairs.size();
     for (int j = 0; j < m; ++j)
@@ -225,6 +248,17 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
 
     const float w = (float) getWidth();
     const float h = (float) getHeight();
+
+    {
+        // While the host is stopped every paint stamps an empty column 0 afresh: that column
+        // draws nothing and does not count as fading.
+        float fading = 0.0f;
+        for (int k = frozen ? 1 : 0; k < n; ++k)
+            fading = juce::jmax (fading, S[(size_t) k]);
+        const auto pixelsPerLevel = 0.5f * juce::jmax (0.0f, h) * g.getInternalContext().getPhysicalPixelScaleFactor() * 1.22f;
+        settling = fading > visibleDecay || smoothingStep * pixelsPerLevel > visibleStepPixels;
+    }
+
     if (w <= 0.0f || h <= 0.0f)
         return;
 
@@ -262,6 +296,10 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
         juce::ColourGradient across (theme.fillEdgeColour, 0.0f, 0.0f, theme.fillEdgeColour, 0.0f, h, false);
         across.addColour (0.5, theme.fillMiddleColour);
 
+        for (auto* gradient : { &along, &across })
+            for (int i = 0; i < gradient->getNumColours(); ++i)
+                gradient->setColour (i, compounded (gradient->getColour (i)));
+
         for (auto& p : fillPaths)
         {
             p.path.lineTo (w, h / 2.0f);
@@ -278,7 +316,7 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
             g.fillPath (p.path);
     }
 
-    g.setColour (theme.strokeColour);
+    g.setColour (compounded (theme.strokeColour));
     const juce::PathStrokeType stroke (theme.strokeWidth, juce::PathStrokeType::curved);
     for (auto& p : strokePaths)
         g.strokePath (p.path, stroke);

@@ -114,6 +114,80 @@ TEST_F (VisualizerFixture, AStoppedHostFadesEverythingButAFreshEmptyFirstColumn)
     EXPECT_LT (v->getFastDecays()[300], before);
 }
 
+TEST_F (VisualizerFixture, AsksForPaintsWhileSamplesArriveAndUntilItsPictureHasSettled)
+{
+    struct Case { const char* name; bool hostStopsAfterwards; };
+    for (const auto c : { Case { "playing on", false }, Case { "host stopped", true } })
+    {
+        SCOPED_TRACE (c.name);
+        signal.frozen = false;
+        auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+        EXPECT_FALSE (v->needsRepaint()) << "an empty feed";
+
+        writeCycle (600 * 4, 1.0f);
+        EXPECT_TRUE (v->needsRepaint()) << "new samples";
+        v->readCount = v->getMinPendingReadSize();
+        paint (*v, 0.0);
+        EXPECT_TRUE (v->needsRepaint()) << "fresh columns fade";
+
+        // While stopped, every paint stamps a fresh empty column 0: that must not keep it going.
+        signal.frozen = c.hostStopsAfterwards;
+        v->readCount = 0;
+        int paints = 0;
+        while (v->needsRepaint() && paints < 60 * 120)
+        {
+            paint (*v);
+            ++paints;
+        }
+        EXPECT_FALSE (v->needsRepaint());
+        EXPECT_GT (paints, 60) << "the fade of a fresh column lasts more than a second";
+
+        // Settled: further paints change nothing one can see.
+        const auto settled = paint (*v);
+        const auto later = paint (*v, 1000.0);
+        int worst = 0;
+        for (int y = 0; y < settled.getHeight(); ++y)
+            for (int x = 0; x < settled.getWidth(); ++x)
+            {
+                const auto a = settled.getPixelAt (x, y), b = later.getPixelAt (x, y);
+                worst = juce::jmax (worst, juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha())));
+            }
+        EXPECT_LE (worst, 2);
+    }
+}
+
+TEST (XYWaveformVisualizerColours, OneDrawInTheCompoundedColourLooksLikeThePairDrawnOverEachOther)
+{
+    const juce::Colour background (40, 44, 52);
+    const juce::Colour colours[] = { juce::Colour (253, 111, 201).withAlpha (0.35f), juce::Colour (231, 72, 189).withAlpha (0.2f),
+                                     juce::Colour (100, 100, 100).withAlpha (0.35f), juce::Colour (94, 203, 240),
+                                     juce::Colour (196, 120, 211).withAlpha (0.0f) };
+
+    for (const auto colour : colours)
+    {
+        SCOPED_TRACE (colour.toString().toStdString());
+        juce::Image twice (juce::Image::ARGB, 4, 4, true), once (juce::Image::ARGB, 4, 4, true);
+        {
+            juce::Graphics g (twice);
+            g.fillAll (background);
+            g.setColour (colour);
+            g.fillRect (0, 0, 4, 4);
+            g.fillRect (0, 0, 4, 4);
+        }
+        {
+            juce::Graphics g (once);
+            g.fillAll (background);
+            g.setColour (XYWaveformVisualizer::compounded (colour));
+            g.fillRect (0, 0, 4, 4);
+        }
+        const auto a = twice.getPixelAt (2, 2), b = once.getPixelAt (2, 2);
+        EXPECT_LE (std::abs (a.getRed() - b.getRed()), 1);
+        EXPECT_LE (std::abs (a.getGreen() - b.getGreen()), 1);
+        EXPECT_LE (std::abs (a.getBlue() - b.getBlue()), 1);
+    }
+}
+
 TEST_F (VisualizerFixture, AMinuteWrittenWhileHiddenIsReadAtMostOneFifoAtATimeAndDrawsFinitely)
 {
     auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
