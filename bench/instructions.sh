@@ -16,7 +16,7 @@ shift $(( $# < 3 ? $# : 3 ))
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(default vst3 0 1 2 3 4 5 6 7 8 densest alleffects)
 render="$build/bench/vortelle_render_case"
-hosted="$build/bench/vortelle_hosted_render_case"
+hosted=$(find "$build/bench" -type f -name vortelle_hosted_render_case -perm -u+x 2> /dev/null | head -n 1)
 
 if ! command -v valgrind > /dev/null; then
     echo "valgrind is not installed (apt-get install valgrind)" >&2
@@ -38,8 +38,8 @@ for case in "${cases[@]}"; do
     command=("$render" "$case" "$rate" "$seconds")
     if [ "$case" = vst3 ]; then
         bundle=$(find "$build" -maxdepth 4 -type d -name Vortelle.vst3 | head -n 1)
-        if [ ! -x "$hosted" ] || [ -z "$bundle" ]; then
-            echo "vst3: $hosted or the VST3 bundle not built, skipped" >&2
+        if [ -z "$hosted" ] || [ -z "$bundle" ]; then
+            echo "vst3: vortelle_hosted_render_case or the VST3 bundle not built in $build, skipped" >&2
             continue
         fi
         command=("$hosted" "$bundle" "$rate" "$seconds")

@@ -415,8 +415,12 @@ __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wet
     }
 }
 
-// The chunk's first pass: every sample's centre on a straight sweep (unless `skewed`, when the
-// centres are given), whether any differs from the first, and the wet signal widened to double.
+// The chunk's first passes: every sample's centre on a straight sweep (unless `skewed`, when the
+// centres are given) and whether any differs from the first, in one loop; then the wet signal
+// widened to double. Written so that both loops vectorise (a mask, not a flag; stores through
+// doubles, not vector initialisers).
+using AliasedDouble = double __attribute__ ((may_alias));
+
 template <bool skewed>
 __attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
                                                         const float* right, int n, double* centres, Pair* wet) noexcept
@@ -427,16 +431,22 @@ __attribute__ ((always_inline)) inline bool startChunk (const float* phases, dou
         return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
     };
     const double first = skewed ? centres[0] : straight (phases[0]);
-    bool moves = false;
+    long long differ = 0;
     for (int i = 0; i < n; ++i)
     {
         const double c = skewed ? centres[i] : straight (phases[i]);
         if constexpr (! skewed)
             centres[i] = c;
-        moves |= c != first;
-        wet[i] = Pair { (double) left[i], (double) right[i] };
+        differ |= c != first ? -1LL : 0LL;
     }
-    return moves;
+
+    auto* w = reinterpret_cast<AliasedDouble*> (wet);
+    for (int i = 0; i < n; ++i)
+    {
+        w[2 * i] = (double) left[i];
+        w[2 * i + 1] = (double) right[i];
+    }
+    return differ != 0;
 }
 
 template <bool skewed>
