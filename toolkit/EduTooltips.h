@@ -11,10 +11,11 @@ class ViewGlob;
 
 // The view's hover help: a dark rounded box above (or below) the control under the mouse with
 // that control's description in a few centred lines. On every tick of its view's clock it looks
-// at what is under the main mouse pointer; only clients inside its own parent count, since in a
-// host the pointer may be over another window of the same plug-in. It keeps the clock at its
-// quick pace while the pointer moves over the view, and does nothing while help is switched off.
-// It never takes the mouse itself.
+// at what is under the main mouse pointer; only clients inside its own window count, since in a
+// host the pointer may be over another window of the same plug-in. It shows nothing while a mouse
+// button is down or for a client without a description, and never takes the mouse itself. It
+// keeps the clock at its quick pace while the pointer moves over the view, and does nothing while
+// help is switched off.
 class EduTooltips : public juce::Component, private ClockListener
 {
 private:
@@ -27,7 +28,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     // What a tick does with the component found under the pointer.
-    void follow (juce::Component* underMouse);
+    void follow (juce::Component* underMouse, bool buttonDown = false);
 
     // Lays out the current client's description and places the box.
     void updateBounds();

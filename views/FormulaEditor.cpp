@@ -358,24 +358,29 @@ void FormulaEditor::paintGrid (juce::Graphics& g, const juce::Rectangle<float>& 
 
 void FormulaEditor::paintGuideLines (juce::Graphics& g)
 {
-    // The dashes depend on the size only: made once per size rather than on every paint.
+    // The dashes depend on the size only: made once per size rather than on every paint. Each
+    // line is dashed on its own: JUCE's dashing carries a dash that is "on" across the start of a
+    // new sub-path as a line back to it, which would retrace the first line solid.
     if (dashedGuidesSize != getLocalBounds())
     {
-        juce::Path lines;
-        lines.startNewSubPath (graphToLocal (0.0, 1.0));
-        lines.lineTo (graphToLocal (1.0, 0.0));
-        lines.startNewSubPath (graphToLocal (0.0, 1.0));
-        lines.lineTo (graphToLocal (1.0, 0.5));
-
         const float dashes[] = { 50.0f, 50.0f };
-        dashedGuides.clear();
-        juce::PathStrokeType (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded)
-            .createDashedStroke (dashedGuides, lines, dashes, 2);
+        const juce::PathStrokeType stroke (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
+        const juce::Point<double> ends[] = { { 1.0, 0.0 }, { 1.0, 0.5 } };
+
+        for (size_t i = 0; i < dashedGuides.size(); ++i)
+        {
+            juce::Path line;
+            line.startNewSubPath (graphToLocal (0.0, 1.0));
+            line.lineTo (graphToLocal (ends[i].x, ends[i].y));
+            dashedGuides[i].clear();
+            stroke.createDashedStroke (dashedGuides[i], line, dashes, 2);
+        }
         dashedGuidesSize = getLocalBounds();
     }
 
     g.setColour (juce::Colours::grey.withAlpha (0.3f));
-    g.fillPath (dashedGuides);
+    for (const auto& dashed : dashedGuides)
+        g.fillPath (dashed);
 }
 
 juce::Path FormulaEditor::pathThrough (const std::vector<Point>& samples) const

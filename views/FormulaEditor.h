@@ -10,6 +10,7 @@
 #include "toolkit/LockableComponent.h"
 #include "toolkit/RepaintCondition.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -128,7 +129,7 @@ private:
     Formula& formula;
     std::vector<float> phaseTrail = std::vector<float> (12, 0.0f);
     std::optional<Shown> lastShown;
-    juce::Path dashedGuides;
+    std::array<juce::Path, 2> dashedGuides;
     juce::Rectangle<int> dashedGuidesSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaEditor)
