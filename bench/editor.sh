@@ -12,7 +12,8 @@
 # - vortelle_editor_bench: one processor and its editor in a window, as a host shows it (see its
 #   header for the figures it prints), at rest and then with an audio thread playing;
 # - the Standalone application as a user starts it: CPU from process start until its window is
-#   mapped, CPU per second at rest (no audio device under Xvfb), and its resident memory.
+#   mapped, CPU per second at rest from 5 s after that (no audio device under Xvfb), and its
+#   resident memory.
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -31,7 +32,8 @@ if [ "${1:-}" = "--standalone-on-display" ]; then
         sleep 0.05
     done
     printf "open_cpu_s        %8.3f\n" "$(cpu "$pid")"
-    sleep 1
+    # Pictures are decoded by the first paints, which come after the window is mapped.
+    sleep 5
     start=$(cpu "$pid")
     sleep "$rest"
     end=$(cpu "$pid")
