@@ -966,7 +966,7 @@ void PresetBrowserComponent::Impl::deletePack (const PackInfo& pack)
                                         if (! deleted || existsNoFollow (copy.folder))
                                             body->showPackMessage ("Pack not deleted",
                                                                    existsNoFollow (copy.folder)
-                                                                       ? quoted (copy.name) + " was not deleted completely: some of its files are write-protected."
+                                                                       ? quoted (copy.name) + " could not be deleted: it holds write-protected files, or the library's settings file cannot be written."
                                                                        : quoted (copy.name) + " was deleted, but the library's settings file cannot be written.");
                                         body->packList.repaint();
                                     },
