@@ -1,5 +1,5 @@
 #include "core/PersistentState.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/VeskUtils.h"
 
 namespace
