@@ -720,6 +720,14 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
 
     prepared.store (true, std::memory_order_release);
+
+    // JUCE's LV2 wrapper passes a parameter's value to the host only after hearing of a change,
+    // in its next run: values in place before it listened (the defaults, the start preset) would
+    // stay unknown, and the host's controls would start from 0. It listens by the time it calls
+    // prepareToPlay, once per instance, so every value is told again here.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

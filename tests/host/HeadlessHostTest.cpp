@@ -256,7 +256,7 @@ TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
     const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\"")) << manifest;
     const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
-    EXPECT_TRUE (description.contains ("foaf:mbox <support@tovo.audio>")) << description;
+    EXPECT_TRUE (description.contains ("foaf:mbox <mailto:support@tovo.audio>")) << description;
 }
 
 TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)
