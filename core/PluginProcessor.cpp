@@ -1,5 +1,5 @@
 #include "core/PluginProcessor.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/MyLogger.h"
 #include "core/ModesConfig.h"
