@@ -1,7 +1,16 @@
 #include "toolkit/PNGSequence.h"
 
+#include "guarded_io/PictureLoader.h"
+
 #include <cmath>
 #include <map>
+
+namespace
+{
+// A knob's frames are a few hundred pixels wide and there are thousands of them: a replaced
+// frame may be four times that wide, no more, so frames cannot pin gigabytes in the image cache.
+constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };
+}
 
 PNGSequence::PNGSequence (const juce::File& folder)
 {
@@ -30,7 +39,7 @@ PNGSequence::PNGSequence (const juce::File& folder)
 
     frames.reserve (frameFiles.size());
     for (const auto& file : frameFiles)
-        frames.emplace_back ([file] { return juce::ImageCache::getFromFile (file); });
+        frames.emplace_back ([file] { return PictureLoader::loadCached (file, frameLimits); });
 
     setInterceptsMouseClicks (false, false);
     constructionTimer.reset();
