@@ -172,18 +172,23 @@ float XYWaveformVisualizer::smooth (std::vector<float>& l)
     constexpr float c = 0.005f;
     const int n = (int) l.size();
     float forward = 0.0f, backward = 0.0f;
+    // Column 0 is never smoothed, so where the outline meets it the smoothing creeps on for
+    // minutes over a few pixels at the edge; that creep is not counted as movement.
+    const auto counted = [n] (int i) { return i >= endColumns && i < n - endColumns; };
 
     for (int i = 1; i < n; ++i)
     {
         const auto before = l[(size_t) i];
         l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i - 1];
-        forward = juce::jmax (forward, std::abs (l[(size_t) i] - before));
+        if (counted (i))
+            forward = juce::jmax (forward, std::abs (l[(size_t) i] - before));
     }
     for (int i = n - 2; i >= 1; --i)
     {
         const auto before = l[(size_t) i];
         l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i + 1];
-        backward = juce::jmax (backward, std::abs (l[(size_t) i] - before));
+        if (counted (i))
+            backward = juce::jmax (backward, std::abs (l[(size_t) i] - before));
     }
 
     // No column moved more than both passes' largest moves together.

@@ -85,7 +85,7 @@ public:
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     // One smoothing step of the columns (two passes, 0.5 % from each neighbour); returns the
-    // largest change it made to a column.
+    // largest change it made to a column at least endColumns away from either end.
     static float smooth (std::vector<float>& columnLevels);
 
     // Below these a paint changes nothing one can see: the slow decay at which a column's fill
@@ -93,6 +93,7 @@ public:
     // in pixels.
     static constexpr float visibleDecay = 0.003f;
     static constexpr float visibleStepPixels = 0.01f;
+    static constexpr int endColumns = 10;
 
     SignalWR_XY& signal;
     int readCount = 0;

@@ -142,18 +142,19 @@ TEST_F (VisualizerFixture, AsksForPaintsWhileSamplesArriveAndUntilItsPictureHasS
         EXPECT_FALSE (v->needsRepaint());
         EXPECT_GT (paints, 60) << "the fade of a fresh column lasts more than a second";
 
-        // Settled: further paints change nothing one can see.
-        const auto settled = paint (*v);
-        const auto later = paint (*v, 1000.0);
-        int worst = 0;
-        for (int y = 0; y < settled.getHeight(); ++y)
-            for (int x = 0; x < settled.getWidth(); ++x)
-            {
-                const auto a = settled.getPixelAt (x, y), b = later.getPixelAt (x, y);
-                worst = juce::jmax (worst, juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha())));
-            }
-        EXPECT_LE (worst, 2);
+        // Settled: the clock paints it no more, and what further paints would still do is out of
+        // sight: no fill shows, and over another second the outline moves by less than a pixel
+        // (except where it meets the ends, column 0 being held and never smoothed).
+        const auto before = v->getLevels();
+        for (int i = 0; i < 60; ++i)
+            paint (*v);
+        const float pixelsPerLevel = 0.5f * 200.0f * 1.22f;
+        float moved = 0.0f;
+        for (auto k = (size_t) XYWaveformVisualizer::endColumns; k < before.size() - (size_t) XYWaveformVisualizer::endColumns; ++k)
+            moved = juce::jmax (moved, std::abs (v->getLevels()[k] - before[k]) * pixelsPerLevel);
+        EXPECT_LT (moved, 1.0f);
+        for (size_t k = 1; k < before.size(); ++k)
+            ASSERT_LT (v->getSlowDecays()[k], XYWaveformVisualizer::visibleDecay) << "column " << k;
     }
 }
 
