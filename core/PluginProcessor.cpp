@@ -80,6 +80,16 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     {
         launchSaveDialog (title, folder, pattern, std::move (onChosen));
     };
+    confirmReplace = [] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::WarningIcon)
+                           .withTitle ("File already exists")
+                           .withMessage ("\"" + existing.getFileName() + "\" already exists. Do you want to replace it?")
+                           .withButton ("Replace")
+                           .withButton ("Cancel");
+        juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int button) { answer (button == 1); });
+    };
 
     createPresetLibrary();
     presetDirtyTimer.startTimer (100);
@@ -611,19 +621,40 @@ void GranularEffectAudioProcessor::openFileSaver (const juce::String& title, con
         if (safeThis.get() == nullptr || chosen.getFullPathName().isEmpty())
             return;
 
-        // Linux dialogs add no extension, and a file without it is never listed.
+        auto write = [safeThis, getText, catalogue, whenDone] (const juce::File& file)
+        {
+            if (safeThis.get() == nullptr)
+                return;
+
+            // The text of the moment the user confirmed, not of the moment the dialog opened.
+            const auto written = VeskUtils::writeTextFile (file, getText ? getText() : juce::String());
+            const auto result = written ? juce::Result::ok()
+                                        : juce::Result::fail ("Could not write \"" + file.getFullPathName() + "\".");
+            if (written)
+                catalogue->refresh();
+
+            if (whenDone)
+                whenDone (result);
+        };
+
+        // Linux dialogs add no extension, and a file without it is never listed. The dialog's
+        // overwrite question was about the name as typed: a file the added extension leads to
+        // is asked about here, and a refusal writes nothing.
         if (! chosen.getFileName().endsWith (extension))
+        {
             chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+            if (chosen.exists() && safeThis->confirmReplace)
+            {
+                safeThis->confirmReplace (chosen, [write, chosen] (bool replace)
+                {
+                    if (replace)
+                        write (chosen);
+                });
+                return;
+            }
+        }
 
-        // The text of the moment the user confirmed, not of the moment the dialog opened.
-        const auto written = VeskUtils::writeTextFile (chosen, getText ? getText() : juce::String());
-        const auto result = written ? juce::Result::ok()
-                                    : juce::Result::fail ("Could not write \"" + chosen.getFullPathName() + "\".");
-        if (written)
-            catalogue->refresh();
-
-        if (whenDone)
-            whenDone (result);
+        write (chosen);
     });
 }
 

@@ -224,6 +224,12 @@ public:
                                            const juce::String& pattern, std::function<void (juce::File)> onChosen)>;
     SaveDialog chooseFileToSave;
 
+    // Asked before a saver replaces a file the dialog did not ask about: the one its chosen name
+    // leads to once the extension is added. Calls back on the message thread with true to
+    // replace it. The default asks the user in a message box; tests put their own answer here.
+    using ReplaceQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)>;
+    ReplaceQuestion confirmReplace;
+
     // New random values for the sound, and a random profile of the current folder when the
     // profiles catalogue is unlocked, as one undoable step.
     void randomize();
