@@ -1,5 +1,5 @@
 #include "core/PluginProcessor.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/MyLogger.h"
 #include "core/ModesConfig.h"
@@ -7,6 +7,7 @@
 #include "core/PresetHolderSimple.h"
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
+#include "core/TailLength.h"
 #include "core/VeskUtils.h"
 #if ! VORTELLE_WITHOUT_INTERFACE
  #include "views/GranularEffectAudioProcessorEditor.h"
@@ -188,6 +189,26 @@ float GranularEffectAudioProcessor::getEstimatedTimeWarpPatternLength() const
     const double beatsPerSecond = timeInfo.bpm / 60.0;
     const double beats = parameters.timeWarp.getLengthInBeats();
     return (float) ((double) timeInfo.sampleRate / beatsPerSecond * beats);
+}
+
+double GranularEffectAudioProcessor::getTailLengthSeconds() const
+{
+    const auto seconds = TailLength::seconds (TailLength::fromParameters (parameters, tailTempo.load (std::memory_order_relaxed)));
+    return std::ceil (seconds * 10.0) / 10.0;
+}
+
+void GranularEffectAudioProcessor::announceTailChange()
+{
+    const auto tail = getTailLengthSeconds();
+    if (tail == announcedTail)
+        return;
+
+    announcedTail = tail;
+    // JUCE 7.0.5 has no change flag for the tail: its VST3 wrapper answers the host's next
+    // getTailSamples with the new value. Latency is the processing property the wrappers
+    // re-read on a change; updateHostDisplay takes the listener lock, so it is called here on
+    // the message thread and never from the audio thread.
+    updateHostDisplay (ChangeDetails().withLatencyChanged (true));
 }
 
 float GranularEffectAudioProcessor::wetMixGain (int branch) const
@@ -731,6 +752,14 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
 
     prepared.store (true, std::memory_order_release);
+
+    // JUCE's LV2 wrapper passes a parameter's value to the host only after hearing of a change,
+    // in its next run: values in place before it listened (the defaults, the start preset) would
+    // stay unknown, and the host's controls would start from 0. It listens by the time it calls
+    // prepareToPlay, once per instance, so every value is told again here.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -762,7 +791,10 @@ void GranularEffectAudioProcessor::readPlayHead()
     // Every beat-to-sample conversion divides by the tempo: a tempo or position the host got
     // wrong is ignored and the last valid value kept.
     if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+    {
         timeInfo.bpm = *bpm;
+        tailTempo.store (*bpm, std::memory_order_relaxed);
+    }
 
     if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
         timeInfo.ppqPosition = *ppq;

@@ -55,7 +55,11 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // What the current settings can ring for (TailLength), in whole tenths of a second so that a
+    // modulated value does not make it flicker. Any thread.
+    double getTailLengthSeconds() const override;
+    // Message thread: tells the host when the tail has changed since it was last told.
+    void announceTailChange();
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -242,7 +246,11 @@ private:
     {
     public:
         explicit PresetDirtyTimer (GranularEffectAudioProcessor& p) : processor (p) {}
-        void timerCallback() override { processor.updatePresetDirtyState(); }
+        void timerCallback() override
+        {
+            processor.updatePresetDirtyState();
+            processor.announceTailChange();
+        }
 
     private:
         GranularEffectAudioProcessor& processor;
@@ -266,6 +274,9 @@ private:
     int historyClearEnd = 0; // the rings' written length when the clearing began
     bool wetPathRan = false;
     std::atomic<bool> prepared { false };
+    // The host's tempo as the audio thread last read it, for the tail asked on other threads.
+    std::atomic<double> tailTempo { TimeInfo().bpm };
+    double announcedTail = -1.0;
     std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
 
 public:

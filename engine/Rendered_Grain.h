@@ -20,7 +20,8 @@ public:
     Rendered_Grain();
 
     // Renders the grain's window of the current chunk into mix (phases 0 .. 1 over the grain's
-    // length) and sets finished in the chunk where the phase passes 1.
+    // length) and sets finished in the chunk where the phase passes 1. The engine renders through
+    // renderInto; this plain form is kept as the reference the tests hold renderInto to.
     void process (juce::AudioBuffer<float>& mix);
 
     // The same render, added into channels 0 and 1 of sum at the window's place: the result is

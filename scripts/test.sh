@@ -13,15 +13,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only in the debug information: backtraces and the sanitizer and memcheck reports
+# still name functions, files and lines, and the full information would cost a quarter of every
+# compilation and most of every link. A build folder of your own keeps the full information.
+lines_only=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+cmake -S . -B build -G Ninja "${lines_only[@]}"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTELLE_TSAN=ON
+cmake -S . -B build-tsan -G Ninja "${lines_only[@]}" -DVORTELLE_TSAN=ON
 cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTELLE_FUZZ=ON \
+cmake -S . -B build-fuzz -G Ninja "${lines_only[@]}" -DVORTELLE_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"

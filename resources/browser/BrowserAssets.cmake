@@ -10,9 +10,7 @@ file(GLOB browser_icons CONFIGURE_DEPENDS ${browser_assets_dir}/icons/*.svg)
 
 juce_add_console_app(vortelle_browserart PRODUCT_NAME "vortelle_browserart")
 target_sources(vortelle_browserart PRIVATE ${browser_assets_dir}/DefaultPackPicture.cpp)
-target_compile_definitions(vortelle_browserart PRIVATE
-    JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0)
-target_link_libraries(vortelle_browserart PRIVATE juce::juce_graphics PkgConfig::SYSLIBS juce::juce_recommended_config_flags)
+target_link_libraries(vortelle_browserart PRIVATE vortelle_art_juce)
 
 set(browser_default_picture ${CMAKE_BINARY_DIR}/browser-art/_DEFAULT.png)
 add_custom_command(
