@@ -1,6 +1,8 @@
 #include "core/FactoryInstaller.h"
 #include "preset_library/LibraryFiles.h"
 
+#include "guarded_io/GuardedFile.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -49,7 +51,7 @@ bool FactoryInstaller::copyIfMissing (const juce::File& source, const juce::File
 
     juce::MemoryBlock bytes;
     if (! source.loadFileAsData (bytes)
-        || ! plain_preset_manager::presets::writeFileAtomically (temporary, bytes.getData(), bytes.getSize()))
+        || ! GuardedFile::writeAtomically (temporary, bytes.getData(), bytes.getSize()))
     {
         temporary.deleteFile();
         return false;

@@ -1,5 +1,5 @@
 #include "core/Parameters.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/MyLogger.h"
 #include "core/ScopedTimer.h"
 #include "core/VeskUtils.h"

@@ -1,23 +1,31 @@
 #include "core/PersistentState.h"
-#include "core/JsonReader.h"
 #include "core/VeskUtils.h"
+#include "preset_library/LibraryLock.h"
+
+#include <cmath>
 
 namespace
 {
-    constexpr float defaultResizeRatio = 0.175f;
-    // A window between a tenth and twice the 3728 x 5060 design size.
-    constexpr float minResizeRatio = 0.05f;
-    constexpr float maxResizeRatio = 2.0f;
+    // Another instance holds the lock only for one read and one write.
+    constexpr int lockTimeoutMs = 2000;
 
     bool readBool (const juce::var& object, const char* key, bool fallback)
     {
         const auto& value = object[key];
-        if (value.isBool())
-            return (bool) value;
-        if (value.isInt() || value.isInt64())
-            return (juce::int64) value != 0;
-        return fallback;
+        return value.isVoid() || value.isUndefined() ? fallback : (bool) value;
     }
+
+    juce::File lockFileFor (const juce::File& settings)
+    {
+        return settings.getSiblingFile ("." + settings.getFileName() + ".lock");
+    }
+}
+
+float PersistentState::safeResizeRatio (double ratio)
+{
+    if (! std::isfinite (ratio) || ratio <= 0.0)
+        return defaultResizeRatio;
+    return juce::jlimit (minResizeRatio, maxResizeRatio, (float) ratio);
 }
 
 void PersistentState::deserialize()
@@ -33,8 +41,8 @@ void PersistentState::deserialize()
     if (parsed.getDynamicObject() == nullptr)
         return;
 
-    if (const auto ratio = JsonReader::finiteNumber (parsed["resizeRatio"]); ratio && *ratio >= minResizeRatio && *ratio <= maxResizeRatio)
-        resizeRatio = (float) *ratio;
+    if (const auto& ratio = parsed["resizeRatio"]; ! ratio.isVoid() && ! ratio.isUndefined())
+        resizeRatio = safeResizeRatio ((double) ratio);
 
     showWaveformVisualizer = readBool (parsed, "showWaveformVisualizer", true);
     showTooltips = readBool (parsed, "showTooltips", true);
@@ -52,6 +60,28 @@ void PersistentState::serialize() const
     object->setProperty ("lightTheme", lightTheme);
 
     VeskUtils::writeTextFile (file, juce::JSON::toString (juce::var (object), false, 15));
+}
+
+void PersistentState::save (Field field) const
+{
+    // Without the lock (a folder that cannot be written) the write is tried all the same: it
+    // fails there too, and a reader never sees a half file (writes replace the file whole).
+    const plain_preset_manager::presets::LibraryLock lock (lockFileFor (file), lockTimeoutMs);
+
+    PersistentState current;
+    current.file = file;
+    current.deserialize();
+
+    switch (field)
+    {
+        case Field::resizeRatio:            current.resizeRatio = resizeRatio; break;
+        case Field::showWaveformVisualizer: current.showWaveformVisualizer = showWaveformVisualizer; break;
+        case Field::showTooltips:           current.showTooltips = showTooltips; break;
+        case Field::safetyLimiter:          current.safetyLimiter = safetyLimiter; break;
+        case Field::lightTheme:             current.lightTheme = lightTheme; break;
+    }
+
+    current.serialize();
 }
 
 void PersistentState::load()

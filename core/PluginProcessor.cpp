@@ -1,5 +1,5 @@
 #include "core/PluginProcessor.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/MyLogger.h"
 #include "core/ModesConfig.h"
@@ -7,6 +7,7 @@
 #include "core/PresetHolderSimple.h"
 #include "core/ScopedAudioBlock.h"
 #include "core/ScopedTimer.h"
+#include "core/TailLength.h"
 #include "core/VeskUtils.h"
 
 #include <cmath>
@@ -76,6 +77,16 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
                                std::function<void (juce::File)> onChosen)
     {
         launchSaveDialog (title, folder, pattern, std::move (onChosen));
+    };
+    confirmReplace = [] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::WarningIcon)
+                           .withTitle ("File already exists")
+                           .withMessage ("\"" + existing.getFileName() + "\" already exists. Do you want to replace it?")
+                           .withButton ("Replace")
+                           .withButton ("Cancel");
+        juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int button) { answer (button == 1); });
     };
 
     createPresetLibrary();
@@ -175,6 +186,26 @@ float GranularEffectAudioProcessor::getEstimatedTimeWarpPatternLength() const
     const double beatsPerSecond = timeInfo.bpm / 60.0;
     const double beats = parameters.timeWarp.getLengthInBeats();
     return (float) ((double) timeInfo.sampleRate / beatsPerSecond * beats);
+}
+
+double GranularEffectAudioProcessor::getTailLengthSeconds() const
+{
+    const auto seconds = TailLength::seconds (TailLength::fromParameters (parameters, tailTempo.load (std::memory_order_relaxed)));
+    return std::ceil (seconds * 10.0) / 10.0;
+}
+
+void GranularEffectAudioProcessor::announceTailChange()
+{
+    const auto tail = getTailLengthSeconds();
+    if (tail == announcedTail)
+        return;
+
+    announcedTail = tail;
+    // JUCE 7.0.5 has no change flag for the tail: its VST3 wrapper answers the host's next
+    // getTailSamples with the new value. Latency is the processing property the wrappers
+    // re-read on a change; updateHostDisplay takes the listener lock, so it is called here on
+    // the message thread and never from the audio thread.
+    updateHostDisplay (ChangeDetails().withLatencyChanged (true));
 }
 
 float GranularEffectAudioProcessor::wetMixGain (int branch) const
@@ -608,19 +639,40 @@ void GranularEffectAudioProcessor::openFileSaver (const juce::String& title, con
         if (safeThis.get() == nullptr || chosen.getFullPathName().isEmpty())
             return;
 
-        // Linux dialogs add no extension, and a file without it is never listed.
+        auto write = [safeThis, getText, catalogue, whenDone] (const juce::File& file)
+        {
+            if (safeThis.get() == nullptr)
+                return;
+
+            // The text of the moment the user confirmed, not of the moment the dialog opened.
+            const auto written = VeskUtils::writeTextFile (file, getText ? getText() : juce::String());
+            const auto result = written ? juce::Result::ok()
+                                        : juce::Result::fail ("Could not write \"" + file.getFullPathName() + "\".");
+            if (written)
+                catalogue->refresh();
+
+            if (whenDone)
+                whenDone (result);
+        };
+
+        // Linux dialogs add no extension, and a file without it is never listed. The dialog's
+        // overwrite question was about the name as typed: a file the added extension leads to
+        // is asked about here, and a refusal writes nothing.
         if (! chosen.getFileName().endsWith (extension))
+        {
             chosen = chosen.getSiblingFile (chosen.getFileName() + extension);
+            if (chosen.exists() && safeThis->confirmReplace)
+            {
+                safeThis->confirmReplace (chosen, [write, chosen] (bool replace)
+                {
+                    if (replace)
+                        write (chosen);
+                });
+                return;
+            }
+        }
 
-        // The text of the moment the user confirmed, not of the moment the dialog opened.
-        const auto written = VeskUtils::writeTextFile (chosen, getText ? getText() : juce::String());
-        const auto result = written ? juce::Result::ok()
-                                    : juce::Result::fail ("Could not write \"" + chosen.getFullPathName() + "\".");
-        if (written)
-            catalogue->refresh();
-
-        if (whenDone)
-            whenDone (result);
+        write (chosen);
     });
 }
 
@@ -696,6 +748,14 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
 
     prepared.store (true, std::memory_order_release);
+
+    // JUCE's LV2 wrapper passes a parameter's value to the host only after hearing of a change,
+    // in its next run: values in place before it listened (the defaults, the start preset) would
+    // stay unknown, and the host's controls would start from 0. It listens by the time it calls
+    // prepareToPlay, once per instance, so every value is told again here.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -727,7 +787,10 @@ void GranularEffectAudioProcessor::readPlayHead()
     // Every beat-to-sample conversion divides by the tempo: a tempo or position the host got
     // wrong is ignored and the last valid value kept.
     if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+    {
         timeInfo.bpm = *bpm;
+        tailTempo.store (*bpm, std::memory_order_relaxed);
+    }
 
     if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
         timeInfo.ppqPosition = *ppq;

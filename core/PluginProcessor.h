@@ -53,7 +53,11 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // What the current settings can ring for (TailLength), in whole tenths of a second so that a
+    // modulated value does not make it flicker. Any thread.
+    double getTailLengthSeconds() const override;
+    // Message thread: tells the host when the tail has changed since it was last told.
+    void announceTailChange();
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -223,6 +227,12 @@ public:
                                            const juce::String& pattern, std::function<void (juce::File)> onChosen)>;
     SaveDialog chooseFileToSave;
 
+    // Asked before a saver replaces a file the dialog did not ask about: the one its chosen name
+    // leads to once the extension is added. Calls back on the message thread with true to
+    // replace it. The default asks the user in a message box; tests put their own answer here.
+    using ReplaceQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)>;
+    ReplaceQuestion confirmReplace;
+
     // New random values for the sound, and a random profile of the current folder when the
     // profiles catalogue is unlocked, as one undoable step.
     void randomize();
@@ -235,7 +245,11 @@ private:
     {
     public:
         explicit PresetDirtyTimer (GranularEffectAudioProcessor& p) : processor (p) {}
-        void timerCallback() override { processor.updatePresetDirtyState(); }
+        void timerCallback() override
+        {
+            processor.updatePresetDirtyState();
+            processor.announceTailChange();
+        }
 
     private:
         GranularEffectAudioProcessor& processor;
@@ -259,6 +273,9 @@ private:
     int historyClearEnd = 0; // the rings' written length when the clearing began
     bool wetPathRan = false;
     std::atomic<bool> prepared { false };
+    // The host's tempo as the audio thread last read it, for the tail asked on other threads.
+    std::atomic<double> tailTempo { TimeInfo().bpm };
+    double announcedTail = -1.0;
     std::vector<float> dryPhaseBuffer, wetPhaseBuffer;
 
 public:

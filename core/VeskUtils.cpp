@@ -1,18 +1,9 @@
 #include "core/VeskUtils.h"
 
-#include "core/Utf8Text.h"
+#include "guarded_io/GuardedFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdint>
 #include <string>
-
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 juce::File VeskUtils::sharedDataFolder()
 {
@@ -48,8 +39,7 @@ bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return false;
 
-    const auto folder = file.getParentDirectory();
-    if (! folder.createDirectory().wasOk())
+    if (! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     if (file.exists() && ! file.hasWriteAccess())
@@ -57,33 +47,7 @@ bool VeskUtils::writeTextFile (const juce::File& file, const juce::String& text)
 
     juce::MemoryOutputStream bytes;
     bytes.writeText (text, false, false, "\r\n");
-
-    // The text goes to a hidden sibling first and replaces the file only once all of it is on
-    // disk, so a full disk or a size limit never leaves a cut-short file behind. The sibling's
-    // extension is one no catalogue lists.
-    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileName() + "-part", ".tmp", false);
-    bool complete = false;
-    {
-        juce::FileOutputStream out (temporary);
-        if (out.openedOk())
-        {
-            complete = out.write (bytes.getData(), bytes.getDataSize());
-            out.flush();
-            complete = complete && out.getStatus().wasOk();
-        }
-    }
-
-    complete = complete && temporary.getSize() == (juce::int64) bytes.getDataSize();
-
-    // rename() replaces the old file in one step.
-    if (complete && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    if (complete && temporary.moveFileTo (file))
-        return true;
-
-    temporary.deleteFile();
-    return false;
+    return GuardedFile::writeAtomically (file, bytes.getData(), bytes.getDataSize());
 }
 
 juce::var VeskUtils::parseJson (const juce::String& text, const JsonReader::Limits& limits)
@@ -93,54 +57,7 @@ juce::var VeskUtils::parseJson (const juce::String& text, const JsonReader::Limi
 
 std::optional<juce::String> VeskUtils::readTextFile (const juce::File& file, size_t maxBytes)
 {
-   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    // Opened without blocking, so that a FIFO put in place of the file cannot hold the open
-    // itself; the type and size are taken from the opened descriptor, not from the name, which
-    // may be swapped meanwhile.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-
-    struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
-
-    struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0 || (std::uint64_t) info.st_size > maxBytes)
-        return std::nullopt;
-
-    // One byte more than allowed is asked for, so a file that grew since is noticed.
-    std::string bytes ((size_t) info.st_size + 1, '\0');
-    size_t filled = 0;
-    while (filled < bytes.size())
-    {
-        const auto got = ::read (fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        filled += (size_t) got;
-    }
-
-    if (filled > maxBytes)
-        return std::nullopt;
-   #else
-    if (! file.existsAsFile() || file.getSize() < 0 || (std::uint64_t) file.getSize() > maxBytes)
-        return std::nullopt;
-
-    juce::MemoryBlock block;
-    if (! file.loadFileAsData (block) || block.getSize() > maxBytes)
-        return std::nullopt;
-
-    std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
-    const size_t filled = bytes.size();
-   #endif
-
-    size_t start = 0;
-    if (filled >= 3 && bytes.compare (0, 3, "\xef\xbb\xbf") == 0)
-        start = 3;
-
-    return Utf8Text::fromBytes (bytes.data() + start, filled - start);
+    return GuardedFile::readText (file, maxBytes);
 }
 
 juce::String VeskUtils::printFraction (float x)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>

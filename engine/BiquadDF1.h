@@ -20,6 +20,12 @@ public:
     // from silence, so one bad sample cannot poison the filter for good.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Two filters over two buffers (which must not share samples), each buffer left to the bit as
+    // its own filter's process leaves it; where both are stereo, their common length runs with
+    // the two filters side by side.
+    static void processPair (BiquadDF1& first, juce::AudioBuffer<float>& firstBuffer, BiquadDF1& second,
+                             juce::AudioBuffer<float>& secondBuffer) noexcept;
+
     // Zeroes the state; the coefficients stay.
     void reset() noexcept;
 

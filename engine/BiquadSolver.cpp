@@ -101,7 +101,9 @@ BiquadCoefficients BiquadSolver::solve (BiquadType type, double sampleRate, doub
 namespace
 {
 // The run solver's body; inlined into a plain and a wide-vector version that do the same
-// operations in the same order (no fused multiply-adds), so both give the same bits.
+// operations in the same order (no fused multiply-adds), so both give the same bits. Each
+// section is written `Copies` times in a row.
+template <int Copies>
 __attribute__ ((always_inline)) inline void solveRun (double sampleRate, const float* frequencies, double qc, int n,
                                                       double* b0, double* b2, double* a1, double* a2) noexcept
 {
@@ -117,24 +119,29 @@ __attribute__ ((always_inline)) inline void solveRun (double sampleRate, const f
         sinCosUpToPi (w, sine, cosine);
         const double alpha = sine / twoQ;
         const double k = 1.0 / (1.0 + alpha);
-        b0[i] = alpha * k;
-        b2[i] = -alpha * k;
-        a1[i] = -2.0 * cosine * k;
-        a2[i] = (1.0 - alpha) * k;
+        for (int copy = 0; copy < Copies; ++copy)
+        {
+            b0[Copies * i + copy] = alpha * k;
+            b2[Copies * i + copy] = -alpha * k;
+            a1[Copies * i + copy] = -2.0 * cosine * k;
+            a2[Copies * i + copy] = (1.0 - alpha) * k;
+        }
     }
 }
 
+template <int Copies>
 void solveRunPlain (double sampleRate, const float* frequencies, double qc, int n, double* b0, double* b2, double* a1,
                     double* a2) noexcept
 {
-    solveRun (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+    solveRun<Copies> (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
+template <int Copies>
 __attribute__ ((target ("avx2"))) void solveRunAvx2 (double sampleRate, const float* frequencies, double qc, int n,
                                                      double* b0, double* b2, double* a1, double* a2) noexcept
 {
-    solveRun (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+    solveRun<Copies> (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
 }
 
 // Decided when the library loads, never on the audio thread.
@@ -142,6 +149,31 @@ const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 #else
 constexpr bool machineHasAvx2 = false;
 #endif
+
+template <int Copies>
+void solveBandPassRunIn (double sampleRate, const float* frequencies, double q, int n, double* b0, double* b2, double* a1,
+                         double* a2, bool allowWideVectors) noexcept
+{
+    if (! usableRate (sampleRate))
+    {
+        for (int i = 0; i < Copies * n; ++i)
+        {
+            b0[i] = 1.0;
+            b2[i] = a1[i] = a2[i] = 0.0;
+        }
+        return;
+    }
+
+    const double qc = BiquadSolver::clampRejectingNaN (q, BiquadSolver::minQ, BiquadSolver::maxQ);
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (allowWideVectors && machineHasAvx2)
+    {
+        solveRunAvx2<Copies> (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+        return;
+    }
+#endif
+    solveRunPlain<Copies> (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+}
 }
 
 bool BiquadSolver::wideVectorsAvailable() noexcept
@@ -152,23 +184,11 @@ bool BiquadSolver::wideVectorsAvailable() noexcept
 void BiquadSolver::solveBandPassRun (double sampleRate, const float* frequencies, double q, int n,
                                      double* b0, double* b2, double* a1, double* a2, bool allowWideVectors) noexcept
 {
-    if (! usableRate (sampleRate))
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            b0[i] = 1.0;
-            b2[i] = a1[i] = a2[i] = 0.0;
-        }
-        return;
-    }
+    solveBandPassRunIn<1> (sampleRate, frequencies, q, n, b0, b2, a1, a2, allowWideVectors);
+}
 
-    const double qc = clampRejectingNaN (q, minQ, maxQ);
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (allowWideVectors && machineHasAvx2)
-    {
-        solveRunAvx2 (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
-        return;
-    }
-#endif
-    solveRunPlain (sampleRate, frequencies, qc, n, b0, b2, a1, a2);
+void BiquadSolver::solveBandPassRunTwice (double sampleRate, const float* frequencies, double q, int n,
+                                          double* b0, double* b2, double* a1, double* a2, bool allowWideVectors) noexcept
+{
+    solveBandPassRunIn<2> (sampleRate, frequencies, q, n, b0, b2, a1, a2, allowWideVectors);
 }

@@ -26,6 +26,13 @@ public:
                                   double* b0, double* b2, double* a1, double* a2,
                                   bool allowWideVectors = true) noexcept;
 
+    // solveBandPassRun with every section written twice in a row (elements 2i and 2i + 1 of each
+    // array hold section i), the layout of a run that reads both channels' sections as one
+    // vector. The same values to the bit.
+    static void solveBandPassRunTwice (double sampleRate, const float* frequencies, double q, int n,
+                                       double* b0, double* b2, double* a1, double* a2,
+                                       bool allowWideVectors = true) noexcept;
+
     // Whether this machine runs the four-double vector paths (decided once, when loaded).
     static bool wideVectorsAvailable() noexcept;
 

@@ -1,5 +1,5 @@
 #include "engine/Formula.h"
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/MPF.h"
 #include "core/ModulatorsState.h"
 #include "core/ScopedTimer.h"

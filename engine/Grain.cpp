@@ -7,6 +7,7 @@
 #include "engine/MovingBiquadProcess.h"
 #include "engine/PanProcess.h"
 #include "engine/Rendered_AmpProcess.h"
+#include "engine/Rendered_BiquadProcess.h"
 #include "engine/Rendered_TDReadProcess.h"
 #include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
@@ -103,9 +104,15 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
     g->gain = (float) (1.0 / std::pow (std::max (1.0, voices * overlap), exponent));
 
     g->processes.clear();
+    g->lowPass = nullptr;
     for (std::size_t i = 0; i < numActive; ++i)
         if (auto* snapshot = active[i]->freeze (g, voiceState))
+        {
+            if (active[i]->id == GAudioProcess::biquadId && g->lowPass == nullptr)
+                if ((g->lowPass = dynamic_cast<Rendered_BiquadProcess*> (snapshot)) != nullptr)
+                    g->lowPassIndex = g->processes.size();
             g->processes.push_back (snapshot);
+        }
 
     g->firstProcessFillsWindow = ! g->processes.empty() && dynamic_cast<Rendered_TDReadProcess*> (g->processes.front()) != nullptr;
     g->closingAmp = g->processes.empty() ? nullptr : dynamic_cast<Rendered_AmpProcess*> (g->processes.back());

@@ -14,6 +14,8 @@ GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& p
 {
     mixBuffer.setSize (2, 512);
     mixBuffer.clear();
+    pairBuffer.setSize (2, 512);
+    pairBuffer.clear();
     liveGrains.reserve ((std::size_t) Grain::poolSize);
 
     phasors.reserve (maxVoices);
@@ -49,8 +51,9 @@ void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, M
 void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
 {
     const int n = chunk.getNumSamples();
-    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != n)
-        mixBuffer.setSize (2, n, false, false, true);
+    for (auto* scratch : { &mixBuffer, &pairBuffer })
+        if (scratch->getNumChannels() != 2 || scratch->getNumSamples() != n)
+            scratch->setSize (2, n, false, false, true);
 
     // Zeroed explicitly: a buffer flagged clear need not hold zeros, and the grains add into
     // both channels separately. The mix buffer is only each grain's scratch: a grain writes its
@@ -58,8 +61,21 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
     for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
         juce::FloatVectorOperations::clear (chunk.getWritePointer (ch), n);
 
-    for (auto* g : liveGrains)
-        g->renderInto (mixBuffer, chunk);
+    // Neighbours in the list that both carry a low-pass run their filters side by side.
+    for (std::size_t i = 0; i < liveGrains.size(); ++i)
+    {
+        auto* g = liveGrains[i];
+        auto* next = i + 1 < liveGrains.size() ? liveGrains[i + 1] : nullptr;
+        if (next != nullptr && g->lowPass != nullptr && next->lowPass != nullptr)
+        {
+            Rendered_Grain::renderPairInto (*g, mixBuffer, *next, pairBuffer, chunk);
+            ++i;
+        }
+        else
+        {
+            g->renderInto (mixBuffer, chunk);
+        }
+    }
 
     const double feedback = parameters.feedback->getInterModulatedValueScaled (modulatorsState);
     const double feedbackBeats = parameters.feedbackTime->getInterModulatedValueScaled (modulatorsState);

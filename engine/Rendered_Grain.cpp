@@ -1,6 +1,7 @@
 #include "engine/Rendered_Grain.h"
 
 #include "engine/Rendered_AmpProcess.h"
+#include "engine/Rendered_BiquadProcess.h"
 
 #include <algorithm>
 
@@ -67,7 +68,14 @@ void Rendered_Grain::process (juce::AudioBuffer<float>& mix)
 
 void Rendered_Grain::renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum)
 {
-    const int offset = std::clamp (startInChunk, 0, maxChunk);
+    int offset = 0;
+    auto window = startRender (scratch, 0, offset);
+    finishRender (window, 0, offset, sum);
+}
+
+juce::AudioBuffer<float> Rendered_Grain::startRender (juce::AudioBuffer<float>& scratch, std::size_t upTo, int& offset)
+{
+    offset = std::clamp (startInChunk, 0, maxChunk);
     auto window = beginChunk (scratch);
     startInChunk = 0;
     const int n = window.getNumSamples();
@@ -77,16 +85,37 @@ void Rendered_Grain::renderInto (juce::AudioBuffer<float>& scratch, juce::AudioB
         for (int ch = 0; ch < window.getNumChannels(); ++ch)
             juce::FloatVectorOperations::clear (window.getWritePointer (ch), n);
 
+    for (std::size_t k = 0; k < upTo && k < processes.size(); ++k)
+        processes[k]->process (window);
+    return window;
+}
+
+void Rendered_Grain::finishRender (juce::AudioBuffer<float>& window, std::size_t from, int offset, juce::AudioBuffer<float>& sum)
+{
+    const int n = window.getNumSamples();
     const bool fused = n > 0 && closingAmp != nullptr && ! processes.empty() && processes.back() == closingAmp
                        && window.getNumChannels() == 2 && sum.getNumChannels() >= 2 && offset + n <= sum.getNumSamples();
-    const auto last = processes.end() - (fused ? 1 : 0);
-    for (auto it = processes.begin(); it != last; ++it)
-        (*it)->process (window);
+    const std::size_t last = processes.size() - (fused ? 1 : 0);
+    for (std::size_t k = from; k < last; ++k)
+        processes[k]->process (window);
 
     if (fused)
         closingAmp->addWindowedTo (window, gain, sum.getWritePointer (0) + offset, sum.getWritePointer (1) + offset);
     else
         addToSum (window, sum, offset);
+}
+
+void Rendered_Grain::renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
+                                     juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum)
+{
+    // Nothing a snapshot before the low-pass does reaches another grain, and the sums are added
+    // in list order: each window and the sum come out as two renderInto calls leave them.
+    int firstOffset = 0, secondOffset = 0;
+    auto firstWindow = first.startRender (firstScratch, first.lowPassIndex, firstOffset);
+    auto secondWindow = second.startRender (secondScratch, second.lowPassIndex, secondOffset);
+    Rendered_BiquadProcess::processPair (*first.lowPass, firstWindow, *second.lowPass, secondWindow);
+    first.finishRender (firstWindow, first.lowPassIndex + 1, firstOffset, sum);
+    second.finishRender (secondWindow, second.lowPassIndex + 1, secondOffset, sum);
 }
 
 void Rendered_Grain::addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset)

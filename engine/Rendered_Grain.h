@@ -8,6 +8,7 @@
 #include <vector>
 
 class Rendered_AmpProcess;
+class Rendered_BiquadProcess;
 
 // One live grain: its phase, its window in the current chunk and the snapshots it runs.
 class Rendered_Grain : public Poolable
@@ -28,6 +29,12 @@ public:
     // Only the window of scratch is written, and nothing else of it is read.
     void renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum);
 
+    // renderInto for two grains, the first added into sum before the second, each with its own
+    // scratch: the grains run in stages, and the stage of the two low-pass filters runs them side
+    // by side. Both grains need a low-pass snapshot (lowPass set).
+    static void renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
+                                juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum);
+
     // Returns the snapshots, then the grain, to their pools.
     void free();
 
@@ -43,9 +50,18 @@ public:
     // (the history read does), and its amplitude snapshot when that runs last.
     bool firstProcessFillsWindow = false;
     Rendered_AmpProcess* closingAmp = nullptr;
+    // Its low-pass snapshot and that snapshot's place in processes, when it has one.
+    Rendered_BiquadProcess* lowPass = nullptr;
+    std::size_t lowPassIndex = 0;
 
 private:
     // Advances the phases over this chunk's window of mix and returns that window.
     juce::AudioBuffer<float> beginChunk (juce::AudioBuffer<float>& mix);
     void addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset);
+
+    // The first part of renderInto: the window of scratch with the snapshots before `upTo` run
+    // on it, and its place in the chunk.
+    juce::AudioBuffer<float> startRender (juce::AudioBuffer<float>& scratch, std::size_t upTo, int& offset);
+    // The rest: the snapshots from `from` on, and the window added into sum at offset.
+    void finishRender (juce::AudioBuffer<float>& window, std::size_t from, int offset, juce::AudioBuffer<float>& sum);
 };

@@ -276,17 +276,36 @@ __attribute__ ((target ("avx2"))) void runWide (
     }
 }
 
+// Stages `first` .. `first + count - 1` as one pass: a view of the records that starts at `first`.
+template <int Vectors, typename Sections>
+__attribute__ ((target ("avx2"))) void runWidePass (
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
+    int first, int count, const Sections& sections, Pair* wet, int n) noexcept
+{
+    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages> view;
+    std::copy (records.begin() + 2 * first, records.begin() + 2 * (first + count), view.begin());
+    runWide<Vectors> (view, count, sections, wet, n);
+    std::copy (view.begin(), view.begin() + 2 * count, records.begin() + 2 * first);
+}
+
 template <typename Sections>
 __attribute__ ((target ("avx2"))) void runStagesWide (
     std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
     int count, const Sections& sections, Pair* wet, int n) noexcept
 {
-    switch ((count + 1) / 2)
+    // At most four stages a pass: the states of more than two vectors do not fit the sixteen
+    // registers, and their spills cost more than a second pass over the chunk.
+    switch (count)
     {
-        case 1: runWide<1> (records, count, sections, wet, n); break;
-        case 2: runWide<2> (records, count, sections, wet, n); break;
-        case 3: runWide<3> (records, count, sections, wet, n); break;
-        default: runWide<4> (records, count, sections, wet, n); break;
+        case 1: case 2: runWide<1> (records, count, sections, wet, n); break;
+        case 3: case 4: runWide<2> (records, count, sections, wet, n); break;
+        default:
+            runWide<2> (records, 4, sections, wet, n);
+            if (count - 4 <= 2)
+                runWidePass<1> (records, 4, count - 4, sections, wet, n);
+            else
+                runWidePass<2> (records, 4, count - 4, sections, wet, n);
+            break;
     }
 }
 
@@ -299,23 +318,25 @@ __attribute__ ((target ("avx2"))) void runFixedWide (
     runStagesWide (records, count, section, wet, n);
 }
 
+// Every sample's section, solved straight into the layout the wide stages read.
 __attribute__ ((target ("avx2"))) void runSweptWide (
     std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
-    int count, const SweptSections& plain, Pair* wet, int n) noexcept
+    int count, double sampleRate, const float* frequencies, double q, Pair* wet, int n, BiquadCoefficients& last) noexcept
 {
     WideSweptSections wide;
     constexpr int margin = WideSweptSections::margin;
-    const double* from[4] { plain.b0, plain.b2, plain.a1, plain.a2 };
     double* to[4] { wide.b0, wide.b2, wide.a1, wide.a2 };
     for (int k = 0; k < 4; ++k)
     {
         // Only stages whose state a step keeps read the margins; zeros keep them finite.
         std::fill (to[k], to[k] + 2 * margin, 0.0);
         std::fill (to[k] + 2 * (n + margin), to[k] + 2 * (n + 2 * margin), 0.0);
-        for (int i = 0; i < n; ++i)
-            to[k][2 * (i + margin)] = to[k][2 * (i + margin) + 1] = from[k][i];
     }
+    BiquadSolver::solveBandPassRunTwice (sampleRate, frequencies, q, n, wide.b0 + 2 * margin, wide.b2 + 2 * margin,
+                                         wide.a1 + 2 * margin, wide.a2 + 2 * margin);
     runStagesWide (records, count, wide, wet, n);
+    const int end = 2 * (n - 1 + margin);
+    last = { wide.b0[end], 0.0, wide.b2[end], wide.a1[end], wide.a2[end] };
 }
 #endif
 
@@ -394,6 +415,47 @@ __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wet
     }
 }
 
+// The chunk's first passes: every sample's centre on a straight sweep (unless `skewed`, when the
+// centres are given) and whether any differs from the first, in one loop; then the wet signal
+// widened to double. Written so that both loops vectorise (a mask, not a flag; stores through
+// doubles, not vector initialisers).
+using AliasedDouble = double __attribute__ ((may_alias));
+
+template <bool skewed>
+__attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
+                                                        const float* right, int n, double* centres, Pair* wet) noexcept
+{
+    const auto straight = [centre, movement] (float p)
+    {
+        const double c = centre + movement * (2.0 * (double) p - 1.0);
+        return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+    };
+    const double first = skewed ? centres[0] : straight (phases[0]);
+    long long differ = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double c = skewed ? centres[i] : straight (phases[i]);
+        if constexpr (! skewed)
+            centres[i] = c;
+        differ |= c != first ? -1LL : 0LL;
+    }
+
+    auto* w = reinterpret_cast<AliasedDouble*> (wet);
+    for (int i = 0; i < n; ++i)
+    {
+        w[2 * i] = (double) left[i];
+        w[2 * i + 1] = (double) right[i];
+    }
+    return differ != 0;
+}
+
+template <bool skewed>
+bool startChunkPlain (const float* phases, double centre, double movement, const float* left, const float* right, int n,
+                      double* centres, Pair* wet) noexcept
+{
+    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+}
+
 void frequenciesPlain (const double* centres, int n, float* frequencies) noexcept { frequenciesOf (centres, n, frequencies); }
 bool gainWetPlain (const Pair* wet, int n, double makeUp, float* l, float* r, double* peaks) noexcept
 {
@@ -405,6 +467,13 @@ void mixWetPlain (float* out, const float* w, const double* scales, int n, doubl
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
+template <bool skewed>
+__attribute__ ((target ("avx2"))) bool startChunkWide (const float* phases, double centre, double movement, const float* left,
+                                                       const float* right, int n, double* centres, Pair* wet) noexcept
+{
+    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+}
+
 __attribute__ ((target ("avx2"))) void frequenciesWide (const double* centres, int n, float* frequencies) noexcept
 {
     frequenciesOf (centres, n, frequencies);
@@ -536,32 +605,28 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
 void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, const float* phases, int n, int count,
                                                  double wetShare, double dryShare, double makeUp) noexcept
 {
-    double centres[Rendered_Grain::maxChunk];
-    if (skewPower == 1.0)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double c = centre + movement * (2.0 * (double) phases[i] - 1.0);
-            centres[i] = c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            centres[i] = centreAt (phases[i]);
-    }
-
-    bool moves = false;
-    for (int i = 1; i < n; ++i)
-        moves |= centres[i] != centres[0];
+    const bool wide = wideVectors && BiquadSolver::wideVectorsAvailable();
 
     // Left and right run side by side in the two lanes of one vector; each lane does exactly the
-    // arithmetic of its channel alone.
+    // arithmetic of its channel alone. A mono window's right lane runs on silence.
+    static constexpr float noRight[Rendered_Grain::maxChunk] {};
+    const float* rightIn = right != nullptr ? right : noRight;
+    double centres[Rendered_Grain::maxChunk];
     Pair wet[Rendered_Grain::maxChunk];
-    for (int i = 0; i < n; ++i)
-        wet[i] = Pair { (double) left[i], right != nullptr ? (double) right[i] : 0.0 };
+    const bool skewed = skewPower != 1.0;
+    if (skewed)
+        for (int i = 0; i < n; ++i)
+            centres[i] = centreAt (phases[i]);
 
-    const bool wide = wideVectors && BiquadSolver::wideVectorsAvailable();
+    bool moves;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (wide)
+        moves = skewed ? startChunkWide<true> (phases, centre, movement, left, rightIn, n, centres, wet)
+                       : startChunkWide<false> (phases, centre, movement, left, rightIn, n, centres, wet);
+    else
+#endif
+        moves = skewed ? startChunkPlain<true> (phases, centre, movement, left, rightIn, n, centres, wet)
+                       : startChunkPlain<false> (phases, centre, movement, left, rightIn, n, centres, wet);
     if (! moves)
     {
         useCentre (centres[0]);
@@ -571,26 +636,25 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
     {
         // Every sample's section in one vectorised solve.
         float frequencies[Rendered_Grain::maxChunk];
-        SweptSections sections;
         const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
 #if defined(__GNUC__) && defined(__x86_64__)
         if (wide)
         {
             frequenciesWide (centres, n, frequencies);
-            BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1, sections.a2);
-            runSweptWide (stages, count, sections, wet, n);
+            runSweptWide (stages, count, sampleRate, frequencies, q, wet, n, coefficients);
         }
         else
 #endif
         {
+            SweptSections sections;
             frequenciesPlain (centres, n, frequencies);
             BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1,
                                             sections.a2, false);
             runStages (stages, count, sections, wet, n);
+            coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
         }
 
         lastCentre = centres[n - 1];
-        coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
     }
 
     float wetLeft[Rendered_Grain::maxChunk], wetRight[Rendered_Grain::maxChunk];

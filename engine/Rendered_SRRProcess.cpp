@@ -2,8 +2,22 @@
 
 namespace
 {
+// With a period of one sample and the counter at or past it, every sample is held (the counter,
+// less one and plus one, never falls below one): each comes back as it went in, bit for bit, so
+// the loop need not run. Profiles that leave the reducer at its lowest setting cost nothing here.
+bool holdsEverySample (float period, float counter) noexcept
+{
+    return period == 1.0f && counter >= 1.0f;
+}
+
 void holdChannel (float* data, int n, float period, float& counter, float& held, float mix) noexcept
 {
+    if (holdsEverySample (period, counter))
+    {
+        held = data[n - 1];
+        return;
+    }
+
     const float dryShare = 1.0f - mix;
     for (int i = 0; i < n; ++i)
     {

@@ -170,6 +170,43 @@ WIDE void runParallelSum (StereoBiquadStage* lower, StereoBiquadStage* upper, fl
     storeStates (first, lower[0], upper[0]);
     storeStates (second, lower[1], upper[1]);
 }
+// Sample i of both blocks: the first block's left and right, then the second's.
+WIDE inline __m256d loadQuad (const float* l1, const float* r1, const float* l2, const float* r2, int i) noexcept
+{
+    const __m128 first = _mm_unpacklo_ps (_mm_load_ss (l1 + i), _mm_load_ss (r1 + i));
+    const __m128 second = _mm_unpacklo_ps (_mm_load_ss (l2 + i), _mm_load_ss (r2 + i));
+    return _mm256_cvtps_pd (_mm_movelh_ps (first, second));
+}
+
+WIDE void runPair (StereoBiquadStage& first, float* l1, float* r1, StereoBiquadStage& second, float* l2, float* r2,
+                   int numSamples) noexcept
+{
+    WideStage s = load (first, second);
+    int i = 0;
+    // Four samples of the four channels a step, turned into four samples of one register each
+    // and back.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (l1 + i), b = _mm_loadu_ps (r1 + i), c = _mm_loadu_ps (l2 + i), d = _mm_loadu_ps (r2 + i);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        a = _mm256_cvtpd_ps (step (s, _mm256_cvtps_pd (a)));
+        b = _mm256_cvtpd_ps (step (s, _mm256_cvtps_pd (b)));
+        c = _mm256_cvtpd_ps (step (s, _mm256_cvtps_pd (c)));
+        d = _mm256_cvtpd_ps (step (s, _mm256_cvtps_pd (d)));
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (l1 + i, a);
+        _mm_storeu_ps (r1 + i, b);
+        _mm_storeu_ps (l2 + i, c);
+        _mm_storeu_ps (r2 + i, d);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const __m128 y = _mm256_cvtpd_ps (step (s, loadQuad (l1, r1, l2, r2, i)));
+        storePair (l1, r1, i, y);
+        storePair (l2, r2, i, _mm_movehl_ps (y, y));
+    }
+    storeStates (s, first, second);
+}
 #undef WIDE
 } // namespace
 
@@ -203,10 +240,17 @@ void runParallelSumWide (StereoBiquadStage* lower, StereoBiquadStage* upper, flo
 {
     runParallelSum (lower, upper, left, right, numSamples);
 }
+
+void runPairWide (StereoBiquadStage& first, float* firstLeft, float* firstRight, StereoBiquadStage& second,
+                  float* secondLeft, float* secondRight, int numSamples) noexcept
+{
+    runPair (first, firstLeft, firstRight, second, secondLeft, secondRight, numSamples);
+}
 #else
 bool wideKernelsAvailable() noexcept { return false; }
 void allowWideKernels (bool) noexcept {}
 void runSeriesWide (StereoBiquadStage*, int, float*, float*, int) noexcept {}
 void runParallelSumWide (StereoBiquadStage*, StereoBiquadStage*, float*, float*, int) noexcept {}
+void runPairWide (StereoBiquadStage&, float*, float*, StereoBiquadStage&, float*, float*, int) noexcept {}
 #endif
 } // namespace stereobiquad

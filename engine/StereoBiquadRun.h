@@ -33,6 +33,11 @@ void runSeriesWide (StereoBiquadStage* stages, int numStages, float* left, float
 // Two sections in series on each of two branches fed the same input; each sample becomes the
 // sum of the branches' outputs, each rounded to float first.
 void runParallelSumWide (StereoBiquadStage* lower, StereoBiquadStage* upper, float* left, float* right, int numSamples) noexcept;
+
+// One section on each of two stereo blocks of the same length, at once: the first block's
+// section in the lower half of a register, the second's in the upper. The blocks must not overlap.
+void runPairWide (StereoBiquadStage& first, float* firstLeft, float* firstRight, StereoBiquadStage& second,
+                  float* secondLeft, float* secondRight, int numSamples) noexcept;
 } // namespace stereobiquad
 
 // N biquads in series run over the left and the right channel together, one stereo sample
@@ -156,6 +161,42 @@ public:
         }, &upper);
     }
 
+    // Two stereo runs of one section each over two blocks of the same length, side by side
+    // where the wide kernels are there. Each block comes out to the bit as its own run's process
+    // leaves it, and a non-finite output in one run restarts that run alone.
+    static void processPair (StereoBiquadRun& first, float* firstLeft, float* firstRight, StereoBiquadRun& second,
+                             float* secondLeft, float* secondRight, int numSamples) noexcept
+    {
+        static_assert (N == 1, "pairs of single sections");
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const int n = std::min (stretch, numSamples - start);
+            float* l1 = firstLeft + start;
+            float* r1 = firstRight + start;
+            float* l2 = secondLeft + start;
+            float* r2 = secondRight + start;
+
+            Stretch one, two;
+            first.begin (one, l1, r1, n);
+            second.begin (two, l2, r2, n);
+
+            if (stereobiquad::wideKernelsAvailable())
+            {
+                stereobiquad::runPairWide (first.stage[0], l1, r1, second.stage[0], l2, r2, n);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    storePair (l1, r1, i, first.stepUnchecked (Pair::ofFloats (l1[i], r1[i])));
+                for (int i = 0; i < n; ++i)
+                    storePair (l2, r2, i, second.stepUnchecked (Pair::ofFloats (l2[i], r2[i])));
+            }
+
+            first.recheck (one, l1, r1, n);
+            second.recheck (two, l2, r2, n);
+        }
+    }
+
 private:
     static constexpr int stretch = 256;
 
@@ -163,6 +204,33 @@ private:
     {
         Pair x1, x2, y1, y2;
     };
+
+    // What a stretch run without checks needs to run it again with them.
+    struct Stretch
+    {
+        SavedStates saved[(size_t) N];
+        float input[2][stretch];
+    };
+
+    void begin (Stretch& s, const float* left, const float* right, int n) const noexcept
+    {
+        save (s.saved);
+        std::copy (left, left + n, s.input[0]);
+        std::copy (right, right + n, s.input[1]);
+    }
+
+    // Where the states came out of the stretch not finite, runs it again from the saved states
+    // and input, checking each output.
+    void recheck (const Stretch& s, float* left, float* right, int n) noexcept
+    {
+        if (statesFinite())
+            return;
+        restore (s.saved);
+        std::copy (s.input[1], s.input[1] + n, right); // right first: for a mono run the left is the same
+        std::copy (s.input[0], s.input[0] + n, left);
+        for (int i = 0; i < n; ++i)
+            storePair (left, right, i, step (Pair::ofFloats (left[i], right[i])));
+    }
 
     static Pair output (const Stage& s, Pair x) noexcept
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "preset_library/LibraryFiles.h"
+#include "guarded_io/JsonReader.h"
 
 #include <memory>
 
@@ -11,16 +11,28 @@
 // carries its type, so int and int64 stay apart and doubles keep all their digits.
 namespace plain_preset_manager::presets
 {
-// The value in the file; void when the file is missing, not a regular file, larger than
-// maxBytes, not in the selected form, or nested too deeply.
-juce::var parseFormattedVarFile (const juce::File& file, size_t maxBytes = maxPresetFileBytes);
+// What a preset may hold: a processor state and a few keys around it.
+constexpr JsonReader::Limits presetFileLimits = JsonReader::defaultLimits;
+
+// The metadata holds one entry per pack and one per tagged preset. Its caps keep a read cheap
+// (it is read on every scan, and again inside the lock other instances wait on) while leaving
+// room for libraries far larger than any real one.
+constexpr JsonReader::Limits metadataFileLimits { size_t { 8 } << 20, 64, 20000, 40000 };
+
+// The value in the file, read through GuardedFile and the guarded parsers; void when the file
+// is missing, not a regular file, not in the selected form, damaged, or beyond the limits (in
+// either form: size, nesting, members of one object, distinct names).
+juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits = presetFileLimits);
 
 // Replaces the file whole (UTF-8, no byte-order mark, CR LF line ends) or leaves it untouched;
 // true when the new content is in place.
 bool writeFormattedVarFile (const juce::File& file, const juce::var& value);
 
 std::unique_ptr<juce::XmlElement> varToXmlElement (const juce::var& value, const juce::String& tagName);
-juce::var xmlElementToVar (const juce::XmlElement& element);
+// The value the library's XML form describes; void when an object holds more members, or the
+// element more distinct names, than the limits allow. Numbers that do not fit their type read
+// as 0.
+juce::var xmlElementToVar (const juce::XmlElement& element, const JsonReader::Limits& limits = presetFileLimits);
 
 // The file text writeFormattedVarFile writes for a value.
 juce::String formatVarText (const juce::var& value);

@@ -1,6 +1,8 @@
 #include "preset_library/PackArchiveReader.h"
 #include "preset_library/PackFiles.h"
 
+#include "guarded_io/Crc32.h"
+
 #include <array>
 #include <cstring>
 
@@ -17,27 +19,6 @@ constexpr size_t localHeaderBytes = 30;
 
 juce::uint16 read16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
 juce::uint32 read32 (const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24); }
-
-juce::uint32 crc32Update (juce::uint32 crc, const juce::uint8* data, size_t size)
-{
-    static const auto table = []
-    {
-        std::array<juce::uint32, 256> t {};
-        for (juce::uint32 i = 0; i < 256; ++i)
-        {
-            auto c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
-    return ~crc;
-}
 
 struct Entry
 {
@@ -208,7 +189,7 @@ Written writeEntry (juce::FileInputStream& in, const Entry& entry, const juce::F
                 result = Written::skipped;
                 break;
             }
-            crc = crc32Update (crc, buffer.data(), (size_t) got);
+            crc = Crc32::update (crc, buffer.data(), (size_t) got);
             bytes += got;
         }
 

@@ -11,21 +11,15 @@
  #define PLAIN_PRESET_POSIX_FILES 0
 #endif
 
-#include <array>
+#include "guarded_io/GuardedFile.h"
+#include "guarded_io/PictureLoader.h"
+
 #include <vector>
-#include <cstring>
-#include <limits>
-#include <optional>
 
 namespace plain_preset_manager::presets
 {
 namespace
 {
-struct PixelSize
-{
-    juce::int64 width = 0, height = 0;
-};
-
 #if PLAIN_PRESET_POSIX_FILES
 bool statNoFollow (const juce::File& file, struct stat& info)
 {
@@ -83,56 +77,6 @@ bool copyFolderContents (const juce::File& source, const juce::File& target, int
     return true;
 }
 
-std::optional<PixelSize> pngSize (const juce::uint8* bytes, size_t size)
-{
-    static constexpr juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    if (size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
-        return std::nullopt;
-    const auto width = juce::ByteOrder::bigEndianInt (bytes + 16);
-    const auto height = juce::ByteOrder::bigEndianInt (bytes + 20);
-    return PixelSize { (juce::int64) width, (juce::int64) height };
-}
-
-std::optional<PixelSize> jpegSize (juce::InputStream& in)
-{
-    if (in.readByte() != (char) 0xff || in.readByte() != (char) 0xd8)
-        return std::nullopt;
-
-    // Markers up to the first frame header, which holds the size; segments are skipped by
-    // their lengths, so a long EXIF block costs one seek.
-    for (int segments = 0; segments < 4096 && ! in.isExhausted(); ++segments)
-    {
-        auto marker = (juce::uint8) in.readByte();
-        if (marker != 0xff)
-            return std::nullopt;
-        while (marker == 0xff && ! in.isExhausted())
-            marker = (juce::uint8) in.readByte();
-
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
-            continue;
-        if (marker == 0xd9 || marker == 0xda)
-            return std::nullopt;
-
-        const auto length = (int) (juce::uint16) in.readShortBigEndian();
-        if (length < 2)
-            return std::nullopt;
-
-        const bool isFrameHeader = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (isFrameHeader)
-        {
-            if (length < 7)
-                return std::nullopt;
-            in.readByte(); // sample precision
-            const auto height = (int) (juce::uint16) in.readShortBigEndian();
-            const auto width = (int) (juce::uint16) in.readShortBigEndian();
-            return PixelSize { width, height };
-        }
-
-        if (! in.setPosition (in.getPosition() + length - 2))
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 }
 
 //==============================================================================
@@ -296,32 +240,11 @@ bool isTemporarySiblingName (const juce::String& fileName)
 
 bool isAcceptablePackImage (const juce::File& file)
 {
-    if (! isRegularFileFollowingLinks (file))
+    const auto bytes = GuardedFile::readBytes (file, (size_t) maxPackImageFileBytes);
+    if (! bytes)
         return false;
-    if (file.getSize() <= 0 || file.getSize() > maxPackImageFileBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    std::array<juce::uint8, 24> head {};
-    const auto got = in.read (head.data(), (int) head.size());
-    if (got < 2)
-        return false;
-
-    std::optional<PixelSize> size;
-    if (head[0] == 0x89)
-    {
-        size = pngSize (head.data(), (size_t) got);
-    }
-    else if (head[0] == 0xff && head[1] == 0xd8)
-    {
-        in.setPosition (0);
-        size = jpegSize (in);
-    }
-
-    return size.has_value() && size->width > 0 && size->height > 0
-        && size->width <= maxPackImageSide && size->height <= maxPackImageSide;
+    const auto header = PictureLoader::readHeader (bytes->getData(), bytes->getSize());
+    return header.has_value() && header->width > 0 && header->height > 0
+        && header->width <= maxPackImageSide && header->height <= maxPackImageSide;
 }
 }

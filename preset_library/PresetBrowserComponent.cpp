@@ -97,8 +97,12 @@ void PresetBrowserComponent::updateHoverHelp()
         return;
 
     auto* control = componentUnderMouse ? componentUnderMouse() : nullptr;
+    // While a dialog of its own (a file chooser, a message box) holds the input, no control of
+    // the panel can be used, and the pointer JUCE reports may be the one from before it opened.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    const bool dialogOpen = modal != nullptr && modal != this && ! isParentOf (modal);
     // Only this panel's own controls: another window's control with the same id is not ours.
-    if (control == nullptr || control->getParentComponent() == nullptr || ! isParentOf (control))
+    if (dialogOpen || control == nullptr || control->getParentComponent() == nullptr || ! isParentOf (control))
     {
         hideTooltip();
         return;
@@ -123,8 +127,15 @@ void PresetBrowserComponent::updateHoverHelp()
         case Place::fixed: position = { area.getX() + entry->dx, area.getY() + entry->dy }; break;
     }
 
+    // The window shows the panel larger than itself, cut at both sides: a label placed past what
+    // it shows (beside a row's tag button at the right) is moved back into sight.
+    juce::Rectangle<int> box (position.x, position.y, tw, 40);
+    if (auto* parent = getParentComponent())
+        if (const auto shown = getLocalArea (parent, parent->getLocalBounds()).getIntersection (getLocalBounds()); ! shown.isEmpty())
+            box = box.constrainedWithin (shown);
+
     floatingTooltip->text = entry->text;
-    floatingTooltip->setBounds (position.x, position.y, tw, 40);
+    floatingTooltip->setBounds (box);
     floatingTooltip->toFront (false);
     floatingTooltip->setVisible (true);
     floatingTooltip->repaint();

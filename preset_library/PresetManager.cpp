@@ -233,7 +233,7 @@ juce::String PresetManager::metadataKey (const juce::File& item)
 
 void PresetManager::loadMetadata()
 {
-    metadata = parseFormattedVarFile (options.metadataFile, maxMetadataFileBytes);
+    metadata = parseFormattedVarFile (options.metadataFile, metadataFileLimits);
     ensureChildObject (metadata, "packs");
     ensureChildObject (metadata, "presets");
 }
@@ -254,7 +254,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
         return false;
 
     // What another instance wrote since this one last read the file is the base of the edit.
-    auto fresh = parseFormattedVarFile (file, maxMetadataFileBytes);
+    auto fresh = parseFormattedVarFile (file, metadataFileLimits);
     if (fresh.getDynamicObject() == nullptr && file.exists())
     {
         // Tags, hidden packs and factory flags in a damaged file stay recoverable.
@@ -426,7 +426,7 @@ void PresetManager::reloadDatabase()
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
 {
-    const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+    const auto content = parseFormattedVarFile (file, presetFileLimits);
     if (content.getDynamicObject() == nullptr)
         return std::nullopt;
 
@@ -551,7 +551,7 @@ bool PresetManager::loadPresetFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+    const auto content = parseFormattedVarFile (file, presetFileLimits);
     if (content.isVoid())
         return false;
 
@@ -1135,7 +1135,7 @@ bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) c
 
     for (const auto& file : files)
     {
-        const auto content = parseFormattedVarFile (file, maxPresetFileBytes);
+        const auto content = parseFormattedVarFile (file, presetFileLimits);
         if (content.getDynamicObject() == nullptr)
             return false;
 

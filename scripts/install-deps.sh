@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
+    liblilv-dev
     fonts-inter
     xvfb xauth x11-utils xdotool imagemagick
     clang-14 libclang-rt-14-dev

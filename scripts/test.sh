@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (the three formats, tests, benchmarks) and runs
 # every test: the headless host, and the interface tests and flows, each on a private Xvfb
-# display that tests/ui/e2e/with-xvfb.sh starts, included. Then builds the threading stress tests
-# (the modulation model, the whole processor under audio, host and message threads, and the
-# time-warp graph band painted and dragged while the host restores states) alone
-# with ThreadSanitizer in build-tsan and runs them (any race report fails), and the fuzz targets
-# with clang in build-fuzz, giving each a short fixed run (any sanitizer report fails).
+# display that tests/ui/e2e/with-xvfb.sh starts, included; among them the engine tests run once
+# more with VORTELLE_PLAIN_PATHS=1, every vector path off (EngineTestsOnPlainPaths). Then builds
+# the threading stress tests (the modulation model, the whole processor under audio, host and
+# message threads, and the time-warp graph band painted and dragged while the host restores
+# states) alone with ThreadSanitizer in build-tsan and runs them (any race report fails), and the
+# fuzz targets with clang in build-fuzz, giving each a short fixed run (any sanitizer report fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

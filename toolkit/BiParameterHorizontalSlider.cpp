@@ -35,6 +35,9 @@ BiParameterHorizontalSlider::BiParameterHorizontalSlider (MPF& low, MPF& high, V
 
 BiParameterHorizontalSlider::~BiParameterHorizontalSlider()
 {
+    // Closed mid-drag, the slider sees no mouse up; a gesture left open would fold every later
+    // drag of that edge into it, hiding them from the host and the undo history.
+    endDragGesture();
     viewGlob.removeThemeChangeRepaintingComponent (this);
 }
 
@@ -71,8 +74,19 @@ void BiParameterHorizontalSlider::paint (juce::Graphics& g)
     track.drawHandle (g, high);
 }
 
+void BiParameterHorizontalSlider::endDragGesture()
+{
+    if (dragTarget == dragHigh)
+        highMpf.endGesture();
+    else if (dragTarget == dragLow)
+        lowMpf.endGesture();
+    dragTarget = dragNothing;
+}
+
 void BiParameterHorizontalSlider::mouseDown (const juce::MouseEvent& e)
 {
+    endDragGesture();
+
     const auto w = (double) juce::jmax (getWidth(), 0);
     const auto h = (double) getHeight();
     const auto left = h / 2.0 + 35.0;
@@ -167,10 +181,7 @@ void BiParameterHorizontalSlider::mouseDrag (const juce::MouseEvent& e)
 
 void BiParameterHorizontalSlider::mouseUp (const juce::MouseEvent&)
 {
-    if (dragTarget == dragHigh)
-        highMpf.endGesture();
-    else if (dragTarget == dragLow)
-        lowMpf.endGesture();
+    endDragGesture();
 
     if (onGestureEnd != nullptr)
         onGestureEnd();

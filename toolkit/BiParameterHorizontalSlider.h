@@ -68,6 +68,8 @@ private:
     void showLow (float value);
     void showHigh (float value);
     void updateText();
+    // Ends the gesture of the edge being dragged, if any.
+    void endDragGesture();
 
     MPF& lowMpf;
     MPF& highMpf;

@@ -28,7 +28,8 @@ EduTooltips::~EduTooltips()
 
 void EduTooltips::timerCallback()
 {
-    follow (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    follow (source.getComponentUnderMouse(), source.isDragging());
 }
 
 void EduTooltips::hide()
@@ -38,18 +39,25 @@ void EduTooltips::hide()
     setVisible (false);
 }
 
-void EduTooltips::follow (juce::Component* c)
+void EduTooltips::follow (juce::Component* c, bool buttonDown)
 {
     auto* parent = getParentComponent();
 
-    if (c == nullptr || parent == nullptr || ! parent->isParentOf (c))
+    // A box that opened during a drag would cover the controls being used.
+    if (buttonDown)
+        return hide();
+
+    // Clients anywhere in this window count (the editor's own controls beside the view), but
+    // not those of another window of the same plug-in that the pointer may be over in a host.
+    auto* window = parent != nullptr ? parent->getTopLevelComponent() : nullptr;
+    if (c == nullptr || window == nullptr || ! window->isParentOf (c))
         return hide();
 
     if (dynamic_cast<EduTooltipClient*> (c) == nullptr)
     {
         c = c->getParentComponent();
 
-        if (c == nullptr || c == parent)
+        if (c == nullptr || c == parent || c == window)
             return hide();
     }
 
@@ -58,7 +66,8 @@ void EduTooltips::follow (juce::Component* c)
     if (client != nullptr && showingClient && c == currentClient.getComponent())
         return;
 
-    if (client == nullptr || client->eduTooltipHidden)
+    // A control without a text (a profile's unnamed macro) gets no empty box.
+    if (client == nullptr || client->eduTooltipHidden || client->getEduTooltipDescription().trim().isEmpty())
         return hide();
 
     showingClient = true;
@@ -92,7 +101,8 @@ void EduTooltips::updateBounds()
     if (client == nullptr || parent == nullptr)
         return;
 
-    const auto area = parent->getLocalArea (c, c->getLocalBounds());
+    // Through floats: a client with a scale of its own (the editor's buttons) lands exactly.
+    const auto area = parent->getLocalArea (c, c->getLocalBounds().toFloat()).toNearestInt();
     const auto width = area.getWidth() + 2 * ((boxWidth - area.getWidth()) / 2);
 
     juce::AttributedString text;

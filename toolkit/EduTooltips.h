@@ -10,8 +10,9 @@ class ViewGlob;
 
 // The view's hover help: a dark rounded box above (or below) the control under the mouse with
 // that control's description in a few centred lines. Sixty times a second it looks at what is
-// under the main mouse pointer; only clients inside its own parent count, since in a host the
-// pointer may be over another window of the same plug-in. It never takes the mouse itself.
+// under the main mouse pointer; only clients inside its own window count, since in a host the
+// pointer may be over another window of the same plug-in. It shows nothing while a mouse button
+// is down or for a client without a description, and never takes the mouse itself.
 class EduTooltips : public juce::Component, private juce::Timer
 {
 private:
@@ -24,7 +25,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     // What a tick does with the component found under the pointer.
-    void follow (juce::Component* underMouse);
+    void follow (juce::Component* underMouse, bool buttonDown = false);
 
     // Lays out the current client's description and places the box.
     void updateBounds();

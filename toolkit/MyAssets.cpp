@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "core/VeskUtils.h"
+#include "guarded_io/PictureLoader.h"
 
 namespace
 {
@@ -56,24 +57,6 @@ juce::Image sdImage (const char* fileName)
     return MyAssets::loadDiskImage (VeskUtils::miscRootFolder().getChildFile ("sd images").getChildFile (fileName));
 }
 
-// Reads the width and height a PNG declares in its header chunk; false for anything else.
-bool readPngSize (const juce::File& file, juce::uint32& width, juce::uint32& height)
-{
-    constexpr juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    juce::uint8 header[24] = {};
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header))
-        return false;
-
-    if (std::memcmp (header, signature, sizeof (signature)) != 0 || std::memcmp (header + 12, "IHDR", 4) != 0)
-        return false;
-
-    width = juce::ByteOrder::bigEndianInt (header + 16);
-    height = juce::ByteOrder::bigEndianInt (header + 20);
-    return true;
-}
 } // namespace
 
 MyAssets::MyAssets (Theme& themeToRead) : theme (&themeToRead)
@@ -88,13 +71,7 @@ juce::Colour MyAssets::themed (juce::uint32 dark, juce::uint32 light) const
 //==============================================================================
 juce::Image MyAssets::loadDiskImage (const juce::File& file)
 {
-    juce::uint32 width = 0, height = 0;
-
-    if (! readPngSize (file, width, height) || width == 0 || height == 0
-        || width > (juce::uint32) maxDiskImageSide || height > (juce::uint32) maxDiskImageSide)
-        return {};
-
-    return juce::ImageCache::getFromFile (file);
+    return PictureLoader::loadCached (file, diskImageLimits);
 }
 
 juce::Image MyAssets::textureBackground1() const { return sdImage ("warp.png"); }

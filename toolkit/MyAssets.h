@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "guarded_io/PictureLoader.h"
+
 #include <memory>
 
 // The one catalogue of the interface's images, icons and named colours, so that the dark and
@@ -31,11 +33,13 @@ public:
     juce::Image graphFramingBackground() const;
     juce::Image graphFramingBackground_Light() const;
 
-    // An image file of the settings root through JUCE's image cache. Files there are the user's
-    // to replace, so only a PNG whose header declares a size the interface can hold is decoded
-    // (the decoder crashes on absurd declared sizes); anything else gives a null image.
+    // An image file of the settings root through PictureLoader and JUCE's image cache. Files
+    // there are the user's to replace, so only a PNG or JPEG whose header declares a size the
+    // interface can hold is decoded; anything else gives a null image.
     static juce::Image loadDiskImage (const juce::File& file);
     static constexpr int maxDiskImageSide = 8192;
+    // Twice the design size of the whole window.
+    static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * 3728 * 5060 };
 
     // Embedded pictures.
     juce::Image sliderBackground() const; // follows the theme

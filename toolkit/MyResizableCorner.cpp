@@ -43,7 +43,7 @@ void MyResizableCorner::mouseDown (const juce::MouseEvent& e)
     if (auto* target = targetComponent.get())
     {
         startBounds = target->getBounds();
-        mouseDownScreenPosition = e.getScreenPosition();
+        mouseDownPosition = e.getEventRelativeTo (target).position;
     }
 
     if (onResizeStart != nullptr)
@@ -65,7 +65,14 @@ void MyResizableCorner::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    const auto size = projectedSize (startBounds.getHeight(), e.getScreenPosition() - mouseDownScreenPosition, ratio);
+    // The pointer's travel in the target's own units: a host's display scale (a transform on the
+    // window) makes one unit of the window several pixels on screen. The target's top-left and
+    // transform stay put during the drag, so its units are the same at press and now.
+    const auto travel = e.getEventRelativeTo (target).position - mouseDownPosition;
+    if (! std::isfinite (travel.x) || ! std::isfinite (travel.y))
+        return;
+
+    const auto size = projectedSize (startBounds.getHeight(), travel.roundToInt(), ratio);
     boundsConstrainer->setBoundsForComponent (target, startBounds.withSize (size.x, size.y), false, false, true, true);
 }
 

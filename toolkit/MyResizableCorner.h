@@ -8,8 +8,8 @@
 
 class ViewGlob;
 
-// The window's resize corner. With a constrainer of fixed aspect ratio, the pointer's movement
-// is projected onto the ratio's diagonal, so the window grows and shrinks smoothly along it
+// The window's resize corner. With a constrainer of fixed aspect ratio, the pointer's movement,
+// measured in the window's own units, is projected onto the ratio's diagonal, so the window grows and shrinks smoothly along it
 // instead of jumping between the width's and the height's idea of the size; the top-left corner
 // stays and the constrainer applies its limits. Without one it resizes as JUCE's corner does.
 class MyResizableCorner : public juce::ResizableCornerComponent
@@ -35,7 +35,8 @@ private:
     juce::WeakReference<juce::Component> targetComponent;
     juce::ComponentBoundsConstrainer* boundsConstrainer;
     juce::Rectangle<int> startBounds;
-    juce::Point<int> mouseDownScreenPosition;
+    // Where the press was, in the target's coordinates.
+    juce::Point<float> mouseDownPosition;
     ThemeSpecificImage cornerImage;
 
     JUCE_DECLARE_NON_COPYABLE (MyResizableCorner)

@@ -1,7 +1,16 @@
 #include "toolkit/PNGSequence.h"
 
+#include "guarded_io/PictureLoader.h"
+
 #include <cmath>
 #include <map>
+
+namespace
+{
+// A knob's frames are a few hundred pixels wide and there are thousands of them: a replaced
+// frame may be four times that wide, no more, so frames cannot pin gigabytes in the image cache.
+constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };
+}
 
 PNGSequence::PNGSequence (const juce::File& folder)
 {
@@ -56,7 +65,7 @@ void PNGSequence::paint (juce::Graphics& g)
     if (index < 0)
         return;
 
-    const auto image = juce::ImageCache::getFromFile (frameFiles[(size_t) index]);
+    const auto image = PictureLoader::loadCached (frameFiles[(size_t) index], frameLimits);
     if (! image.isValid())
         return;
 

@@ -11,7 +11,8 @@
 // the sequence and an opacity. A frame's number is the integer value of the last three
 // characters of its name (knob_007.png is frame 7, a name without trailing digits frame 0);
 // "spritesheet.png" is never a frame; of two files with the same number the one whose name
-// sorts first is kept. Frames are decoded through juce::ImageCache, once per process.
+// sorts first is kept. Frames are decoded through PictureLoader into juce::ImageCache, once per
+// process.
 class PNGSequence : public juce::Component
 {
 private:

@@ -18,6 +18,10 @@ PolledParameterAttachment::PolledParameterAttachment (juce::RangedAudioParameter
 
 PolledParameterAttachment::~PolledParameterAttachment()
 {
+    // A widget destroyed under the pointer (its window closed mid-drag) never sees its mouse up:
+    // the host and the undo history must still hear the gesture end.
+    endGesture();
+
     // Taking the parameter's listener lock waits for a call in progress on another thread.
     parameter.removeListener (this);
     poller->remove (this);
@@ -53,6 +57,10 @@ void PolledParameterAttachment::setValueAsCompleteGesture (float newDenormalised
 
 void PolledParameterAttachment::beginGesture()
 {
+    if (gestureOpen)
+        return;
+    gestureOpen = true;
+
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
 
@@ -66,6 +74,9 @@ void PolledParameterAttachment::setValueAsPartOfGesture (float newDenormalisedVa
 
 void PolledParameterAttachment::endGesture()
 {
+    if (! gestureOpen)
+        return;
+    gestureOpen = false;
     parameter.endChangeGesture();
 }
 

@@ -33,9 +33,12 @@ public:
 
     // Values that are not finite are ignored: they would reach the host and the audio thread.
     void setValueAsCompleteGesture (float newDenormalisedValue);
+    // One gesture at a time: a begin while one is open and an end without one do nothing. A
+    // gesture still open when the attachment goes is ended then.
     void beginGesture();
     void setValueAsPartOfGesture (float newDenormalisedValue);
     void endGesture();
+    bool isGestureOpen() const noexcept { return gestureOpen; }
 
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
 
@@ -58,6 +61,7 @@ private:
     // Set by a change on another thread. The value is read from the parameter at delivery: with
     // several threads changing it, the last value a listener call saw need not be the last one.
     std::atomic<bool> changePending { false };
+    bool gestureOpen = false;
     static_assert (std::atomic<bool>::is_always_lock_free);
 
     juce::SharedResourcePointer<ParameterAttachmentPoller> poller;

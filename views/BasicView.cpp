@@ -243,15 +243,13 @@ void BasicView::applyPitchSnap()
         return;
     appliedPitchSnap = on;
 
-    const double interval = on ? 1.0 / 48.0 : 0.0;
-    knobs[1]->knob.setRange (0.0, 1.0, interval);
-    auto& pitch = static_cast<juce::AudioProcessorParameter&> (pitchParameter);
-    double value = pitch.getValue();
-    if (interval > 0.0)
-        value = juce::jlimit (0.0, 1.0, std::round (value / interval) * interval);
-
-    if ((float) value != pitch.getValue())
-        pitch.setValueNotifyingHost ((float) value);
+    // Only the knob's step changes: opening a window, a host, a preset or undo turning the snap
+    // on must leave the sound as it is. The knob then moves on the grid in the user's own
+    // gestures. Without notification the slider tells no one; it shows the parameter's value
+    // again, which the snap rounds for display only.
+    auto& knob = knobs[1]->knob;
+    knob.setRange (0.0, 1.0, on ? 1.0 / 48.0 : 0.0);
+    knob.setValue ((double) static_cast<juce::AudioProcessorParameter&> (pitchParameter).getValue(), juce::dontSendNotification);
 }
 
 void BasicView::modeChanged()
@@ -397,6 +395,9 @@ void BasicView::resized()
         }
     }
 
+    // The top bar stays usable under the lock veil, so the popups it opens lie above the veil.
+    presetPopup.toFront (false);
+    settingsPopup.toFront (false);
     eduTooltips.toFront (false);
 
     const auto gear = settingsCreator.getBounds();

@@ -4,18 +4,23 @@
 
 EditorSizing EditorSizing::forDisplay (std::optional<int> userAreaHeight)
 {
+    return forSpace (userAreaHeight.has_value() ? std::optional<int> (*userAreaHeight - 20) : std::nullopt);
+}
+
+EditorSizing EditorSizing::forSpace (std::optional<int> height, std::optional<int> width)
+{
     EditorSizing sizing;
-    if (userAreaHeight.has_value())
-        sizing.maxHeight = juce::jlimit (minHeight, designHeight, *userAreaHeight - 20);
+    if (height.has_value())
+        sizing.maxHeight = juce::jlimit (minHeight, designHeight, *height);
     sizing.maxWidth = juce::jlimit (minWidth, designWidth, (int) std::floor (sizing.maxHeight * aspect));
+    if (width.has_value())
+        sizing.maxWidth = juce::jlimit (minWidth, sizing.maxWidth, *width);
     return sizing;
 }
 
 float EditorSizing::safeRatio (float storedRatio)
 {
-    if (! std::isfinite (storedRatio) || storedRatio <= 0.0f)
-        return 0.175f;
-    return juce::jlimit (minRatio, maxRatio, storedRatio);
+    return PersistentState::safeResizeRatio ((double) storedRatio);
 }
 
 float EditorSizing::openingRatio (float storedRatio, std::optional<int> userAreaHeight)

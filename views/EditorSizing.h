@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/PersistentState.h"
+
 #include <optional>
 #include <utility>
 
@@ -17,14 +19,21 @@ struct EditorSizing
     // One twelfth of the design, truncated.
     static constexpr int minWidth = designWidth / 12;
     static constexpr int minHeight = designHeight / 12;
-    static constexpr float minRatio = (float) minWidth / (float) designWidth;
-    static constexpr float maxRatio = 1.0f;
+    // The settings file keeps the same range.
+    static constexpr float minRatio = PersistentState::minResizeRatio;
+    static constexpr float maxRatio = PersistentState::maxResizeRatio;
+    static_assert (minRatio == (float) minWidth / (float) designWidth);
 
     int maxWidth = designWidth;
     int maxHeight = designHeight;
 
-    // The limits for a display whose user area is `userAreaHeight` high (none: no display found).
+    // The limits for a display whose user area is `userAreaHeight` high (none: no display found),
+    // leaving 20 for a frame round the window.
     static EditorSizing forDisplay (std::optional<int> userAreaHeight);
+
+    // The limits for a window that may be at most this high and wide (none: no limit beyond the
+    // design's size); never below the smallest window.
+    static EditorSizing forSpace (std::optional<int> height, std::optional<int> width = std::nullopt);
 
     // The stored resize ratio made safe: not a number, 0 or less gives the default, anything
     // else is held within [minRatio, maxRatio].

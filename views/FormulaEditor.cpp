@@ -308,19 +308,22 @@ void FormulaEditor::paintGrid (juce::Graphics& g, const juce::Rectangle<float>& 
 
 void FormulaEditor::paintGuideLines (juce::Graphics& g)
 {
-    juce::Path lines;
-    lines.startNewSubPath (graphToLocal (0.0, 1.0));
-    lines.lineTo (graphToLocal (1.0, 0.0));
-    lines.startNewSubPath (graphToLocal (0.0, 1.0));
-    lines.lineTo (graphToLocal (1.0, 0.5));
-
+    // Each line is dashed on its own: JUCE's dashing carries a dash that is "on" across the start
+    // of a new sub-path as a line back to it, which would retrace the first line solid.
     const float dashes[] = { 50.0f, 50.0f };
-    juce::Path dashed;
-    juce::PathStrokeType (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded)
-        .createDashedStroke (dashed, lines, dashes, 2);
-
+    const juce::PathStrokeType stroke (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
     g.setColour (juce::Colours::grey.withAlpha (0.3f));
-    g.fillPath (dashed);
+
+    for (const auto end : { juce::Point<double> (1.0, 0.0), juce::Point<double> (1.0, 0.5) })
+    {
+        juce::Path line;
+        line.startNewSubPath (graphToLocal (0.0, 1.0));
+        line.lineTo (graphToLocal (end.x, end.y));
+
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, line, dashes, 2);
+        g.fillPath (dashed);
+    }
 }
 
 juce::Path FormulaEditor::pathThrough (const std::vector<Point>& samples) const

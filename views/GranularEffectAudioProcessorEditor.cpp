@@ -121,9 +121,95 @@ std::optional<int> GranularEffectAudioProcessorEditor::userAreaHeightFor (juce::
     return std::nullopt;
 }
 
+namespace
+{
+// A window on the screen with the frame its peer draws round it, when there is one.
+juce::Rectangle<int> withFrame (const juce::Component& window)
+{
+    auto bounds = window.getScreenBounds();
+    if (auto* peer = window.getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            bounds = frame->addedTo (bounds);
+    return bounds;
+}
+} // namespace
+
+float GranularEffectAudioProcessorEditor::screenScale() const
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return 1.0f;
+    const auto scale = localAreaToGlobal (getLocalBounds().toFloat()).getHeight() / (float) getHeight();
+    return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
+}
+
 EditorSizing GranularEffectAudioProcessorEditor::currentSizing() const
 {
-    return EditorSizing::forDisplay (userAreaHeightFor (getScreenBounds()));
+    const auto scale = screenScale();
+    const auto* window = getTopLevelComponent();
+    const bool shown = window != nullptr && window->isOnDesktop();
+    const auto outer = shown ? withFrame (*window) : getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return EditorSizing::forDisplay (std::nullopt);
+
+    const auto area = display->userArea;
+    auto inUnits = [scale] (float pixels) { return (int) std::floor (juce::jmax (0.0f, pixels) / scale); };
+    if (! shown)
+        return EditorSizing::forSpace (inUnits ((float) (area.getHeight() - 20)));
+
+    // The frame's share above, below and beside the editor stays the same at any editor size;
+    // the window's top-left stays too (or is brought onto the area, keepOnDisplay).
+    const auto editor = localAreaToGlobal (getLocalBounds().toFloat());
+    const auto frameHeight = (float) outer.getHeight() - editor.getHeight();
+    const auto frameWidth = (float) outer.getWidth() - editor.getWidth();
+    const auto top = juce::jmax (outer.getY(), area.getY());
+    const auto left = juce::jmax (outer.getX(), area.getX());
+    return EditorSizing::forSpace (inUnits ((float) (area.getBottom() - top) - frameHeight),
+                                   inUnits ((float) (area.getRight() - left) - frameWidth));
+}
+
+void GranularEffectAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    applySizeLimits();
+    const auto [width, height] = currentSizing().fit (getWidth(), getHeight());
+    if (width != getWidth() || height != getHeight())
+        setSize (width, height);
+}
+
+void GranularEffectAudioProcessorEditor::parentHierarchyChanged()
+{
+    // The window the editor is put into is placed and shown after this call.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<GranularEffectAudioProcessorEditor> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->keepOnDisplay();
+    });
+}
+
+void GranularEffectAudioProcessorEditor::keepOnDisplay()
+{
+    auto* window = getTopLevelComponent();
+    if (window == nullptr || ! window->isOnDesktop() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    applySizeLimits();
+    const auto [width, height] = currentSizing().fit (getWidth(), getHeight());
+    if (width != getWidth() || height != getHeight())
+        setSize (width, height);
+
+    // The limits were measured from where the window's top would be on the area: the Standalone's
+    // window is moved there. A host's window is the host's to move.
+    if (auto* ownWindow = dynamic_cast<juce::ResizableWindow*> (window))
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (withFrame (*ownWindow)))
+        {
+            const auto outer = withFrame (*ownWindow);
+            const auto inside = outer.constrainedWithin (display->userArea);
+            if (inside.getPosition() != outer.getPosition())
+                ownWindow->setTopLeftPosition (ownWindow->getPosition() + (inside.getPosition() - outer.getPosition()));
+        }
+    }
 }
 
 void GranularEffectAudioProcessorEditor::applySizeLimits()
@@ -317,7 +403,7 @@ void GranularEffectAudioProcessorEditor::startCornerResize()
 void GranularEffectAudioProcessorEditor::endCornerResize()
 {
     processor.persistentState.resizeRatio = EditorSizing::safeRatio ((float) ((double) getWidth() / designWidth));
-    processor.persistentState.serialize();
+    processor.persistentState.save (PersistentState::Field::resizeRatio);
 
     basicView.setVisible (viewMode == 0);
     resizeSnapshot.setVisible (false);

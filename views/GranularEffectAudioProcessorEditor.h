@@ -79,11 +79,24 @@ public:
     // The height of the user area of the display that holds `screenArea`; none without one.
     static std::optional<int> userAreaHeightFor (juce::Rectangle<int> screenArea);
 
-    // What the window's size limits are at this moment (from the display under it).
+    // What the window's size limits are at this moment: the window, with the frame round it
+    // (the Standalone's title bar, a system frame), stays on the usable area of the display
+    // under it, measured from where its top is; before it is shown, the display's height less
+    // 20. In this window's units, which a host's display scale makes larger on screen.
     EditorSizing currentSizing() const;
+
+    // A host's display scale: the limits are taken again in the new units.
+    void setScaleFactor (float newScale) override;
+    void parentHierarchyChanged() override;
+
+    // Shrinks a shown window that reaches past the display's usable area and, when the window
+    // is the plug-in's own (the Standalone's), moves it back onto that area.
+    void keepOnDisplay();
 
 private:
     void applySizeLimits();
+    // Screen pixels per unit of this window (1 without a display scale).
+    float screenScale() const;
     void startCornerResize();
     void endCornerResize();
     void followBypass (float value);

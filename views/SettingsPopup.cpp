@@ -35,17 +35,17 @@ void SettingsPopup::applyVisualizer (bool on) { view.setShowWaveformVisualizers 
 void SettingsPopup::applySafetyLimiter (bool on) { processor.setUseSafetyLimiter (on); }
 void SettingsPopup::applyLightTheme (bool on) { viewGlob.setCurrentTheme (on ? MyAssets::Theme::Light : MyAssets::Theme::Dark); }
 
-void SettingsPopup::installHandler (NamedSettingsToggle& row, bool& setting, std::function<void (bool)> apply)
+void SettingsPopup::installHandler (NamedSettingsToggle& row, bool& setting, PersistentState::Field field, std::function<void (bool)> apply)
 {
     auto& toggle = row.toggle;
-    toggle.onStateChange = [this, &toggle, &setting, apply]
+    toggle.onStateChange = [this, &toggle, &setting, field, apply]
     {
         const bool on = toggle.getToggleState();
         if (on == setting)
             return;
 
         setting = on;
-        settings.serialize();
+        settings.save (field);
         apply (on);
     };
 }
@@ -56,21 +56,22 @@ void SettingsPopup::init()
     {
         NamedSettingsToggle& row;
         bool& setting;
+        PersistentState::Field field;
         void (SettingsPopup::*apply) (bool);
     };
 
     const Switch switches[] = {
-        { tooltipsRow, settings.showTooltips, &SettingsPopup::applyTooltips },
-        { visualizerRow, settings.showWaveformVisualizer, &SettingsPopup::applyVisualizer },
-        { safetyLimiterRow, settings.safetyLimiter, &SettingsPopup::applySafetyLimiter },
-        { lightThemeRow, settings.lightTheme, &SettingsPopup::applyLightTheme },
+        { tooltipsRow, settings.showTooltips, PersistentState::Field::showTooltips, &SettingsPopup::applyTooltips },
+        { visualizerRow, settings.showWaveformVisualizer, PersistentState::Field::showWaveformVisualizer, &SettingsPopup::applyVisualizer },
+        { safetyLimiterRow, settings.safetyLimiter, PersistentState::Field::safetyLimiter, &SettingsPopup::applySafetyLimiter },
+        { lightThemeRow, settings.lightTheme, PersistentState::Field::lightTheme, &SettingsPopup::applyLightTheme },
     };
 
     for (auto& s : switches)
     {
         s.row.toggle.setToggleState (s.setting, juce::dontSendNotification);
         (this->*s.apply) (s.setting);
-        installHandler (s.row, s.setting, [this, apply = s.apply] (bool on) { (this->*apply) (on); });
+        installHandler (s.row, s.setting, s.field, [this, apply = s.apply] (bool on) { (this->*apply) (on); });
     }
 
     manualRow.onClick = [] { WebLink::open (WebLink::manualPage); };

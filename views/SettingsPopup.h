@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/PersistentState.h"
 #include "core/ScopedTimer.h"
 #include "toolkit/MyPopup.h"
 #include "views/NamedSettingsToggle.h"
@@ -44,7 +45,7 @@ private:
     // Installs a handler that stores, writes and applies the toggle's state, but only when it
     // differs from the stored setting: JUCE also calls onStateChange when the pointer enters or
     // leaves the switch or presses it.
-    void installHandler (NamedSettingsToggle& row, bool& setting, std::function<void (bool)> apply);
+    void installHandler (NamedSettingsToggle& row, bool& setting, PersistentState::Field field, std::function<void (bool)> apply);
 
     void applyTooltips (bool on);
     void applyVisualizer (bool on);

@@ -10,6 +10,7 @@
 
 #include "bench/BuiltInProfiles.h"
 #include "bench/HeaviestEffects.h"
+#include "bench/tools/NoiseBatches.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/TestSignals.h"
 
@@ -46,21 +47,8 @@ __attribute__ ((noinline)) long renderMeasuredSeconds (const BlockRender& render
 // The same noise as renderBlocks, made a batch at a time so that a long render needs little memory.
 long renderMeasuredBlocks (const BlockRender& render, long firstBlock, long blocks)
 {
-    constexpr long batchSize = 64;
-    std::vector<juce::AudioBuffer<float>> batch;
-    long rendered = 0;
-    for (long start = firstBlock; start < firstBlock + blocks; start += batchSize)
-    {
-        const long count = std::min (batchSize, firstBlock + blocks - start);
-        batch.resize ((size_t) count);
-        for (long b = 0; b < count; ++b)
-        {
-            batch[(size_t) b].setSize (2, 256);
-            testsignals::fillNoise (batch[(size_t) b], (uint32_t) (start + b) + 1);
-        }
-        rendered += renderMeasuredSeconds (render, batch);
-    }
-    return rendered;
+    return renderNoiseInBatches (firstBlock, blocks, [&render] (std::vector<juce::AudioBuffer<float>>& batch)
+                                 { return renderMeasuredSeconds (render, batch); });
 }
 }
 

@@ -2,15 +2,14 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <optional>
 
 namespace plain_preset_manager::gui::presets
 {
 // Pack pictures for the browser's cards and headers. The lists are rebuilt on every keystroke of
 // a search, so each picture is decoded once, scaled once to at most `maxSide` pixels, and kept
-// by path, file size and modification time; a changed file is decoded again. Files over 16 MiB,
-// or whose header declares more than 4096 x 4096 pixels or a format we do not read, are never
-// handed to a decoder. Message thread only.
+// by path, file size and modification time; a changed file is decoded again. Pictures are read
+// through PictureLoader: files over 16 MiB, or whose header declares more than 4096 x 4096 pixels
+// or a format other than PNG and JPEG, are never handed to a decoder. Message thread only.
 class PictureCache
 {
 public:
@@ -36,20 +35,6 @@ public:
 
     // The embedded default picture, decoded once.
     static juce::Image defaultPicture();
-
-    // The width and height a PNG, JPEG or GIF header declares; nothing for other data.
-    static std::optional<juce::Point<int>> declaredSize (juce::InputStream& stream);
-
-    // JUCE 7.0.5's PNG reader on the system libpng crashes on any libpng error (its error handler
-    // reads libpng's private struct), so a PNG reaches it only when it would raise none: every
-    // chunk whole with a correct CRC, a sane header, and image data that inflates to exactly the
-    // rows the header declares, each with a known filter byte.
-    static bool isIntactPng (const void* data, size_t size);
-
-    // The same for JPEG: JUCE's error handler returns where libjpeg expects it never to, so a
-    // JPEG reaches the decoder only when its markers, frame, tables and scans are whole and sane
-    // and it ends with its end-of-image marker. Damaged entropy data only makes libjpeg warn.
-    static bool isIntactJpeg (const void* data, size_t size);
 
     // Decodes done so far, for checks that nothing is decoded twice.
     static int decodeCount();

@@ -162,8 +162,10 @@ std::array<juce::Point<float>, 4> ChromeArt::knobCentres (bool rightColumn)
 void ChromeArt::drawKnobWells (juce::Graphics& g, bool rightColumn, const ArtStyle::Palette& p) const
 {
     const float twoPi = juce::MathConstants<float>::twoPi;
-    for (auto c : knobCentres (rightColumn))
+    const auto centres = knobCentres (rightColumn);
+    for (size_t knob = 0; knob < centres.size(); ++knob)
     {
+        const auto c = centres[knob];
         // A shallow round bed under each knob, lit from above...
         const float bed = 330.0f;
         juce::ColourGradient shade (juce::Colours::black.withAlpha (p.light ? 0.22f : 0.5f), c.x, c.y,
@@ -193,8 +195,13 @@ void ChromeArt::drawKnobWells (juce::Graphics& g, bool rightColumn, const ArtSty
             g.drawLine ({ c + dir * r1, c + dir * r2 }, major ? 6.0f : 4.0f);
         }
 
-        // A name plate under the knob keeps its light name readable on either ground.
-        const juce::Rectangle<float> plate (c.x - 220.0f, c.y + 344.0f, 440.0f, 88.0f);
+        // A name plate under the knob keeps its light name readable on either ground. The
+        // profile's macros take names as long as "VIBRATO AMOUNT": their plates span the knob.
+        // In the WARP column the switches beside Pitch and Feedback start 187 right of the
+        // centre, so those plates end short of them.
+        const bool besideSwitch = ! rightColumn && knob % 2 == 1;
+        const float plateWidth = rightColumn ? 600.0f : (besideSwitch ? 360.0f : 440.0f);
+        const juce::Rectangle<float> plate (c.x - plateWidth / 2.0f, c.y + 344.0f, plateWidth, 88.0f);
         g.setColour (p.light ? juce::Colour (58, 58, 60).withAlpha (0.92f) : juce::Colours::black.withAlpha (0.4f));
         g.fillRoundedRectangle (plate, 44.0f);
         g.setColour (juce::Colours::white.withAlpha (p.light ? 0.35f : 0.06f));

@@ -44,7 +44,7 @@ protected:
 
     FactoryInstaller::Result install() { return FactoryInstaller::install (factorysound::contentFolder(), options); }
 
-    juce::var metadata() const { return plain_preset_manager::presets::parseFormattedVarFile (options.metadataFile, 32u << 20); }
+    juce::var metadata() const { return plain_preset_manager::presets::parseFormattedVarFile (options.metadataFile, plain_preset_manager::presets::metadataFileLimits); }
 
     juce::var packEntry (const juce::String& pack) const
     {

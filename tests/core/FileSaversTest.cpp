@@ -206,3 +206,51 @@ TEST_F (FileSavers, AFailedWriteIsReportedAndLeavesTheCatalogueAsItWas)
     // No refresh as if it had worked: the file put there meanwhile is not listed yet.
     EXPECT_FALSE (lists (processor.shapeBrowserModel, "Later", "new"));
 }
+
+TEST_F (FileSavers, AFileTheAddedExtensionLeadsToIsReplacedOnlyWhenTheUserSaysSo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* typed;
+        bool replace;
+        bool asked;
+        bool written;
+    };
+    const Case cases[] = {
+        { "typed without the extension, refused", "Lead", false, true, false },
+        { "typed without the extension, accepted", "Lead", true, true, true },
+        { "typed with it: the dialog asked already", "Lead.EXT", false, false, true },
+        { "a new name is not asked about", "Fresh", false, false, true },
+    };
+
+    for (const auto& saver : saverCases)
+    {
+        const auto extension = juce::String (saver.pattern).substring (1);
+        const auto folder = juce::File (processor.*saver.folder).getChildFile ("Mine");
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (saver.title) + ": " + c.what);
+            const auto typed = juce::String (c.typed).replace (".EXT", extension);
+            const auto target = folder.getChildFile (typed.endsWith (extension) ? typed : typed + extension);
+            folder.deleteRecursively();
+            ASSERT_TRUE (VeskUtils::writeTextFile (folder.getChildFile ("Lead" + extension), "the user's own"));
+
+            juce::File askedAbout;
+            processor.confirmReplace = [&] (const juce::File& existing, std::function<void (bool)> answer)
+            {
+                askedAbout = existing;
+                answer (c.replace);
+            };
+            dialog.answerWith = folder.getChildFile (typed);
+            bool reported = false;
+            (processor.*saver.saver) ([&] (const juce::Result& r) { reported = r.wasOk(); });
+
+            EXPECT_EQ (askedAbout == target, c.asked);
+            EXPECT_EQ (askedAbout != juce::File(), c.asked);
+            EXPECT_EQ (reported, c.written);
+            EXPECT_EQ (target.loadFileAsString() != "the user's own", c.written);
+        }
+    }
+}

@@ -58,7 +58,7 @@ TEST (PersistentState, RoundTripsEveryField)
     EXPECT_TRUE (reread.lightTheme);
 }
 
-TEST (PersistentState, BadFilesFallBackToDefaultsKeyByKey)
+TEST (PersistentState, KeysAreReadOneByOneAsVarsConvertAndBadOnesFallBackToDefaults)
 {
     const struct { const char* text; float ratio; bool tooltips; bool light; } cases[] = {
         { "", 0.175f, true, false },
@@ -67,7 +67,14 @@ TEST (PersistentState, BadFilesFallBackToDefaultsKeyByKey)
         { "{\"resizeRatio\": \"big\", \"showTooltips\": false}", 0.175f, false, false },
         { "{\"resizeRatio\": -4, \"lightTheme\": true}", 0.175f, true, true },
         { "{\"resizeRatio\": 1e400}", 0.175f, true, false },
-        { "{\"resizeRatio\": 0.25, \"showTooltips\": \"no\"}", 0.25f, true, false },
+        { "{\"resizeRatio\": 0.25, \"showTooltips\": \"no\"}", 0.25f, false, false },
+        { "{\"showTooltips\": 0.0, \"lightTheme\": 1.0}", 0.175f, false, true },
+        { "{\"showTooltips\": \"false\", \"lightTheme\": \"true\"}", 0.175f, false, true },
+        { "{\"showTooltips\": 0, \"lightTheme\": 2}", 0.175f, false, true },
+        { "{\"resizeRatio\": \"0.3\"}", 0.3f, true, false },
+        // The window's own range: one twelfth of the design to the design itself.
+        { "{\"resizeRatio\": 2}", 1.0f, true, false },
+        { "{\"resizeRatio\": 0.05}", 310.0f / 3728.0f, true, false },
     };
 
     for (const auto& c : cases)
@@ -83,6 +90,31 @@ TEST (PersistentState, BadFilesFallBackToDefaultsKeyByKey)
         EXPECT_EQ (state.lightTheme, c.light) << c.text;
         EXPECT_TRUE (state.safetyLimiter) << c.text;
     }
+}
+
+TEST (PersistentState, SavingOneFieldKeepsWhatAnotherInstanceWroteMeanwhile)
+{
+    const auto file = freshConfigFile ("shared");
+    PersistentState early, late;
+    early.file = late.file = file;
+    early.load();
+    late.load();
+
+    late.lightTheme = true;
+    late.save (PersistentState::Field::lightTheme);
+    early.resizeRatio = 0.25f;
+    early.save (PersistentState::Field::resizeRatio);
+    early.showTooltips = false;
+    early.save (PersistentState::Field::showTooltips);
+
+    PersistentState reread;
+    reread.file = file;
+    reread.deserialize();
+    EXPECT_TRUE (reread.lightTheme);
+    EXPECT_FLOAT_EQ (reread.resizeRatio, 0.25f);
+    EXPECT_FALSE (reread.showTooltips);
+    EXPECT_TRUE (reread.safetyLimiter);
+    EXPECT_FALSE (early.lightTheme);
 }
 
 TEST (PersistentState, DeeplyNestedFileFallsBackToDefaultsWithoutOverflowingTheStack)

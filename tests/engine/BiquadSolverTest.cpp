@@ -166,6 +166,21 @@ TEST (BiquadSolverBandPassRun, AgreesWithTheSingleSolveToAFewUnitsInTheLastPlace
         EXPECT_EQ (p2, b2);
         EXPECT_EQ (q1, a1);
         EXPECT_EQ (q2, a2);
+
+        // Each section twice in a row, the layout the wide band-pass stages read: the same values.
+        for (const bool wideVectors : { true, false })
+        {
+            std::vector<double> t0 (2 * (size_t) n), t2 (2 * (size_t) n), u1 (2 * (size_t) n), u2 (2 * (size_t) n);
+            BiquadSolver::solveBandPassRunTwice (c.rate, frequencies.data(), c.q, n, t0.data(), t2.data(), u1.data(), u2.data(),
+                                                 wideVectors);
+            for (size_t i = 0; i < 2 * (size_t) n; ++i)
+            {
+                ASSERT_EQ (t0[i], b0[i / 2]) << i;
+                ASSERT_EQ (t2[i], b2[i / 2]) << i;
+                ASSERT_EQ (u1[i], a1[i / 2]) << i;
+                ASSERT_EQ (u2[i], a2[i / 2]) << i;
+            }
+        }
     }
 }
 

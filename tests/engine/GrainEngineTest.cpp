@@ -3,10 +3,14 @@
 #include "engine/DCOffsetRemoval.h"
 #include "engine/DSPLimiter.h"
 #include "engine/SafetyHighpass.h"
+#include "engine/Rendered_Grain.h"
+#include "engine/StereoBiquadRun.h"
 #include "tests/engine/GrainRig.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include <cstring>
 
 namespace
 {
@@ -342,3 +346,57 @@ TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostC
 
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
 INSTANTIATE_TEST_SUITE_P (Sources, GrainEngineRandomSource, ::testing::Values (3, 10, 14));
+
+// Two grains with a low-pass run in stages, their filters side by side, must add into the sum
+// exactly what rendering one after the other adds, with or without the wide kernel.
+TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
+{
+    const struct { const char* name; std::vector<int> effects; double firstOffset, secondOffset, period; } cases[] = {
+        { "low-pass only, same onset", { 3 }, 0.0, 0.0, 300.0 },
+        { "low-pass only, later onset", { 3 }, 0.0, 130.4, 250.0 },
+        { "every effect", { 6, 3, 4, 5 }, 20.6, 3.0, 180.0 },
+    };
+
+    for (const bool wide : { true, false })
+        for (const auto& c : cases)
+        {
+            stereobiquad::allowWideKernels (wide);
+            GrainRig rigs[2];
+            juce::AudioBuffer<float> sums[2] { juce::AudioBuffer<float> (2, 256), juce::AudioBuffer<float> (2, 256) };
+            for (auto& rig : rigs)
+            {
+                rig.engine.grain.setOnOptionalAudioProcesses (c.effects);
+                rig.set (rig.parameters.biquadCutoffHz, 0.4f);
+                rig.set (rig.parameters.sampleRateReduction, 0.3f);
+                rig.set (rig.parameters.freqShift, 0.6f);
+                juce::AudioBuffer<float> input (2, 256);
+                for (int b = 0; b < 40; ++b)
+                {
+                    testsignals::fillNoise (input, (uint32_t) b + 3);
+                    rig.history.feed (input, 0.5f);
+                    rig.timeInfo.samplesProcessed += 256;
+                }
+                rig.engine.createGrainAtPositionInBuffer (c.firstOffset, c.period, *rig.engine.phasors[0]);
+                rig.engine.createGrainAtPositionInBuffer (c.secondOffset, c.period, *rig.engine.phasors[1]);
+                ASSERT_EQ (rig.engine.liveGrains.size(), 2u) << c.name;
+                ASSERT_NE (rig.engine.liveGrains[1]->lowPass, nullptr) << c.name;
+            }
+
+            for (int chunk = 0; chunk < 12; ++chunk)
+            {
+                auto& paired = rigs[0].engine;
+                auto& alone = rigs[1].engine;
+                for (auto& sum : sums)
+                    for (int ch = 0; ch < 2; ++ch)
+                        juce::FloatVectorOperations::clear (sum.getWritePointer (ch), 256);
+                Rendered_Grain::renderPairInto (*paired.liveGrains[0], paired.mixBuffer, *paired.liveGrains[1], paired.pairBuffer, sums[0]);
+                for (auto* g : alone.liveGrains)
+                    g->renderInto (alone.mixBuffer, sums[1]);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (sums[0].getReadPointer (ch), sums[1].getReadPointer (ch), 256 * sizeof (float)), 0)
+                        << c.name << (wide ? ", wide" : ", plain") << ", chunk " << chunk << ", channel " << ch;
+            }
+        }
+    stereobiquad::allowWideKernels (true);
+}

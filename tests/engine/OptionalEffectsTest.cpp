@@ -9,6 +9,8 @@
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -147,6 +149,80 @@ TEST (SRRProcess, OneSideGetsTheFullPeriodTheOtherAShortenedOne)
     }
     EXPECT_GT (shortenedLeft, 50);
     EXPECT_LT (shortenedLeft, 150);
+}
+
+// The hold, sample by sample, as the reducer has always computed it.
+struct ReferenceHold
+{
+    float period, counter, held, mix;
+
+    void run (float* data, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (counter >= period)
+            {
+                counter -= period;
+                held = data[i];
+            }
+            else
+            {
+                data[i] = mix * held + (1.0f - mix) * data[i];
+            }
+            counter += 1.0f;
+        }
+    }
+};
+
+// A side that holds every sample is passed over without its loop; the other side, and every
+// window after, must still come out to the bit as the hold computes them, negative zeros and
+// NaNs included.
+TEST (SRRProcess, PassingOverASideThatHoldsEverySampleChangesNoBit)
+{
+    struct Case
+    {
+        const char* name;
+        float periodLeft, counterLeft, periodRight, counterRight;
+        int channels;
+    };
+    const Case cases[] = {
+        { "both sides every sample", 1.0f, 1.0f, 1.0f, 1.0f, 2 },
+        { "left every sample, right on a grid", 1.0f, 1.0f, 1.6f, 1.6f, 2 },
+        { "left on a grid, right every sample", 3.25f, 3.25f, 1.0f, 1.0f, 2 },
+        { "every sample from a counter past the period", 1.0f, 1.75f, 1.0f, 7.0f, 2 },
+        { "every sample, mono window", 1.0f, 1.0f, 2.0f, 2.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rendered_SRRProcess srr;
+        srr.periodLeft = c.periodLeft;
+        srr.counterLeft = c.counterLeft;
+        srr.periodRight = c.periodRight;
+        srr.counterRight = c.counterRight;
+        srr.mix = 0.625f;
+        ReferenceHold reference[2] { { c.periodLeft, c.counterLeft, 0.0f, srr.mix }, { c.periodRight, c.counterRight, 0.0f, srr.mix } };
+
+        juce::AudioBuffer<float> signal (c.channels, 700);
+        testsignals::fillNoise (signal, 11);
+        signal.setSample (0, 3, -0.0f);
+        signal.setSample (0, 4, std::numeric_limits<float>::quiet_NaN());
+        juce::AudioBuffer<float> expected;
+        expected.makeCopyOf (signal);
+
+        for (int start = 0, block = 37; start < 700; start += block, block = block * 2 % 251 + 1)
+        {
+            const int n = std::min (block, 700 - start);
+            juce::AudioBuffer<float> window (signal.getArrayOfWritePointers(), c.channels, start, n);
+            srr.process (window);
+            for (int ch = 0; ch < c.channels; ++ch)
+                reference[ch].run (expected.getWritePointer (ch, start), n);
+        }
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ (std::memcmp (signal.getReadPointer (ch), expected.getReadPointer (ch), 700 * sizeof (float)), 0)
+                << c.name << ", channel " << ch;
+    }
 }
 
 // --- Low-pass -----------------------------------------------------------------------------

@@ -2,10 +2,13 @@
 
 #include "engine/BiquadDF1.h"
 #include "engine/BiquadSolver.h"
+#include "engine/StereoBiquadRun.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -103,4 +106,68 @@ TEST (StereoBiquad, GivesTheSameBitsAsOneChannelAtATime)
         }
         expectSameBits (out, expected, c.name);
     }
+}
+
+// Two grains' filters run side by side over windows of unequal lengths; each must come out as
+// the plain arithmetic gives it alone, the wide kernel and the path without it alike, and a bad
+// sample in one must not touch the other.
+TEST (StereoBiquad, TwoFiltersSideBySideEachGiveTheirOwnBits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Side
+    {
+        BiquadType type;
+        double frequency, q;
+        int channels, blockSize;
+        float bad;
+    };
+    const struct { const char* name; Side first, second; } cases[] = {
+        { "equal blocks", { BiquadType::LowPass, 800.0, 0.7071, 2, 256, 0.0f }, { BiquadType::LowPass, 12000.0, 3.0, 2, 256, 0.0f } },
+        { "first longer", { BiquadType::LowPass, 300.0, 8.0, 2, 200, 0.0f }, { BiquadType::HighPass, 5000.0, 0.7071, 2, 61, 0.0f } },
+        { "second longer, odd blocks", { BiquadType::BandPass, 2000.0, 2.0, 2, 3, 0.0f }, { BiquadType::LowPass, 150.0, 0.5, 2, 250, 0.0f } },
+        { "NaN in the first only", { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, nan }, { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, 0.0f } },
+        { "NaN in the second only", { BiquadType::LowPass, 9000.0, 1.0, 2, 77, 0.0f }, { BiquadType::Notch, 440.0, 4.0, 2, 100, nan } },
+        { "a mono window beside a stereo one", { BiquadType::LowPass, 700.0, 0.7071, 1, 256, 0.0f }, { BiquadType::LowPass, 700.0, 0.7071, 2, 256, 0.0f } },
+    };
+
+    for (const bool wide : { true, false })
+    {
+        stereobiquad::allowWideKernels (wide);
+        for (const auto& c : cases)
+        {
+            const Side sides[2] { c.first, c.second };
+            BiquadDF1 filters[2];
+            ReferenceBiquad references[2];
+            juce::AudioBuffer<float> out[2], expected[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                auto input = signal (sides[k].channels, 2000, 11u + (uint32_t) k);
+                if (std::isnan (sides[k].bad))
+                    input.setSample (sides[k].channels - 1, 700, sides[k].bad);
+                filters[k].setCoefficients (BiquadSolver::solve (sides[k].type, 48000.0, sides[k].frequency, sides[k].q));
+                references[k].c = filters[k].getCoefficients();
+                out[k].makeCopyOf (input);
+                expected[k].makeCopyOf (input);
+            }
+
+            for (int pos[2] {}; pos[0] < 2000 || pos[1] < 2000;)
+            {
+                int n[2];
+                for (int k = 0; k < 2; ++k)
+                    n[k] = juce::jmin (sides[k].blockSize, 2000 - pos[k]);
+                juce::AudioBuffer<float> a (out[0].getArrayOfWritePointers(), sides[0].channels, pos[0], n[0]);
+                juce::AudioBuffer<float> b (out[1].getArrayOfWritePointers(), sides[1].channels, pos[1], n[1]);
+                BiquadDF1::processPair (filters[0], a, filters[1], b);
+                for (int k = 0; k < 2; ++k)
+                {
+                    juce::AudioBuffer<float> e (expected[k].getArrayOfWritePointers(), sides[k].channels, pos[k], n[k]);
+                    references[k].process (e);
+                    pos[k] += n[k];
+                }
+            }
+            for (int k = 0; k < 2; ++k)
+                expectSameBits (out[k], expected[k], std::string (c.name) + (wide ? ", wide" : ", plain") + (k == 0 ? ", first" : ", second"));
+        }
+    }
+    stereobiquad::allowWideKernels (true);
 }

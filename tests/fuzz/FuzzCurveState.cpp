@@ -2,7 +2,7 @@
 // that is then evaluated across its range, as the audio thread and the graph view do.
 #include "FuzzSupport.h"
 
-#include "core/Utf8Text.h"
+#include "guarded_io/Utf8Text.h"
 #include "core/VeskUtils.h"
 #include "engine/Formula.h"
 

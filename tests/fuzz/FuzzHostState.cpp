@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "core/PluginProcessor.h"
-#include "core/Utf8Text.h"
+#include "guarded_io/Utf8Text.h"
 #include "core/VeskUtils.h"
 
 #include <cstdint>

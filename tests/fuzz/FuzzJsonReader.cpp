@@ -1,5 +1,5 @@
 // Any bytes through the shared reader; whatever it accepts must be written and read back.
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -249,6 +249,27 @@ TEST_P (HeadlessHost, StateSurvivesASaveAndRestore)
     EXPECT_EQ (saved, restored);
 }
 
+TEST (HeadlessHostVst3, ReportsATailThatGrowsWithTheFeedback)
+{
+    // A host that ends an offline render or sleeps a plug-in after its tail reads this.
+    auto plugin = loadPlugin ("VST3", 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    const double plain = plugin->getTailLengthSeconds();
+    EXPECT_GT (plain, 0.0);
+
+    for (auto* p : plugin->getParameters())
+        if (p->getName (128) == "Feedback")
+            p->setValueNotifyingHost (0.42f);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (block, midi);
+
+    EXPECT_GT (plugin->getTailLengthSeconds(), plain);
+    plugin->releaseResources();
+}
+
 TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
 {
     // An unnamed program shows as an unlabelled preset; an empty address as "foaf:mbox <>".
@@ -256,7 +277,7 @@ TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
     const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\"")) << manifest;
     const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
-    EXPECT_TRUE (description.contains ("foaf:mbox <support@tovo.audio>")) << description;
+    EXPECT_TRUE (description.contains ("foaf:mbox <mailto:support@tovo.audio>")) << description;
 }
 
 TEST (HeadlessHostVst3, GraphAndProfileSurviveTheHostsOwnStateFormat)

@@ -54,12 +54,11 @@ TEST_F (FormattedVarFile, RoundTripsInBothFormsWithoutByteOrderMarkAndWithCrLfLi
 
 TEST_F (FormattedVarFile, StringsWithLineBreaksReadBackUnchanged)
 {
-    // JUCE's XML reader turns carriage returns into line feeds and drops text made only of
-    // blanks, so the XML form is held to line feeds inside other text.
+    // The XML form drops text made only of blanks, as JUCE's reader did.
     struct Case { int format; juce::String text; };
     const Case cases[] = {
         { 0, "two\nlines" }, { 0, "old\r\nstyle" }, { 0, "lone\rreturn" }, { 0, "\n" },
-        { 1, "two\nlines" }, { 1, "three\nshort\nlines\n" },
+        { 1, "two\nlines" }, { 1, "three\nshort\nlines\n" }, { 1, "old\r\nstyle" }, { 1, "lone\rreturn" },
     };
     for (const auto& [format, text] : cases)
     {

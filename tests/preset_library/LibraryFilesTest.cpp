@@ -135,29 +135,6 @@ TEST (PresetLibraryNames, NamesCompareAsAPersonReadsThem)
                     EXPECT_LT (compareNamesNaturally (x, z), 0) << x << " < " << y << " < " << z;
 }
 
-TEST_F (LibraryFiles, OnlyRegularFilesUpToTheCapAreReadAndNothingBlocks)
-{
-    const auto regular = root.getChildFile ("small.tovo");
-    ASSERT_TRUE (regular.replaceWithText ("{\"a\": 1}"));
-    EXPECT_EQ (readRegularTextFile (regular, 100).value_or ("missing"), "{\"a\": 1}");
-    EXPECT_FALSE (readRegularTextFile (regular, 7).has_value()) << "one byte over the cap";
-
-    const auto fifo = root.getChildFile ("x.tovo");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_FALSE (readRegularTextFile (fifo, 100).has_value());
-
-    const auto zero = root.getChildFile ("zero.tovo");
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
-    EXPECT_FALSE (readRegularTextFile (zero, maxPresetFileBytes).has_value());
-
-    const auto linked = root.getChildFile ("linked.tovo");
-    ASSERT_TRUE (regular.createSymbolicLink (linked, true));
-    EXPECT_TRUE (readRegularTextFile (linked, 100).has_value()) << "links to regular files are followed";
-
-    EXPECT_FALSE (readRegularTextFile (root, 100).has_value());
-    EXPECT_FALSE (readRegularTextFile (root.getChildFile ("missing"), 100).has_value());
-}
-
 TEST_F (LibraryFiles, TheScanNeitherBlocksOnFifosNorReadsDevicesNorListsTemporaryFiles)
 {
     writePreset ("Pack", "Good.tovo", "Good");
@@ -171,31 +148,6 @@ TEST_F (LibraryFiles, TheScanNeitherBlocksOnFifosNorReadsDevicesNorListsTemporar
     makeManager();
     ASSERT_NE (pack ("Pack"), nullptr);
     EXPECT_EQ (presetNames (*pack ("Pack")), std::vector<std::string> { "Good" });
-}
-
-TEST_F (LibraryFiles, AWriteCutShortFailsAndLeavesTheOldFileByteIdentical)
-{
-    const auto target = root.getChildFile ("Lead.tovo");
-    ASSERT_TRUE (target.replaceWithText ("previous content"));
-    const auto before = bytesOf (target);
-    const juce::String big = juce::String::repeatedString ("0123456789", 1000);
-
-    const auto written = resultUnderFileSizeLimit (100, [&] { return writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8()); });
-    ASSERT_TRUE (written.has_value());
-    EXPECT_FALSE (*written) << "the cut write reported success";
-    EXPECT_EQ (bytesOf (target), before);
-    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
-
-    ASSERT_TRUE (writeFileAtomically (target, big.toRawUTF8(), big.getNumBytesAsUTF8()));
-    EXPECT_EQ (target.loadFileAsString(), big);
-}
-
-TEST_F (LibraryFiles, AWriteThatCannotBeginLeavesTheTargetAlone)
-{
-    EXPECT_FALSE (writeFileAtomically (root.getChildFile ("missing folder/x.tovo"), "x", 1));
-    EXPECT_FALSE (writeFileAtomically (root, "x", 1));
-    EXPECT_FALSE (writeFileAtomically (juce::File(), "x", 1));
-    EXPECT_FALSE (root.getChildFile ("missing folder").exists());
 }
 
 TEST (PresetLibraryText, LineEndsBecomeCrLfOnce)

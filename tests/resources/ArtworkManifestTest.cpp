@@ -1,5 +1,6 @@
 #include "BinaryData.h"
 #include "core/ModeUtils.h"
+#include "toolkit/ViewGlob.h"
 #include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -311,4 +312,50 @@ TEST (ArtworkManifest, KnobAnimationsHaveAFullSequenceForEveryKnobAndProfile)
             }
         }
 }
+}
+
+TEST (ArtworkManifest, KnobNamePlatesHoldTheLongestNamesAndEndBeforeTheSwitches)
+{
+    // Knob boxes of 606 x 727 in the section's own coordinates, their names in the bottom 80;
+    // the switches beside Pitch and Feedback start 490 into the box. "VIBRATO AMOUNT" is the
+    // longest macro name of the profiles.
+    struct Knob { const char* art; int x, y; const char* name; bool switchBeside; };
+    const Knob knobs[] = {
+        { "warp.png", 202, 304, "RESOLUTION", false },   { "warp.png", 1055, 304, "PITCH", true },
+        { "warp.png", 202, 1135, "SCATTER", false },     { "warp.png", 1055, 1135, "FEEDBACK", true },
+        { "profile_panel_stripped.png", 202, 304, "VIBRATO AMOUNT", false },
+        { "profile_panel_stripped.png", 1057, 304, "VIBRATO AMOUNT", false },
+        { "profile_panel_stripped.png", 202, 1135, "VIBRATO AMOUNT", false },
+        { "profile_panel_stripped.png", 1057, 1135, "VIBRATO AMOUNT", false },
+    };
+    const auto font = ViewGlob::getFont (70.0f, ViewGlob::FontStyle::Semibold);
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (juce::String (k.art) + " " + k.name);
+        const auto art = juce::ImageFileFormat::loadFrom (diskArt().getChildFile ("sd images").getChildFile (k.art));
+        ASSERT_TRUE (art.isValid());
+        // The mean of a 12 x 12 patch, so the surface's grain does not count.
+        auto level = [&art] (float x, float y)
+        {
+            int sum = 0;
+            for (int dy = -6; dy < 6; ++dy)
+                for (int dx = -6; dx < 6; ++dx)
+                {
+                    const auto c = art.getPixelAt ((int) x + dx, (int) y + dy);
+                    sum += c.getRed() + c.getGreen() + c.getBlue();
+                }
+            return sum / 144;
+        };
+        // The plate darkens the ground under the name; 75 lower lies the bare ground.
+        auto onPlate = [&level] (float x, float y) { return level (x, y) < level (x, y + 75.0f) - 6; };
+
+        const auto nameY = (float) (k.y + 727 - 40);
+        const auto centre = (float) (k.x + 303);
+        const auto halfName = font.getStringWidthFloat (k.name) / 2.0f;
+        EXPECT_TRUE (onPlate (centre - halfName - 14.0f, nameY)) << "left end of the name";
+        EXPECT_TRUE (onPlate (centre + halfName + 14.0f, nameY)) << "right end of the name";
+        if (k.switchBeside)
+            EXPECT_FALSE (onPlate ((float) (k.x + 490 + 30), nameY)) << "the plate runs under the switch";
+    }
 }

@@ -103,6 +103,42 @@ TEST (PNGSequence, PaintsTheChosenFrameAtItsOpacity)
     EXPECT_NEAR (pixel.getAlpha(), 128, 2);
 }
 
+TEST (PNGSequence, FramesThatAreHostileOrTooLargeDrawNothingAndNeverReachTheDecoder)
+{
+    FrameFolder frames;
+    const auto frame = [&] (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (frames.folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+
+    // A real frame whose header then declares 10^6 x 10^6 pixels (the decoder's allocation
+    // failed and libpng wrote through a null row), a GIF named like a frame, and a valid frame
+    // far larger than a knob needs.
+    auto declaring = [] (int side)
+    {
+        juce::Image image (juce::Image::ARGB, side, side, true);
+        image.clear (image.getBounds(), juce::Colours::red);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    };
+    auto huge = declaring (4);
+    for (int i = 0; i < 4; ++i)
+        static_cast<juce::uint8*> (huge.getData())[16 + i] = static_cast<juce::uint8*> (huge.getData())[20 + i] = (juce::uint8) (1'000'000 >> (24 - 8 * i));
+    frame ("k_000.png", huge);
+    frame ("k_001.png", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00 N N\x00\x0d\x02L\x01\x00;", 29));
+    frame ("k_002.png", declaring (1500));
+
+    PNGSequence sequence (frames.folder);
+    sequence.setBounds (0, 0, 40, 40);
+    for (const float position : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (position);
+        sequence.setNormalizedFrame (position);
+        EXPECT_EQ (PaintedImage (sequence, 1.0f).at (20, 20).getAlpha(), 0);
+    }
+}
+
 TEST_F (KnobView, AProfileWithoutFramesShowsTheFirstFolderByName)
 {
     for (auto profile : { "FLANGE WARP", "CLEAN WARP", "FAUXCODER" })

@@ -131,22 +131,31 @@ TEST_F (BasicViewFixture, TheThemeRecoloursTheIconsAndSwapsTheTogglePictures)
     }
 }
 
-TEST_F (BasicViewFixture, PitchSnapSnapsThePitchOnceAndTellsTheHost)
+TEST_F (BasicViewFixture, PitchSnapSetsTheKnobsStepAndLeavesThePitchAsItIs)
 {
     auto& p = pitch();
+    auto& knob = view->knobs[1]->knob;
     view->pitchSnapToggle.setToggleState (false, juce::sendNotificationSync);
     p.setValueNotifyingHost (0.3f);
-    EXPECT_NEAR (p.getValue(), 0.3f, 1e-6);
 
-    view->pitchSnapToggle.setToggleState (true, juce::sendNotificationSync);
-    const float snapped = p.getValue();
-    EXPECT_NEAR (snapped * 48.0f, std::round (snapped * 48.0f), 1e-4);
-    EXPECT_NEAR (snapped, std::round (0.3f * 48.0f) / 48.0f, 1e-6);
-
-    // Hover and press run the action again: nothing moves.
-    p.setValueNotifyingHost (0.3f);
-    hoverAndPress (view->pitchSnapToggle);
-    EXPECT_NEAR (p.getValue(), 0.3f, 1e-6);
+    struct Case
+    {
+        bool snap;
+        double interval;
+        double shown;
+    };
+    const Case cases[] = {
+        { true, 1.0 / 48.0, std::round (0.3 * 48.0) / 48.0 },
+        { false, 0.0, (double) 0.3f },
+    };
+    for (const auto& c : cases)
+    {
+        view->pitchSnapToggle.setToggleState (c.snap, juce::sendNotificationSync);
+        hoverAndPress (view->pitchSnapToggle);
+        EXPECT_DOUBLE_EQ (knob.getInterval(), c.interval) << c.snap;
+        EXPECT_NEAR (knob.getValue(), c.shown, 1e-6) << c.snap;
+        EXPECT_FLOAT_EQ (p.getValue(), 0.3f) << c.snap;
+    }
 }
 
 TEST_F (BasicViewFixture, TheStoredSettingsApplyAtConstruction)
@@ -470,4 +479,37 @@ TEST_F (BasicViewFixture, TheToolbarSavesTheGraphAndSaysSoWhenTheFileCannotBeWri
         ASSERT_TRUE (pumpUntil ([&] { return alerts().isEmpty(); }, 2000));
     }
     folder.deleteRecursively();
+}
+
+TEST_F (BasicViewFixture, UnderTheLockVeilTheTopBarsPopupsStayUsable)
+{
+    MouseSynth mouse (*view);
+    auto centre = [this] (juce::Component& c) { return view->getLocalArea (&c, c.getLocalBounds()).toFloat().getCentre(); };
+
+    mouse.click (centre (view->lockToggleButton));
+    ASSERT_TRUE (view->lockOverlay.isVisible());
+
+    mouse.click (centre (view->settingsCreator.gearButton));
+    ASSERT_TRUE (view->settingsPopup.isVisible());
+    auto& lightTheme = view->settingsPopup.lightThemeRow.toggle;
+    EXPECT_EQ (mouse.targetAt (centre (lightTheme)), &lightTheme);
+    mouse.click (centre (lightTheme));
+    EXPECT_TRUE (view->getViewGlob().assets.isLight());
+    mouse.click (centre (lightTheme));
+    EXPECT_FALSE (view->getViewGlob().assets.isLight());
+
+    // Painted, the popup is as bright as without the veil.
+    const PaintedImage painted (*view, 0.25f);
+    const auto margin = view->settingsPopup.getBounds().getTopLeft() + juce::Point<int> (500, 20);
+    EXPECT_LT (channelDistance (painted.at (margin), juce::Colour (31, 31, 31)), 6);
+
+    view->settingsPopup.inputAttemptWhenModal();
+    ASSERT_TRUE (pumpUntil ([&] { return ! view->settingsPopup.isVisible(); }, 2000));
+
+    view->presetBar.burgerButton.onClick();
+    ASSERT_TRUE (view->presetPopup.isVisible());
+    const auto inPopup = centre (view->presetPopup);
+    EXPECT_TRUE (view->presetPopup.isParentOf (mouse.targetAt (inPopup)) || mouse.targetAt (inPopup) == &view->presetPopup);
+    view->presetPopup.inputAttemptWhenModal();
+    ASSERT_TRUE (pumpUntil ([&] { return ! view->presetPopup.isVisible(); }, 2000));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/MessagePump.h"
+#include "tests/ui/support/MouseSynth.h"
 
 #include "core/PluginProcessor.h"
 #include "views/EditorSizing.h"
@@ -35,6 +36,27 @@ struct EditorFixture : ::testing::Test
 };
 
 std::pair<int, int> sizeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
+
+// Counts what the host hears about one parameter: value changes and gesture edges.
+struct HostEar : juce::AudioProcessorListener
+{
+    HostEar (juce::AudioProcessor& p, int index) : processor (p), parameterIndex (index) { processor.addListener (this); }
+    ~HostEar() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes += index == parameterIndex ? 1 : 0; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins += index == parameterIndex ? 1 : 0; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == parameterIndex ? 1 : 0; }
+
+    juce::AudioProcessor& processor;
+    const int parameterIndex;
+    int changes = 0, begins = 0, ends = 0;
+};
+
+juce::Point<float> centreOf (juce::Component& root, juce::Component& c)
+{
+    return root.getLocalArea (&c, c.getLocalBounds()).toFloat().getCentre();
+}
 } // namespace
 
 TEST (EditorSizing, FirstSizesFollowTheRatioTheStoredSizeAndTheDisplay)
@@ -220,4 +242,227 @@ TEST_F (EditorFixture, ACornerDragShowsAStillPictureAndStoresTheScaleOnRelease)
 
     auto next = (editor.reset(), processor.setEditorSize (0, 0), open());
     EXPECT_EQ (next->getWidth(), 700);
+}
+
+TEST_F (EditorFixture, OpeningTheWindowWithPitchSnapOnLeavesAnOffGridPitchAndTellsTheHostNothing)
+{
+    auto& pitch = *processor.parameters.getMPFByName ("Pitch");
+    auto& pitchAsParameter = static_cast<juce::AudioProcessorParameter&> (pitch);
+    processor.parameters.pitchQuant->setValueNotifyingHost (1.0f);
+    pitchAsParameter.setValueNotifyingHost (0.3f);
+    HostEar ear (processor, pitchAsParameter.getParameterIndex());
+    const auto steps = processor.undoManager.getNumSteps();
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        auto editor = open();
+        pumpMessages (30);
+        EXPECT_FLOAT_EQ (pitchAsParameter.getValue(), 0.3f) << "opening " << opening;
+        EXPECT_DOUBLE_EQ (editor->basicView.knobs[1]->knob.getInterval(), 1.0 / 48.0);
+    }
+    EXPECT_EQ (ear.changes, 0);
+    EXPECT_EQ (processor.undoManager.getNumSteps(), steps);
+}
+
+TEST_F (EditorFixture, TurningPitchSnapOnThenUndoingLeavesTheStateAsBeforeAndDragsLandOnTheGrid)
+{
+    auto& pitchAsParameter = static_cast<juce::AudioProcessorParameter&> (*processor.parameters.getMPFByName ("Pitch"));
+    auto& snap = *processor.parameters.pitchQuant;
+    snap.setValueNotifyingHost (0.0f);
+    pitchAsParameter.setValueNotifyingHost (0.3f);
+
+    auto editor = open();
+    const auto before = processor.getPresetStateAsString();
+    auto& view = editor->basicView;
+    MouseSynth mouse (view);
+    mouse.click (centreOf (view, view.pitchSnapToggle));
+    ASSERT_TRUE (snap.get());
+    EXPECT_FLOAT_EQ (pitchAsParameter.getValue(), 0.3f);
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0), editor.get()));
+    EXPECT_FALSE (snap.get());
+    EXPECT_EQ (processor.getPresetStateAsString(), before);
+
+    // The snap steps the knob in the user's own gesture.
+    mouse.click (centreOf (view, view.pitchSnapToggle));
+    ASSERT_TRUE (snap.get());
+    const auto knobCentre = centreOf (view, *view.knobs[1]);
+    mouse.dragAlong (knobCentre, knobCentre.translated (0.0f, -37.0f), 4);
+    const auto steps = pitchAsParameter.getValue() * 48.0f;
+    EXPECT_NE (pitchAsParameter.getValue(), 0.3f);
+    EXPECT_NEAR (steps, std::round (steps), 1e-3f);
+}
+
+TEST_F (EditorFixture, AWindowClosedMidDragEndsTheGestureAndLaterDragsAreHeardAndUndoable)
+{
+    struct Case
+    {
+        const char* what;
+        MPF& parameter;
+        // The press point in the basic view, for a window just opened.
+        std::function<juce::Point<float> (BasicView&)> pressPoint;
+    };
+    auto bandLowHandle = [] (BasicView& view)
+    {
+        auto& slider = view.bandSlider;
+        const auto h = (float) slider.getHeight();
+        const auto length = juce::jmax ((float) slider.getWidth() - h, 0.0f) - 70.0f;
+        const juce::Point<float> handle (h / 2.0f + 35.0f + length * slider.getLowValue(), h / 2.0f);
+        return view.getLocalPoint (&slider, handle);
+    };
+    auto centreOfKnob = [] (BasicView& view) { return centreOf (view, *view.knobs[0]); };
+    auto centreOfMix = [] (BasicView& view) { return centreOf (view, view.mixSlider); };
+    const Case cases[] = {
+        { "band low edge", *processor.parameters.bandsplitLowCutoff, bandLowHandle },
+        { "Resolution knob", *processor.parameters.rateHz, centreOfKnob },
+        { "Mix slider", *processor.parameters.wetMix, centreOfMix },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (c.parameter);
+        HostEar ear (processor, parameter.getParameterIndex());
+
+        {
+            auto editor = open();
+            MouseSynth mouse (editor->basicView);
+            const auto p = c.pressPoint (editor->basicView);
+            mouse.down (p);
+            mouse.drag (p.translated (60.0f, -60.0f));
+        }
+        EXPECT_EQ (ear.begins, 1);
+        EXPECT_EQ (ear.ends, 1);
+
+        auto editor = open();
+        MouseSynth mouse (editor->basicView);
+        const auto steps = processor.undoManager.getNumSteps();
+        const auto p = c.pressPoint (editor->basicView);
+        mouse.dragAlong (p, p.translated (-120.0f, 120.0f), 4);
+        EXPECT_EQ (ear.begins, 2);
+        EXPECT_EQ (ear.ends, 2);
+        EXPECT_EQ (processor.undoManager.getNumSteps(), steps + 1);
+    }
+}
+
+TEST_F (EditorFixture, ACornerDragInOneWindowKeepsTheThemeAnotherWindowSwitchedMeanwhile)
+{
+    auto first = open();
+    GranularEffectAudioProcessor otherProcessor;
+    GranularEffectAudioProcessorEditor second (otherProcessor);
+    ASSERT_FALSE (processor.persistentState.lightTheme);
+
+    second.basicView.settingsPopup.lightThemeRow.toggle.setToggleState (true, juce::sendNotificationSync);
+    first->constrainer.resizeStart();
+    first->setSize (700, 950);
+    first->constrainer.resizeEnd();
+
+    PersistentState stored;
+    stored.file = processor.persistentState.file;
+    stored.deserialize();
+    EXPECT_TRUE (stored.lightTheme);
+    EXPECT_NEAR (stored.resizeRatio, 700.0f / 3728.0f, 1e-6);
+
+    second.basicView.settingsPopup.lightThemeRow.toggle.setToggleState (false, juce::sendNotificationSync);
+}
+
+TEST_F (EditorFixture, TheLogoMarkExplainsItselfAndMacrosWithoutATextShowNoBox)
+{
+    auto editor = open();
+    auto& help = editor->basicView.eduTooltips;
+
+    help.follow (&editor->bypassButton);
+    EXPECT_EQ (help.getCurrentClient(), &editor->bypassButton);
+    EXPECT_TRUE (help.isVisible());
+    EXPECT_EQ (help.getBottom(), 2401 - EduTooltips::gapToClient);
+
+    int withoutText = 0;
+    for (const char* profile : { "FilterVerb2", "CleanWarp2" })
+    {
+        processor.modeBrowserModel.findAndLoad ("v2", profile, false);
+        pumpMessages (20);
+        for (int macro = 4; macro < 8; ++macro)
+        {
+            auto& knob = editor->basicView.knobs[(size_t) macro]->knob;
+            help.follow (nullptr);
+            help.follow (&knob);
+            const bool hasText = knob.getEduTooltipDescription().trim().isNotEmpty();
+            withoutText += hasText ? 0 : 1;
+            EXPECT_EQ (help.isVisible(), hasText) << profile << " macro " << macro - 3;
+        }
+    }
+    EXPECT_GT (withoutText, 0) << "these profiles leave macros unexplained";
+}
+
+TEST_F (EditorFixture, UnderAHostsDisplayScaleTheWindowStaysWithinTheDisplaysHeight)
+{
+    auto editor = open();
+    // The test display is 1920 x 1200.
+    struct Case { float scale; int maxHeightOnScreen; };
+    const Case cases[] = { { 2.0f, 1180 }, { 1.5f, 1180 }, { 1.0f, 1180 } };
+    for (const auto& c : cases)
+    {
+        editor->setScaleFactor (c.scale);
+        EXPECT_LE ((float) editor->getHeight() * c.scale, (float) c.maxHeightOnScreen) << c.scale;
+        EXPECT_LE ((float) editor->constrainer.getMaximumHeight() * c.scale, (float) c.maxHeightOnScreen) << c.scale;
+        EXPECT_GT ((float) editor->constrainer.getMaximumHeight() * c.scale, (float) c.maxHeightOnScreen - 2.0f * c.scale) << c.scale;
+    }
+}
+
+namespace
+{
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty() && ! juce::Desktop::getInstance().isHeadless();
+}
+
+// A window with a 58-pixel title bar round the editor, as the Standalone puts it.
+struct FramedWindow : juce::DocumentWindow
+{
+    FramedWindow (juce::Component& content, juce::Point<int> topLeft)
+        : juce::DocumentWindow ("framed", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (58);
+        setContentNonOwned (&content, true);
+        setTopLeftPosition (topLeft);
+        setVisible (true);
+    }
+    void closeButtonPressed() override {}
+};
+
+juce::Rectangle<int> usableArea (const juce::Component& c)
+{
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds())->userArea;
+}
+} // namespace
+
+TEST_F (EditorFixture, TheWholeWindowStaysOnTheDisplayWhenTheCornerGrowsItAndWhenItReopens)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run through CTest, which starts Xvfb)";
+
+    {
+        auto editor = open();
+        FramedWindow window (*editor, { 100, 400 });
+        pumpMessages (100);
+        MouseSynth mouse (*editor);
+        const auto corner = editor->resizeCorner.getBounds().toFloat().getCentre();
+        mouse.dragAlong (corner, corner + juce::Point<float> (3000.0f, 3000.0f), 6);
+        pumpMessages (50);
+
+        const auto area = usableArea (window);
+        EXPECT_TRUE (area.contains (window.getScreenBounds())) << window.getScreenBounds().toString() << " on " << area.toString();
+        EXPECT_GT (window.getScreenBounds().getBottom(), area.getBottom() - 3) << "the corner reached the bottom";
+        window.clearContentComponent();
+    }
+
+    // Re-opened at the size saved then, from a place above the display.
+    processor.setEditorSize (871, 1237);
+    auto editor = open();
+    FramedWindow window (*editor, { 100, -30 });
+    ASSERT_TRUE (pumpUntil ([&] { return usableArea (window).contains (window.getScreenBounds()); }, 2000))
+        << window.getScreenBounds().toString();
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 3728.0 / 5060.0, 0.01);
+    window.clearContentComponent();
 }

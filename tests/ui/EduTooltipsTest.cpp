@@ -27,15 +27,24 @@ struct HelpView : ::testing::Test
     TimeInfo timeInfo;
     Parameters parameters { timeInfo };
     ViewGlob viewGlob { parameters };
-    juce::Component view;
+    juce::Component window, view;
     EduTooltips help { viewGlob };
     Client knob { "Turns the grains around" };
     juce::Component knobLabel, knobLabelPart;
     Client lockButton { "never shown" };
+    // A control of the window laid over the view, as the editor's own buttons are.
+    Client besideTheView { "Bypass" };
+    Client unnamed { "  " };
 
     HelpView()
     {
+        window.setBounds (0, 0, 3728, 5060);
+        window.addAndMakeVisible (view);
+        window.addAndMakeVisible (besideTheView);
+        besideTheView.setBounds (2980, 2401, 611, 65);
         view.setBounds (0, 0, 3728, 5060);
+        view.addAndMakeVisible (unnamed);
+        unnamed.setBounds (2000, 3000, 300, 300);
         view.addAndMakeVisible (knob);
         knob.setBounds (1000, 2000, 400, 300);
         knob.addAndMakeVisible (knobLabel);
@@ -93,6 +102,9 @@ TEST_F (HelpView, ShowsTheClientOrItsDirectParentsHelpAndNothingElse)
         { "nothing", nullptr, nullptr },
         { "a client of another window", &foreign, nullptr },
         { "a component of another window", &elsewhere, nullptr },
+        { "a client of the window beside the view", &besideTheView, &besideTheView },
+        { "a client without a description", &unnamed, nullptr },
+        { "the window itself", &window, nullptr },
     };
 
     for (const auto& c : cases)
@@ -166,5 +178,21 @@ TEST_F (HelpView, NeverTakesTheMouseAndForgetsAClientThatIsGone)
     EXPECT_EQ (help.getCurrentClient(), nullptr);
     help.updateBounds(); // nothing to lay out
     help.follow (&knob);
+    EXPECT_EQ (help.getCurrentClient(), &knob);
+}
+
+TEST_F (HelpView, NothingShowsWhileAButtonIsDownAndTheBoxComesBackOnRelease)
+{
+    help.follow (&knob);
+    ASSERT_TRUE (help.isVisible());
+
+    help.follow (&knob, true);
+    EXPECT_FALSE (help.isVisible()) << "a drag that started on the control";
+    help.follow (&besideTheView, true);
+    EXPECT_FALSE (help.isVisible()) << "a drag passing over another control";
+    EXPECT_EQ (help.getCurrentClient(), nullptr);
+
+    help.follow (&knob);
+    EXPECT_TRUE (help.isVisible());
     EXPECT_EQ (help.getCurrentClient(), &knob);
 }

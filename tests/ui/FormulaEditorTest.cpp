@@ -181,6 +181,32 @@ TEST_F (GraphEditorFixture, GuideLinesAreDrawnOnlyWhenEnabled)
     EXPECT_GT (shown.getRed() - hidden.getRed(), (128 - hidden.getRed()) / 4) << "grey at alpha 0.3 over the panel";
 }
 
+TEST_F (GraphEditorFixture, BothGuideLinesAreDashed)
+{
+    auto editor = make();
+    editor->hideGuideLines = true;
+    const auto without = paintPanel (*editor);
+    editor->hideGuideLines = false;
+    const auto with = paintPanel (*editor);
+
+    struct Case { const char* what; juce::Point<double> end; };
+    const Case cases[] = { { "to the bottom right", { 1.0, 0.0 } }, { "to the middle right", { 1.0, 0.5 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = editor->graphToLocal (0.0, 1.0);
+        const auto end = editor->graphToLocal (c.end.x, c.end.y);
+        const auto along = [&] (float units) { return start + (end - start) * (units / start.getDistanceFrom (end)); };
+        // Dashes of 50 on, 50 off: the first three dashes and the gaps between them.
+        for (int dash = 0; dash < 3; ++dash)
+        {
+            const auto on = along (100.0f * (float) dash + 25.0f), off = along (100.0f * (float) dash + 75.0f);
+            EXPECT_NE (pixel (with, on), pixel (without, on)) << "dash " << dash;
+            EXPECT_EQ (pixel (with, off), pixel (without, off)) << "gap " << dash;
+        }
+    }
+}
+
 TEST_F (GraphEditorFixture, WithoutDisplaysThereIsNoPlayheadTrailOrReadCount)
 {
     SignalWR_XY dry, wet;

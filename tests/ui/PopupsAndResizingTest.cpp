@@ -212,6 +212,32 @@ TEST_F (WindowWithCorner, DragKeepsTheAspectAndTellsStartAndEnd)
     EXPECT_EQ (told, (std::vector<std::string> { "constrainer start", "corner start", "constrainer end", "corner end" }));
 }
 
+TEST_F (WindowWithCorner, UnderADisplayScaleTheCornerFollowsThePointer)
+{
+    struct Case { const char* name; float scale; juce::Point<float> drag; juce::Rectangle<int> bounds; };
+    const Case cases[] = {
+        { "scale 1", 1.0f, { 100, 50 }, { 0, 0, 796, 1080 } },
+        { "scale 2: twice the pixels for the same size", 2.0f, { 200, 100 }, { 0, 0, 796, 1080 } },
+        { "scale 1.5", 1.5f, { 150, 75 }, { 0, 0, 796, 1080 } },
+    };
+    constrainer.setFixedAspectRatio (3728.0 / 5060.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        window.setBounds (0, 0, 737, 1000);
+        window.setTransform (juce::AffineTransform::scale (c.scale));
+        const auto press = corner.getBounds().toFloat().getCentre();
+        MouseSynth mouse (desk);
+        ASSERT_EQ (mouse.targetAt (press), &corner);
+        mouse.down (press);
+        mouse.drag (press + c.drag * 0.5f);
+        mouse.drag (press + c.drag);
+        mouse.up (press + c.drag);
+        EXPECT_EQ (window.getBounds(), c.bounds);
+    }
+}
+
 TEST_F (WindowWithCorner, AFarDragIsHeldByTheLimits)
 {
     constrainer.setFixedAspectRatio (3728.0 / 5060.0);

@@ -226,6 +226,55 @@ TEST_F (PresetBrowserHoverHelp, ALabelNamesTheControlUnderThePointerAtItsPlace)
     EXPECT_FALSE (children);
 }
 
+TEST_F (PresetBrowserHoverHelp, ALabelStaysInThePartOfThePanelTheWindowShows)
+{
+    writePreset ("Alpha", "Solo.tovo", "Solo", "id-solo");
+    makeBrowser();
+    juce::Component* under = nullptr;
+    browser->componentUnderMouse = [&] { return under; };
+
+    // The editor's default window, 652 x 885, shows the panel 18.5 % larger than fits: cut at both sides.
+    juce::Component window;
+    window.setBounds (0, 0, 652, 885);
+    window.addAndMakeVisible (*browser);
+    const auto k = juce::jmin ((885.0f - 96.0f) / 1310.0f, (652.0f - 48.0f) / 1200.0f) * 1.185f;
+    browser->setTransform (juce::AffineTransform::scale (k).translated (326.0f - 600.0f * k, (885.0f - 1310.0f * k) * 0.5f));
+    const auto shown = browser->getLocalArea (&window, window.getLocalBounds()).getIntersection (browser->getLocalBounds());
+    ASSERT_LT (shown.getRight(), 1200);
+
+    auto& b = body();
+    for (auto* control : { static_cast<juce::Component*> (&presetRow ("Solo")->colourButton), static_cast<juce::Component*> (&b.deleteButton),
+                           static_cast<juce::Component*> (b.packList.getRows()[0].get()) })
+    {
+        under = control;
+        browser->updateHoverHelp();
+        ASSERT_TRUE (browser->getTooltip().isVisible());
+        EXPECT_TRUE (shown.contains (browser->getTooltip().getBounds())) << browser->getTooltip().text << " at "
+                                                                          << browser->getTooltip().getBounds().toString();
+    }
+    window.removeChildComponent (browser.get());
+}
+
+TEST_F (PresetBrowserHoverHelp, NoLabelWhileADialogHoldsTheInput)
+{
+    writePreset ("Alpha", "Solo.tovo", "Solo", "id-solo");
+    makeBrowser();
+    auto& b = body();
+    juce::Component* under = b.packList.getRows()[0].get();
+    browser->componentUnderMouse = [&] { return under; };
+    browser->updateHoverHelp();
+    ASSERT_TRUE (browser->getTooltip().isVisible());
+
+    juce::Component dialog;
+    dialog.setBounds (0, 0, 100, 100);
+    dialog.enterModalState (false);
+    browser->updateHoverHelp();
+    EXPECT_FALSE (browser->getTooltip().isVisible()) << "a chooser or message box of the browser is open";
+    dialog.exitModalState (0);
+    browser->updateHoverHelp();
+    EXPECT_TRUE (browser->getTooltip().isVisible());
+}
+
 TEST_F (PresetBrowserHoverHelp, TheTimerRunsOnlyWhileThePanelIsShown)
 {
     writePreset ("Alpha", "Solo.tovo", "Solo");

@@ -1,6 +1,7 @@
 #include "tests/ui/PresetBrowserFixture.h"
 
 #include "preset_library/browser/PictureCache.h"
+#include "guarded_io/PictureLoader.h"
 #include "tests/ui/support/PaintedImage.h"
 
 namespace browsertest
@@ -101,6 +102,11 @@ TEST_F (PresetBrowserPictures, OversizedOrHostilePicturesGiveTheDefaultPictureWi
         { "declares 4 billion.png", pngClaiming (0xffffffffu, 1) },
         { "over 16 MiB.png", huge },
         { "not a picture.png", juce::MemoryBlock ("plain text, no picture", 22) },
+        // GIF content under a picture's name: JUCE decodes by content, its GIF reader crashed on
+        // an LZW code size of 13 and checked only the outer size of a 1 x 1 GIF holding a
+        // 20000 x 20000 image.
+        { "gif code size 13.png", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x0d\x02L\x01\x00;", 29) },
+        { "gif inner 20000.jpg", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00 N N\x00\x08\x02L\x01\x00;", 29) },
     };
     for (const auto& c : cases)
     {
@@ -312,17 +318,17 @@ TEST (PresetBrowserPngCheck, OnlyPngsThatDecodeWithoutALibraryErrorReachTheDecod
     for (const auto& c : cases)
     {
         const auto png = handMadePng (c.recipe);
-        EXPECT_EQ (PictureCache::isIntactPng (png.getData(), png.getSize()), c.intact) << c.what;
+        EXPECT_EQ (PictureLoader::isIntactPng (png.getData(), png.getSize()), c.intact) << c.what;
         if (c.intact)
             EXPECT_TRUE (juce::ImageFileFormat::loadFrom (png.getData(), png.getSize()).isValid()) << c.what;
     }
 
     auto cut = handMadePng ({});
     cut.setSize (cut.getSize() - 5);
-    EXPECT_FALSE (PictureCache::isIntactPng (cut.getData(), cut.getSize()));
+    EXPECT_FALSE (PictureLoader::isIntactPng (cut.getData(), cut.getSize()));
 
     const auto written = pngOf (300, 200, juce::Colours::teal);
-    EXPECT_TRUE (PictureCache::isIntactPng (written.getData(), written.getSize()));
+    EXPECT_TRUE (PictureLoader::isIntactPng (written.getData(), written.getSize()));
 }
 }
 
@@ -347,8 +353,8 @@ TEST_F (PresetBrowserPictures, DamagedJpegsAndPngsDoNotCrashTheCards)
     const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
         { "whole.jpg", jpeg }, { "cut.jpg", cutJpeg }, { "garbled.jpg", garbledJpeg }, { "cut.png", cutPng },
     };
-    EXPECT_TRUE (PictureCache::isIntactJpeg (jpeg.getData(), jpeg.getSize()));
-    EXPECT_FALSE (PictureCache::isIntactJpeg (cutJpeg.getData(), cutJpeg.getSize()));
+    EXPECT_TRUE (PictureLoader::isIntactJpeg (jpeg.getData(), jpeg.getSize()));
+    EXPECT_FALSE (PictureLoader::isIntactJpeg (cutJpeg.getData(), cutJpeg.getSize()));
     for (const auto& c : cases)
     {
         const auto picture = PictureCache::packPicture (writePicture (c.name, c.bytes));

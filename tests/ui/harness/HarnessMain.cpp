@@ -166,6 +166,16 @@ int main (int argc, char** argv)
             {
                 return HarnessProtocol::ok (juce::String (editor->getWidth()) + " " + juce::String (editor->getHeight()));
             });
+            // The view's hover help: the box in design units, or hidden.
+            protocol.addCommand ("hoverhelp", [editor] (const juce::String&)
+            {
+                const auto& help = editor->basicView.eduTooltips;
+                if (! help.isVisible())
+                    return HarnessProtocol::ok ("hidden");
+                const auto box = help.getBounds();
+                return HarnessProtocol::ok ("shown " + juce::String (box.getX()) + " " + juce::String (box.getY()) + " "
+                                            + juce::String (box.getWidth()) + " " + juce::String (box.getHeight()));
+            });
             protocol.addCommand ("bypassscreen", [editor] (const juce::String&)
             {
                 return HarnessProtocol::ok (editor->bypassScreen.isVisible() ? "shown" : "hidden");

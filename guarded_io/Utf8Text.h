@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Bytes from outside (a host's state, a file) are not trusted to be UTF-8. JUCE's UTF-8 walker
 // believes a lead byte's announced length and steps over the terminator of a cut sequence, so
@@ -18,6 +19,12 @@ struct Utf8Text
     // The bytes as a string, each byte that starts no well-formed sequence replaced by U+FFFD;
     // a zero byte ends the text, as it would for any C string.
     static juce::String fromBytes (const char* data, size_t numBytes);
+
+    // Appends the one sequence at p (p < end) to out and steps past it; a byte that starts no
+    // well-formed sequence is appended as U+FFFD and stepped over alone.
+    static void appendNext (std::string& out, const std::uint8_t*& p, const std::uint8_t* end);
+
+    static void appendCodePoint (std::string& out, juce::juce_wchar codePoint);
 
     static constexpr juce::juce_wchar replacementCharacter = 0xfffd;
 };

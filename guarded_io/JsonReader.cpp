@@ -1,13 +1,13 @@
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 
-#include "core/Utf8Text.h"
+#include "guarded_io/NameTable.h"
+#include "guarded_io/Utf8Text.h"
 
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 namespace
 {
@@ -19,15 +19,6 @@ int hexValue (std::uint8_t c) noexcept
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void appendUtf8 (std::string& out, juce::juce_wchar c)
-{
-    char bytes[4];
-    const auto length = juce::CharPointer_UTF8 (bytes).getBytesRequiredFor (c);
-    juce::CharPointer_UTF8 writer (bytes);
-    writer.write (c);
-    out.append (bytes, length);
 }
 
 class Parser
@@ -56,7 +47,7 @@ private:
     const std::uint8_t* p;
     const std::uint8_t* const end;
     const JsonReader::Limits& limits;
-    std::unordered_map<juce::String, juce::Identifier> names;
+    NameTable names { limits.maxDistinctNames };
     std::string scratch;
 
     void skipSpace() noexcept
@@ -171,7 +162,7 @@ private:
             // JUCE's names cannot be empty; such a member is skipped, as no reader asks for it.
             if (name.isNotEmpty())
             {
-                const auto* identifier = identifierFor (name);
+                const auto* identifier = names.find (name);
                 if (identifier == nullptr)
                     return false;
                 properties.set (*identifier, std::move (member));
@@ -185,17 +176,6 @@ private:
             if (! consume (','))
                 return false;
         }
-    }
-
-    const juce::Identifier* identifierFor (const juce::String& name)
-    {
-        if (const auto found = names.find (name); found != names.end())
-            return &found->second;
-
-        if ((int) names.size() >= limits.maxDistinctNames)
-            return nullptr;
-
-        return &names.emplace (name, juce::Identifier (name)).first->second;
     }
 
     bool string (juce::String& out)
@@ -225,17 +205,7 @@ private:
                 continue;
             }
 
-            juce::juce_wchar decoded = 0;
-            if (const int length = Utf8Text::decode (p, end, decoded); length > 0)
-            {
-                scratch.append (reinterpret_cast<const char*> (p), (size_t) length);
-                p += length;
-            }
-            else
-            {
-                appendUtf8 (scratch, Utf8Text::replacementCharacter);
-                ++p;
-            }
+            Utf8Text::appendNext (scratch, p, end);
         }
 
         out = juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
@@ -274,7 +244,7 @@ private:
         else if (unit >= 0xd800)
             codePoint = unit <= 0xdbff ? lowSurrogateAfter (unit) : codePoint;
 
-        appendUtf8 (scratch, codePoint);
+        Utf8Text::appendCodePoint (scratch, codePoint);
         return true;
     }
 

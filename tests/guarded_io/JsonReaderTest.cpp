@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/JsonReader.h"
+#include "guarded_io/JsonReader.h"
 #include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
-#include "core/Utf8Text.h"
+#include "guarded_io/Utf8Text.h"
 #include "core/VeskUtils.h"
 
 #include <string>

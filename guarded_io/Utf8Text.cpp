@@ -1,6 +1,5 @@
-#include "core/Utf8Text.h"
+#include "guarded_io/Utf8Text.h"
 
-#include <string>
 
 int Utf8Text::decode (const std::uint8_t* p, const std::uint8_t* end, juce::juce_wchar& codePoint) noexcept
 {
@@ -37,6 +36,30 @@ int Utf8Text::decode (const std::uint8_t* p, const std::uint8_t* end, juce::juce
     return length;
 }
 
+void Utf8Text::appendNext (std::string& out, const std::uint8_t*& p, const std::uint8_t* end)
+{
+    juce::juce_wchar c = 0;
+    if (const int length = decode (p, end, c); length > 0)
+    {
+        out.append (reinterpret_cast<const char*> (p), (size_t) length);
+        p += length;
+    }
+    else
+    {
+        appendCodePoint (out, replacementCharacter);
+        ++p;
+    }
+}
+
+void Utf8Text::appendCodePoint (std::string& out, juce::juce_wchar codePoint)
+{
+    char bytes[4];
+    juce::CharPointer_UTF8 writer (bytes);
+    const auto length = juce::CharPointer_UTF8::getBytesRequiredFor (codePoint);
+    writer.write (codePoint);
+    out.append (bytes, length);
+}
+
 juce::String Utf8Text::fromBytes (const char* data, size_t numBytes)
 {
     if (data == nullptr)
@@ -47,21 +70,8 @@ juce::String Utf8Text::fromBytes (const char* data, size_t numBytes)
 
     std::string clean;
     clean.reserve (numBytes);
-
     while (p < end && *p != 0)
-    {
-        juce::juce_wchar c = 0;
-        if (const int length = decode (p, end, c); length > 0)
-        {
-            clean.append (reinterpret_cast<const char*> (p), (size_t) length);
-            p += length;
-        }
-        else
-        {
-            clean.append ("\xef\xbf\xbd");
-            ++p;
-        }
-    }
+        appendNext (clean, p, end);
 
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }

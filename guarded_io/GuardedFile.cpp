@@ -1,0 +1,186 @@
+#include "guarded_io/GuardedFile.h"
+
+#include "guarded_io/Utf8Text.h"
+
+#include <cstring>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+ #define GUARDED_IO_POSIX_FILES 1
+#else
+ #define GUARDED_IO_POSIX_FILES 0
+#endif
+
+namespace
+{
+juce::File temporarySibling (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    return target.getSiblingFile ("." + target.getFileName() + ".part-"
+                                  + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+}
+
+#if GUARDED_IO_POSIX_FILES
+bool writeAll (int fd, const char* data, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, data, numBytes);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        numBytes -= (size_t) written;
+    }
+    return true;
+}
+
+void syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+#endif
+}
+
+std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes)
+{
+    if (file == juce::File())
+        return std::nullopt;
+
+   #if GUARDED_IO_POSIX_FILES
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
+    // type and size come from the opened descriptor, not from the name, which may be swapped.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0 || (juce::uint64) info.st_size > maxBytes)
+        return std::nullopt;
+
+    // One byte more than the file holds is asked for, so a file that grew since is noticed.
+    juce::MemoryBlock bytes ((size_t) info.st_size + 1);
+    size_t total = 0;
+    for (;;)
+    {
+        if (total == bytes.getSize())
+        {
+            if (total > maxBytes)
+                return std::nullopt;
+            bytes.setSize (juce::jmin (bytes.getSize() * 2, maxBytes + 1));
+        }
+
+        const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, bytes.getSize() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        total += (size_t) got;
+    }
+
+    if (total > maxBytes)
+        return std::nullopt;
+    bytes.setSize (total);
+    return bytes;
+   #else
+    if (! file.existsAsFile() || file.getSize() < 0 || (juce::uint64) file.getSize() > maxBytes)
+        return std::nullopt;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return std::nullopt;
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1);
+    if (bytes.getSize() > maxBytes)
+        return std::nullopt;
+    return bytes;
+   #endif
+}
+
+std::optional<juce::String> GuardedFile::readText (const juce::File& file, size_t maxBytes)
+{
+    const auto bytes = readBytes (file, maxBytes);
+    if (! bytes)
+        return std::nullopt;
+
+    const auto* data = static_cast<const char*> (bytes->getData());
+    auto size = bytes->getSize();
+    if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+    return Utf8Text::fromBytes (data, size);
+}
+
+bool GuardedFile::writeAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().isDirectory())
+        return false;
+
+   #if GUARDED_IO_POSIX_FILES
+    juce::File temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+    {
+        temporary = temporarySibling (target);
+        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        ::fchmod (fd, existing.st_mode & 07777);
+
+    bool ok = writeAll (fd, static_cast<const char*> (data), numBytes);
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+    {
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    syncFolder (target.getParentDirectory());
+    return true;
+   #else
+    const auto temporary = temporarySibling (target);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.openedOk())
+        {
+            written = out.write (data, numBytes);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+    if (! written || ! temporary.moveFileTo (target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
+   #endif
+}

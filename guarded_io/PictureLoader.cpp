@@ -1,0 +1,413 @@
+#include "guarded_io/PictureLoader.h"
+
+#include "guarded_io/Crc32.h"
+#include "guarded_io/GuardedFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace
+{
+const juce::uint8 pngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+juce::uint32 readBigEndian (const juce::uint8* p)
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+}
+
+int clampedSide (juce::uint32 side)
+{
+    return side > (juce::uint32) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : (int) side;
+}
+
+bool isStartOfFrame (int marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+std::optional<PictureLoader::Header> jpegHeader (const juce::uint8* b, size_t size)
+{
+    // The segments up to the first start-of-frame marker.
+    size_t pos = 2;
+    while (pos + 2 <= size)
+    {
+        if (b[pos] != 0xff)
+            return std::nullopt;
+        int marker = b[pos + 1];
+        pos += 2;
+        while (marker == 0xff && pos < size)
+            marker = b[pos++];
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (pos + 2 > size)
+            return std::nullopt;
+        const size_t length = ((size_t) b[pos] << 8) | b[pos + 1];
+        if (length < 2)
+            return std::nullopt;
+        if (isStartOfFrame (marker))
+        {
+            if (pos + 7 > size)
+                return std::nullopt;
+            const auto* frame = b + pos + 2;
+            return PictureLoader::Header { PictureLoader::Format::jpeg, (frame[3] << 8) | frame[4], (frame[1] << 8) | frame[2] };
+        }
+        pos += length;
+    }
+    return std::nullopt;
+}
+
+struct Refusals
+{
+    juce::CriticalSection lock;
+    std::map<juce::String, std::pair<juce::int64, juce::int64>> files;
+};
+
+Refusals& refusals()
+{
+    static Refusals r;
+    return r;
+}
+}
+
+std::optional<PictureLoader::Header> PictureLoader::readHeader (const void* data, size_t size)
+{
+    const auto* b = static_cast<const juce::uint8*> (data);
+    if (b == nullptr)
+        return std::nullopt;
+
+    if (size >= 24 && std::memcmp (b, pngSignature, 8) == 0 && std::memcmp (b + 12, "IHDR", 4) == 0)
+        return Header { Format::png, clampedSide (readBigEndian (b + 16)), clampedSide (readBigEndian (b + 20)) };
+
+    if (size >= 4 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff)
+        return jpegHeader (b, size);
+
+    return std::nullopt;
+}
+
+bool PictureLoader::isIntactPng (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes == nullptr || size < 8 + 25 + 12 || std::memcmp (bytes, pngSignature, 8) != 0)
+        return false;
+
+    juce::uint32 width = 0, height = 0;
+    int bitDepth = 0, colourType = -1, interlace = 0;
+    bool sawHeader = false, sawPalette = false, sawEnd = false, idatDone = false, inIdat = false;
+    juce::MemoryBlock compressed;
+
+    size_t pos = 8;
+    while (pos + 12 <= size && ! sawEnd)
+    {
+        const auto length = (size_t) readBigEndian (bytes + pos);
+        if (length > size - pos - 12)
+            return false;
+        const auto* type = bytes + pos + 4;
+        const auto* body = bytes + pos + 8;
+        if (Crc32::of (type, length + 4) != readBigEndian (body + length))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (! juce::CharacterFunctions::isLetter ((char) type[i]))
+                return false;
+
+        const auto is = [type] (const char* name) { return std::memcmp (type, name, 4) == 0; };
+        if (! sawHeader && ! is ("IHDR"))
+            return false;
+
+        if (is ("IHDR"))
+        {
+            if (sawHeader || length != 13)
+                return false;
+            sawHeader = true;
+            width = readBigEndian (body);
+            height = readBigEndian (body + 4);
+            bitDepth = body[8];
+            colourType = body[9];
+            interlace = body[12];
+            if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || body[10] != 0 || body[11] != 0 || interlace > 1)
+                return false;
+            const bool depthFits = (colourType == 0 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16))
+                                || (colourType == 3 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8))
+                                || ((colourType == 2 || colourType == 4 || colourType == 6) && (bitDepth == 8 || bitDepth == 16));
+            if (! depthFits)
+                return false;
+        }
+        else if (is ("PLTE"))
+        {
+            if (length == 0 || length % 3 != 0 || length > 768 || inIdat || idatDone)
+                return false;
+            sawPalette = true;
+        }
+        else if (is ("IDAT"))
+        {
+            if (idatDone)
+                return false;
+            inIdat = true;
+            compressed.append (body, length);
+        }
+        else if (is ("IEND"))
+        {
+            sawEnd = true;
+        }
+        else if ((type[0] & 0x20) == 0)
+        {
+            return false; // a critical chunk we do not know
+        }
+
+        if (! is ("IDAT") && inIdat)
+        {
+            inIdat = false;
+            idatDone = true;
+        }
+        pos += length + 12;
+    }
+
+    if (! sawHeader || ! sawEnd || compressed.isEmpty() || (colourType == 3 && ! sawPalette))
+        return false;
+
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const auto bitsPerPixel = (juce::uint64) (channels * bitDepth);
+    const auto rowBytes = [bitsPerPixel] (juce::uint64 w) { return (w * bitsPerPixel + 7) / 8; };
+
+    struct Pass { juce::uint64 width, height; };
+    std::vector<Pass> passes;
+    if (interlace == 0)
+    {
+        passes.push_back ({ width, height });
+    }
+    else
+    {
+        static const int adam7[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+        for (const auto& a : adam7)
+        {
+            const juce::uint64 w = width > (juce::uint32) a[0] ? (width - (juce::uint64) a[0] + (juce::uint64) a[2] - 1) / (juce::uint64) a[2] : 0;
+            const juce::uint64 h = height > (juce::uint32) a[1] ? (height - (juce::uint64) a[1] + (juce::uint64) a[3] - 1) / (juce::uint64) a[3] : 0;
+            if (w > 0 && h > 0)
+                passes.push_back ({ w, h });
+        }
+    }
+
+    juce::uint64 expected = 0;
+    for (const auto& p : passes)
+        expected += p.height * (1 + rowBytes (p.width));
+
+    // The rows are inflated in pieces and their filter bytes checked as they come, so the check
+    // never holds the whole image. Data can inflate to about a thousand times its size: more
+    // than that is damage, found before any time is spent.
+    if (expected / 1100 > (juce::uint64) compressed.getSize())
+        return false;
+
+    juce::MemoryInputStream source (compressed, false);
+    juce::GZIPDecompressorInputStream inflater (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    std::vector<juce::uint8> buffer (1 << 16);
+
+    juce::uint64 got = 0, nextFilter = 0, rowInPass = 0;
+    size_t pass = 0;
+    for (;;)
+    {
+        const auto n = inflater.read (buffer.data(), (int) buffer.size());
+        if (n <= 0)
+            break;
+        const auto chunkEnd = got + (juce::uint64) n;
+        if (chunkEnd > expected)
+            return false;
+
+        while (pass < passes.size() && nextFilter < chunkEnd)
+        {
+            if (buffer[(size_t) (nextFilter - got)] > 4)
+                return false;
+            nextFilter += 1 + rowBytes (passes[pass].width);
+            if (++rowInPass == passes[pass].height)
+            {
+                rowInPass = 0;
+                ++pass;
+            }
+        }
+        got = chunkEnd;
+    }
+    return got == expected && inflater.isExhausted();
+}
+
+bool PictureLoader::isIntactJpeg (const void* data, size_t size)
+{
+    const auto* b = static_cast<const juce::uint8*> (data);
+    if (b == nullptr || size < 4 || b[0] != 0xff || b[1] != 0xd8)
+        return false;
+
+    bool quantDefined[4] = {};
+    int componentIds[4] = {}, componentCount = 0;
+    bool sawFrame = false, sawScan = false, progressive = false;
+    size_t pos = 2;
+
+    while (pos + 2 <= size)
+    {
+        if (b[pos] != 0xff)
+            return false;
+        int marker = b[pos + 1];
+        pos += 2;
+        while (marker == 0xff && pos < size)
+            marker = b[pos++];
+        if (marker == 0xd9)
+            return sawFrame && sawScan;
+        if (marker == 0xd8 || marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
+            return false;
+        if (pos + 2 > size)
+            return false;
+        const size_t length = ((size_t) b[pos] << 8) | b[pos + 1];
+        if (length < 2 || pos + length > size)
+            return false;
+        const auto* seg = b + pos + 2;
+        const size_t segLength = length - 2;
+
+        if (marker == 0xdb) // quantisation tables
+        {
+            size_t i = 0;
+            while (i < segLength)
+            {
+                const int precision = seg[i] >> 4, id = seg[i] & 15;
+                if (precision > 1 || id > 3)
+                    return false;
+                i += 1 + (precision == 1 ? 128 : 64);
+                if (i > segLength)
+                    return false;
+                quantDefined[id] = true;
+            }
+        }
+        else if (marker == 0xc4) // Huffman tables
+        {
+            size_t i = 0;
+            while (i < segLength)
+            {
+                if (i + 17 > segLength || (seg[i] >> 4) > 1 || (seg[i] & 15) > 3)
+                    return false;
+                size_t codes = 0;
+                for (int k = 1; k <= 16; ++k)
+                    codes += seg[i + (size_t) k];
+                if (codes > 256)
+                    return false;
+                i += 17 + codes;
+                if (i > segLength)
+                    return false;
+            }
+        }
+        else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2)
+        {
+            if (sawFrame || segLength < 6)
+                return false;
+            sawFrame = true;
+            progressive = marker == 0xc2;
+            const int height = (seg[1] << 8) | seg[2], width = (seg[3] << 8) | seg[4];
+            componentCount = seg[5];
+            if (seg[0] != 8 || height <= 0 || width <= 0 || (componentCount != 1 && componentCount != 3 && componentCount != 4)
+                || segLength != 6 + (size_t) componentCount * 3)
+                return false;
+            for (int c = 0; c < componentCount; ++c)
+            {
+                const auto* comp = seg + 6 + c * 3;
+                const int h = comp[1] >> 4, v = comp[1] & 15;
+                if (h < 1 || h > 4 || v < 1 || v > 4 || comp[2] > 3 || ! quantDefined[comp[2]])
+                    return false;
+                componentIds[c] = comp[0];
+            }
+        }
+        else if (isStartOfFrame (marker))
+        {
+            return false; // lossless, hierarchical and arithmetic-coded frames: not for pictures here
+        }
+        else if (marker == 0xda) // start of scan
+        {
+            if (! sawFrame || segLength < 1)
+                return false;
+            const int n = seg[0];
+            if (n < 1 || n > componentCount || segLength != 1 + (size_t) n * 2 + 3)
+                return false;
+            for (int c = 0; c < n; ++c)
+            {
+                const int id = seg[1 + c * 2];
+                if (std::find (componentIds, componentIds + componentCount, id) == componentIds + componentCount)
+                    return false;
+            }
+            const int ss = seg[1 + n * 2], se = seg[2 + n * 2], ah = seg[3 + n * 2] >> 4, al = seg[3 + n * 2] & 15;
+            if (progressive ? (ss > se || se > 63 || (ss == 0 && se != 0) || ah > 13 || al > 13)
+                            : (ss != 0 || se != 63 || ah != 0 || al != 0))
+                return false;
+            sawScan = true;
+
+            // The entropy-coded data, up to the next marker.
+            pos += length;
+            while (pos + 1 < size && ! (b[pos] == 0xff && b[pos + 1] != 0x00 && (b[pos + 1] < 0xd0 || b[pos + 1] > 0xd7)))
+                ++pos;
+            if (pos + 1 >= size)
+                return false;
+            continue;
+        }
+        pos += length;
+    }
+    return false;
+}
+
+PictureLoader::Result PictureLoader::decode (const void* data, size_t size, const Limits& limits)
+{
+    if (data == nullptr || size == 0 || size > limits.maxFileBytes)
+        return { {}, Outcome::refused };
+
+    const auto header = readHeader (data, size);
+    if (! header || header->width <= 0 || header->height <= 0 || header->width > limits.maxSide || header->height > limits.maxSide
+        || (juce::int64) header->width * header->height > limits.maxPixels)
+        return { {}, Outcome::refused };
+
+    const bool intact = header->format == Format::png ? isIntactPng (data, size) : isIntactJpeg (data, size);
+    if (! intact)
+        return { {}, Outcome::undecodable };
+
+    juce::MemoryInputStream in (data, size, false);
+    juce::Image image;
+    if (header->format == Format::png)
+        image = juce::PNGImageFormat().decodeImage (in);
+    else
+        image = juce::JPEGImageFormat().decodeImage (in);
+
+    if (! image.isValid())
+        return { {}, Outcome::undecodable };
+    return { image, Outcome::picture };
+}
+
+PictureLoader::Result PictureLoader::load (const juce::File& file, const Limits& limits)
+{
+    if (file == juce::File() || ! file.exists())
+        return { {}, Outcome::missing };
+
+    const auto bytes = GuardedFile::readBytes (file, limits.maxFileBytes);
+    if (! bytes)
+        return { {}, Outcome::refused };
+    return decode (bytes->getData(), bytes->getSize(), limits);
+}
+
+juce::Image PictureLoader::loadCached (const juce::File& file, const Limits& limits)
+{
+    const auto key = file.hashCode64();
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
+
+    auto& r = refusals();
+    const auto path = file.getFullPathName();
+    const std::pair<juce::int64, juce::int64> stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() };
+    {
+        const juce::ScopedLock lock (r.lock);
+        if (const auto found = r.files.find (path); found != r.files.end() && found->second == stamp)
+            return {};
+    }
+
+    const auto result = load (file, limits);
+    if (result.image.isValid())
+    {
+        juce::ImageCache::addImageToCache (result.image, key);
+        return result.image;
+    }
+
+    const juce::ScopedLock lock (r.lock);
+    r.files[path] = stamp;
+    return {};
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+#include <optional>
+
+// The plug-in's one way to turn bytes from disk into a picture (pack pictures, thumbnails,
+// profile pictures, the settings root's images, knob frames). JUCE decodes by content whatever
+// the file's name says, its GIF reader crashes on damaged data and checks only a GIF's outer
+// size, a failed large allocation in its PNG reader lets libpng write through a null row, and
+// its PNG and JPEG error handlers crash on any libpng or libjpeg error. So:
+// - the format is decided from the bytes, and only PNG and JPEG (what the plug-in writes and
+//   its library takes) are read; every other format is refused;
+// - the size the header declares is checked against the caller's limits before anything is
+//   decoded;
+// - a PNG is decoded only when every chunk is whole with a correct CRC and its image data
+//   inflates to exactly the rows its header declares; a JPEG only when its markers, tables,
+//   frame and scans are whole and sane and it ends with its end-of-image marker;
+// - then the format's own decoder is called, never JUCE's guess.
+class PictureLoader
+{
+public:
+    enum class Format { png, jpeg };
+
+    struct Header
+    {
+        Format format;
+        int width;
+        int height;
+    };
+
+    struct Limits
+    {
+        size_t maxFileBytes;
+        int maxSide;
+        juce::int64 maxPixels;
+    };
+
+    enum class Outcome
+    {
+        picture,     // decoded
+        missing,     // no such file
+        refused,     // not a regular file, too large, a format we do not read, or a declared size beyond the limits
+        undecodable  // damaged, or the decoder gave nothing
+    };
+
+    struct Result
+    {
+        juce::Image image;
+        Outcome outcome = Outcome::missing;
+    };
+
+    // The format and the width and height the bytes declare (a PNG's header chunk, a JPEG's
+    // frame header); nothing for any other data. Sizes beyond int read as int's largest value.
+    static std::optional<Header> readHeader (const void* data, size_t size);
+
+    static bool isIntactPng (const void* data, size_t size);
+    static bool isIntactJpeg (const void* data, size_t size);
+
+    static Result decode (const void* data, size_t size, const Limits& limits);
+    static Result load (const juce::File& file, const Limits& limits);
+
+    // load() through JUCE's image cache, keyed by the path like juce::ImageCache::getFromFile. A
+    // file that gave no picture is not read again until its size or modification time change.
+    static juce::Image loadCached (const juce::File& file, const Limits& limits);
+};
