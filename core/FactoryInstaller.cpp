@@ -98,13 +98,13 @@ FactoryInstaller::Result FactoryInstaller::install (const juce::File& contentFol
         }
     }
 
-    juce::StringArray keys;
-    for (const auto& pack : contentPresets.findChildFiles (juce::File::findDirectories, false))
-        keys.add (PresetManager::metadataKey (library.presetsFolder.getChildFile (pack.getFileName())));
-
     // The library's transaction: its lock, the file read again, an unreadable file kept aside,
     // and an atomic write, skipped when every entry is already as it should be.
     PresetManager manager (library, [] { return juce::var(); }, [] (const juce::var&) { return false; });
+
+    juce::StringArray keys;
+    for (const auto& pack : contentPresets.findChildFiles (juce::File::findDirectories, false))
+        keys.add (manager.packKey (library.presetsFolder.getChildFile (pack.getFileName())));
     bool changed = false;
     result.metadataWritten = manager.editMetadata ([&] (juce::var& metadata)
     {

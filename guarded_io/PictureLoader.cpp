@@ -236,7 +236,7 @@ bool PictureLoader::isIntactJpeg (const void* data, size_t size)
     if (b == nullptr || size < 4 || b[0] != 0xff || b[1] != 0xd8)
         return false;
 
-    bool quantDefined[4] = {};
+    bool quantDefined[4] = {}, dcDefined[4] = {}, acDefined[4] = {};
     int componentIds[4] = {}, componentCount = 0;
     bool sawFrame = false, sawScan = false, progressive = false;
     size_t pos = 2;
@@ -282,14 +282,27 @@ bool PictureLoader::isIntactJpeg (const void* data, size_t size)
             {
                 if (i + 17 > segLength || (seg[i] >> 4) > 1 || (seg[i] & 15) > 3)
                     return false;
+                const bool dc = (seg[i] >> 4) == 0;
+                // The code lengths must make a prefix code, as libjpeg builds it: an error
+                // there is one JUCE's handler cannot return from.
                 size_t codes = 0;
+                juce::uint32 code = 0;
                 for (int k = 1; k <= 16; ++k)
+                {
+                    code = (code + seg[i + (size_t) k]);
                     codes += seg[i + (size_t) k];
-                if (codes > 256)
+                    if (seg[i + (size_t) k] > 0 && code >= (1u << k))
+                        return false;
+                    code <<= 1;
+                }
+                if (codes > 256 || i + 17 + codes > segLength)
                     return false;
+                if (dc)
+                    for (size_t v = 0; v < codes; ++v)
+                        if (seg[i + 17 + v] > 15)
+                            return false;
+                (dc ? dcDefined : acDefined)[seg[i] & 15] = true;
                 i += 17 + codes;
-                if (i > segLength)
-                    return false;
             }
         }
         else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2)
@@ -323,13 +336,19 @@ bool PictureLoader::isIntactJpeg (const void* data, size_t size)
             const int n = seg[0];
             if (n < 1 || n > componentCount || segLength != 1 + (size_t) n * 2 + 3)
                 return false;
+            const int ss = seg[1 + n * 2], se = seg[2 + n * 2], ah = seg[3 + n * 2] >> 4, al = seg[3 + n * 2] & 15;
             for (int c = 0; c < n; ++c)
             {
-                const int id = seg[1 + c * 2];
-                if (std::find (componentIds, componentIds + componentCount, id) == componentIds + componentCount)
+                const int id = seg[1 + c * 2], dcTable = seg[2 + c * 2] >> 4, acTable = seg[2 + c * 2] & 15;
+                if (std::find (componentIds, componentIds + componentCount, id) == componentIds + componentCount
+                    || dcTable > 3 || acTable > 3)
+                    return false;
+                // Every table a scan decodes with was defined before it.
+                const bool needsDc = ! progressive || (ss == 0 && ah == 0);
+                const bool needsAc = ! progressive || ss > 0;
+                if ((needsDc && ! dcDefined[dcTable]) || (needsAc && ! acDefined[acTable]))
                     return false;
             }
-            const int ss = seg[1 + n * 2], se = seg[2 + n * 2], ah = seg[3 + n * 2] >> 4, al = seg[3 + n * 2] & 15;
             if (progressive ? (ss > se || se > 63 || (ss == 0 && se != 0) || ah > 13 || al > 13)
                             : (ss != 0 || se != 63 || ah != 0 || al != 0))
                 return false;

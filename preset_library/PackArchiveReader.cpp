@@ -3,6 +3,7 @@
 
 #include "guarded_io/Crc32.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -123,21 +124,44 @@ juce::String readDirectory (juce::FileInputStream& in, std::vector<Entry>& entri
     return {};
 }
 
-// Creates the folders down to `folder` below `root`; false when one of them is taken by a file.
-bool createFoldersBelow (const juce::File& root, const juce::File& folder)
+// Legitimate archives give every entry its own bytes. Entries whose data overlap would make
+// one small archive inflate the same stream again and again.
+bool entriesShareData (const std::vector<Entry>& entries)
 {
-    if (folder == root)
-        return true;
-    if (! folder.isAChildOf (root) || ! createFoldersBelow (root, folder.getParentDirectory()))
-        return false;
-    if (isFolderNoFollow (folder))
-        return true;
-    return ! existsNoFollow (folder) && folder.createDirectory().wasOk() && isFolderNoFollow (folder);
+    std::vector<std::pair<juce::int64, juce::int64>> spans;
+    spans.reserve (entries.size());
+    for (const auto& entry : entries)
+        spans.emplace_back (entry.localHeaderOffset, entry.localHeaderOffset + (juce::int64) localHeaderBytes + entry.compressedSize);
+    std::sort (spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return true;
+    return false;
 }
 
-enum class Written { ok, skipped, overBudget };
+enum class Folders { made, inTheWay, failed };
 
-// Writes one entry, counting the bytes; on anything but ok the file is gone again.
+// Creates the folders down to `folder` below `root`: inTheWay when an entry already took one of
+// the names, failed when this disk could not make one.
+Folders createFoldersBelow (const juce::File& root, const juce::File& folder)
+{
+    if (folder == root)
+        return Folders::made;
+    if (! folder.isAChildOf (root))
+        return Folders::inTheWay;
+    if (const auto above = createFoldersBelow (root, folder.getParentDirectory()); above != Folders::made)
+        return above;
+    if (isFolderNoFollow (folder))
+        return Folders::made;
+    if (existsNoFollow (folder))
+        return Folders::inTheWay;
+    return folder.createDirectory().wasOk() && isFolderNoFollow (folder) ? Folders::made : Folders::failed;
+}
+
+enum class Written { ok, skipped, overBudget, notWritable };
+
+// Writes one entry, counting every byte inflated in `bytes` whether it is kept or not; on
+// anything but ok the file is gone again.
 Written writeEntry (juce::FileInputStream& in, const Entry& entry, const juce::File& target, juce::int64 budget,
                     juce::int64& bytes, juce::String& why)
 {
@@ -159,7 +183,6 @@ Written writeEntry (juce::FileInputStream& in, const Entry& entry, const juce::F
     if (entry.method == 8)
         data = std::make_unique<juce::GZIPDecompressorInputStream> (data.release(), true, juce::GZIPDecompressorInputStream::deflateFormat);
 
-    const auto limit = juce::jmin (PackArchiveReader::maxEntryBytes, budget);
     juce::uint32 crc = 0;
     bytes = 0;
     auto result = Written::ok;
@@ -167,37 +190,44 @@ Written writeEntry (juce::FileInputStream& in, const Entry& entry, const juce::F
         juce::FileOutputStream out (target);
         if (! out.openedOk())
         {
-            why = "cannot be written";
-            return Written::skipped;
+            why = "could not be written here: " + out.getStatus().getErrorMessage();
+            return Written::notWritable;
         }
 
-        std::vector<juce::uint8> buffer (65536);
+        // Small reads, so that an entry inflating past what it declares is stopped early.
+        std::vector<juce::uint8> buffer (16384);
         for (;;)
         {
             const auto got = data->read (buffer.data(), (int) buffer.size());
             if (got <= 0)
                 break;
-            if (bytes + got > limit)
+            if (bytes + got > budget)
             {
-                why = "larger than " + juce::String (PackArchiveReader::maxEntryBytes >> 20) + " MiB";
-                result = bytes + got > budget ? Written::overBudget : Written::skipped;
+                bytes = budget;
+                result = Written::overBudget;
+                break;
+            }
+            bytes += got;
+            if (bytes > entry.uncompressedSize)
+            {
+                why = "damaged (it holds more than it declares)";
+                result = Written::skipped;
                 break;
             }
             if (! out.write (buffer.data(), (size_t) got))
             {
-                why = "cannot be written";
-                result = Written::skipped;
+                why = "could not be written here: " + out.getStatus().getErrorMessage();
+                result = Written::notWritable;
                 break;
             }
             crc = Crc32::update (crc, buffer.data(), (size_t) got);
-            bytes += got;
         }
 
         out.flush();
         if (result == Written::ok && ! out.getStatus().wasOk())
         {
-            why = "cannot be written";
-            result = Written::skipped;
+            why = "could not be written here: " + out.getStatus().getErrorMessage();
+            result = Written::notWritable;
         }
     }
 
@@ -260,14 +290,18 @@ juce::File PackArchiveReader::pathForEntry (const juce::File& folder, const char
 PackArchiveReader::Outcome PackArchiveReader::unpack (const juce::File& archive, const juce::File& destination, juce::int64& budget)
 {
     Outcome outcome;
+    // What was inflated stays spent: the budget bounds the work as well as the disk space.
     const auto refuse = [&] (const juce::String& why)
     {
         outcome.refusal = why;
         for (const auto& entry : juce::RangedDirectoryIterator (destination, false, "*", juce::File::findFilesAndDirectories))
             entry.getFile().deleteRecursively (false);
-        budget += outcome.bytesWritten;
         outcome.bytesWritten = 0;
         return outcome;
+    };
+    const auto overBudget = [&]
+    {
+        return refuse ("it unpacks to more than " + juce::String (maxTotalBytes >> 20) + " MiB");
     };
 
     if (! isRegularFileFollowingLinks (archive))
@@ -285,6 +319,9 @@ PackArchiveReader::Outcome PackArchiveReader::unpack (const juce::File& archive,
         if (entry.isLinkOrSpecial())
             return refuse ("it holds a link or a special file (" + entry.displayName() + ")");
 
+    if (entriesShareData (entries))
+        return refuse ("it is damaged (entries share their data)");
+
     for (const auto& entry : entries)
     {
         juce::String why;
@@ -299,7 +336,10 @@ PackArchiveReader::Outcome PackArchiveReader::unpack (const juce::File& archive,
 
         if (entry.namesFolder())
         {
-            if (! createFoldersBelow (destination, target))
+            const auto made = createFoldersBelow (destination, target);
+            if (made == Folders::failed)
+                return refuse (entry.displayName() + " could not be written here (is the disk full?)");
+            if (made == Folders::inTheWay)
                 skip ("a file of that name is in the way");
             continue;
         }
@@ -311,21 +351,31 @@ PackArchiveReader::Outcome PackArchiveReader::unpack (const juce::File& archive,
         else if (entry.uncompressedSize > maxEntryBytes)
             skip ("larger than " + juce::String (maxEntryBytes >> 20) + " MiB");
         else if (entry.uncompressedSize > budget)
-            return refuse ("it unpacks to more than " + juce::String (maxTotalBytes >> 20) + " MiB");
-        else if (existsNoFollow (target) || ! createFoldersBelow (destination, target.getParentDirectory()))
+            return overBudget();
+        else if (existsNoFollow (target))
             skip ("another entry already has that path");
+        else if (const auto made = createFoldersBelow (destination, target.getParentDirectory()); made != Folders::made)
+        {
+            if (made == Folders::failed)
+                return refuse (entry.displayName() + " could not be written here (is the disk full?)");
+            skip ("another entry already has that path");
+        }
         else
         {
             juce::int64 bytes = 0;
             const auto written = writeEntry (in, entry, target, budget, bytes, why);
+            budget -= bytes;
+            outcome.bytesInflated += bytes;
+            // A pack missing a file this disk could not take must not replace a whole one.
+            if (written == Written::notWritable)
+                return refuse (entry.displayName() + " " + why);
             if (written == Written::overBudget)
-                return refuse ("it unpacks to more than " + juce::String (maxTotalBytes >> 20) + " MiB");
+                return overBudget();
             if (written == Written::skipped)
             {
                 skip (why);
                 continue;
             }
-            budget -= bytes;
             outcome.bytesWritten += bytes;
         }
     }

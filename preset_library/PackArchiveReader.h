@@ -5,14 +5,16 @@
 // Unpacks a pack archive (a zip file) that may have been made to do harm. JUCE's own unpacking
 // recreates link entries as links and trusts the sizes an archive declares, so this reads the
 // zip directory itself and writes entry by entry:
-// - a link or special-file entry, more entries than the cap, or more bytes in total than the
-//   budget refuse the whole archive (what it wrote is removed);
+// - a link or special-file entry, entries sharing their data, more entries than the cap, more
+//   bytes inflated in total than the budget, and an entry this disk cannot take (full, over a
+//   quota) refuse the whole archive (what it wrote is removed);
 // - a name that is not a plain relative path (an empty, "." or ".." component, one starting with
 //   "~", a backslash, a control character or NUL, invalid UTF-8, deeper than the cap), an entry
 //   larger than the cap, an encrypted, damaged or differently compressed entry, and an entry
 //   whose path another one already took are left out and listed;
-// - bytes are counted as they are written, never trusting a declared size, so no file grows
-//   past the entry cap and the folder never past the budget.
+// - bytes are counted as they are inflated, never trusting a declared size: an entry stops at
+//   the size it declares (which is capped), and every byte inflated, kept or not, is spent from
+//   the budget, so neither the work nor the folder grows past it.
 namespace plain_preset_manager::presets
 {
 class PackArchiveReader
@@ -30,10 +32,12 @@ public:
         // "<entry name>: <why>" for each entry left out.
         juce::StringArray skipped;
         juce::int64 bytesWritten = 0;
+        // Every byte inflated, also for entries left out and archives refused.
+        juce::int64 bytesInflated = 0;
     };
 
     // Unpacks the archive into `destination` (an existing, empty folder). `budget` is what the
-    // whole operation may still write; it shrinks by what stays on disk.
+    // whole operation may still inflate; it shrinks by every byte inflated.
     static Outcome unpack (const juce::File& archive, const juce::File& destination, juce::int64& budget);
 
     // The path below the folder that the entry name gives, joined as text; the empty File when

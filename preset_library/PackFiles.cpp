@@ -1,4 +1,5 @@
 #include "preset_library/PackFiles.h"
+#include "preset_library/LibraryFiles.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <cerrno>
@@ -36,10 +37,21 @@ juce::Array<juce::File> directEntries (const juce::File& folder)
     return entries;
 }
 
-void collectRegularFiles (const juce::File& folder, const juce::String& wildcard, int depthLeft, std::vector<juce::File>& found)
+void collectRegularFiles (const juce::File& folder, const juce::String& wildcard, int depthLeft, std::vector<juce::File>& found,
+                          juce::File* leftOut)
 {
+    const auto noteLeftOut = [leftOut] (const juce::File& item)
+    {
+        if (leftOut != nullptr && *leftOut == juce::File())
+            *leftOut = item;
+    };
+
     if (depthLeft <= 0)
+    {
+        if (leftOut != nullptr && ! directEntries (folder).isEmpty())
+            noteLeftOut (folder);
         return;
+    }
 
     for (const auto& entry : directEntries (folder))
     {
@@ -50,7 +62,11 @@ void collectRegularFiles (const juce::File& folder, const juce::String& wildcard
         }
         else if (isFolderNoFollow (entry))
         {
-            collectRegularFiles (entry, wildcard, depthLeft - 1, found);
+            collectRegularFiles (entry, wildcard, depthLeft - 1, found, leftOut);
+        }
+        else
+        {
+            noteLeftOut (entry);
         }
     }
 }
@@ -62,7 +78,9 @@ bool copyFolderContents (const juce::File& source, const juce::File& target, int
 
     for (const auto& entry : directEntries (source))
     {
-        const auto destination = target.getChildFile (entry.getFileName());
+        const auto destination = childFile (target, entry.getFileName());
+        if (destination == juce::File())
+            return false;
         if (isRegularFileNoFollow (entry))
         {
             if (existsNoFollow (destination) || ! copyRegularFile (entry, destination))
@@ -120,11 +138,13 @@ bool existsNoFollow (const juce::File& file)
    #endif
 }
 
-std::vector<juce::File> findRegularFiles (const juce::File& folder, const juce::String& wildcard, int maxDepth)
+std::vector<juce::File> findRegularFiles (const juce::File& folder, const juce::String& wildcard, int maxDepth, juce::File* leftOut)
 {
     std::vector<juce::File> found;
+    if (leftOut != nullptr)
+        *leftOut = juce::File();
     if (isFolderNoFollow (folder))
-        collectRegularFiles (folder, wildcard, juce::jmin (maxDepth, maxPackFolderDepth), found);
+        collectRegularFiles (folder, wildcard, juce::jmin (maxDepth, maxPackFolderDepth), found, leftOut);
     return found;
 }
 

@@ -21,14 +21,18 @@ bool existsNoFollow (const juce::File& file);
 
 // The regular files below `folder` (hidden ones too) whose names match the wildcard, found
 // without following links, at most maxPackFolderDepth folders deep (1 = direct files only).
-std::vector<juce::File> findRegularFiles (const juce::File& folder, const juce::String& wildcard, int maxDepth);
+// `leftOut`, when given, becomes the first item the walk passed over that a copy of the whole
+// folder would miss: a link, a special file, or a folder below the depth that is not empty.
+std::vector<juce::File> findRegularFiles (const juce::File& folder, const juce::String& wildcard, int maxDepth,
+                                          juce::File* leftOut = nullptr);
 
 // The direct sub-folders of `folder` (hidden ones too), links left out.
 std::vector<juce::File> findSubFoldersNoFollow (const juce::File& folder);
 
 // Copies the folder's regular files and sub-folders into `target` (created, must not exist
 // yet); links and special files are left behind. False when anything that should have been
-// copied was not; the caller removes what was made.
+// copied was not, a name among them included that childFile refuses; the caller removes what
+// was made.
 bool copyFolderWithoutLinks (const juce::File& source, const juce::File& target);
 
 // Copies a regular file to a new file and checks that every byte arrived (juce::File::copyFileTo

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <map>
 
 namespace plain_preset_manager::presets
 {
@@ -40,14 +41,47 @@ bool pointsInto (const std::vector<PresetInfo>& presets, const PresetInfo* addre
 // How long an edit waits for another instance to finish its own before it gives up.
 constexpr int metadataLockTimeoutMs = 3000;
 
-juce::DynamicObject* packEntryFor (juce::var& metadata, const juce::File& folder)
+juce::DynamicObject* packEntryFor (juce::var& metadata, const juce::String& key)
 {
     auto* packsObject = ensureChildObject (metadata, "packs");
-    const juce::Identifier key (PresetManager::metadataKey (folder));
     auto entry = packsObject->getProperty (key);
     ensureObject (entry);
     packsObject->setProperty (key, entry);
     return entry.getDynamicObject();
+}
+
+// Whether the entry under that key, as the file holds it now, marks a read-only pack: another
+// instance (or the factory installer) may have marked it since this one's database was read.
+bool isMarkedReadOnly (const juce::var& metadata, const juce::String& key)
+{
+    const auto& flag = metadata["packs"][juce::Identifier (key)]["isUserPack"];
+    return ! flag.isVoid() && ! (bool) flag;
+}
+
+// Every key of the object that starts with the prefix.
+juce::StringArray keysStartingWith (juce::DynamicObject& object, const juce::String& prefix)
+{
+    juce::StringArray keys;
+    for (const auto& property : object.getProperties())
+        if (property.name.toString().startsWith (prefix))
+            keys.add (property.name.toString());
+    return keys;
+}
+
+juce::String relativeKey (const juce::File& root, const juce::File& item, bool isFolder)
+{
+    auto path = item.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+    if (isFolder && ! path.endsWithChar ('/'))
+        path << "/";
+    // Keys of the older form never hold a "/".
+    if (! path.containsChar ('/'))
+        path = "./" + path;
+    return path;
+}
+
+bool isLegacyKey (const juce::String& key)
+{
+    return ! key.containsChar ('/');
 }
 
 const juce::String archiveExtension (".ztovo");
@@ -90,10 +124,11 @@ private:
     std::vector<juce::File> mine;
 };
 
-// Adds the regular files below `folder` as "<rootName>/<path inside rootFolder>".
-void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& rootFolder, const juce::String& rootName, const juce::File& folder)
+// Adds the files (regular files below rootFolder) as "<rootName>/<path inside rootFolder>".
+void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& rootFolder, const juce::String& rootName,
+                            const std::vector<juce::File>& files)
 {
-    for (const auto& file : findRegularFiles (folder, "*", maxPackFolderDepth))
+    for (const auto& file : files)
     {
         auto name = file.getRelativePathFrom (rootFolder).replaceCharacter ('\\', '/');
         if (name.startsWith ("../") || name.startsWithChar ('/'))
@@ -168,6 +203,11 @@ void PresetManager::initialise()
     removeStaleWorkFolders();
     settleStaleStagedPacks();
     loadMetadata();
+    // A file of an older version is rewritten once in today's form; when that cannot be done
+    // (another instance holds the library, a read-only folder) the keys are translated again
+    // at every read.
+    if (legacyKeysRead)
+        editMetadata ([] (juce::var&) { return true; });
     reloadDatabase();
 }
 
@@ -226,9 +266,70 @@ void PresetManager::notifyCurrentPresetChanged()
 }
 
 //==============================================================================
-juce::String PresetManager::metadataKey (const juce::File& item)
+juce::String PresetManager::packKey (const juce::File& packFolder) const
+{
+    return relativeKey (options.presetsFolder, packFolder, true);
+}
+
+juce::String PresetManager::presetKey (const juce::File& presetFile) const
+{
+    return relativeKey (options.presetsFolder, presetFile, false);
+}
+
+juce::String PresetManager::legacyMetadataKey (const juce::File& item)
 {
     return juce::String::toHexString (item.getFullPathName().hashCode64());
+}
+
+bool PresetManager::migrateLegacyKeys (juce::var& tree) const
+{
+    auto* packsObject = ensureChildObject (tree, "packs");
+    auto* presetsObject = ensureChildObject (tree, "presets");
+
+    const auto legacyKeysOf = [] (juce::DynamicObject& object)
+    {
+        juce::StringArray keys;
+        for (const auto& property : object.getProperties())
+            if (isLegacyKey (property.name.toString()))
+                keys.add (property.name.toString());
+        return keys;
+    };
+    const auto legacyPacks = legacyKeysOf (*packsObject);
+    const auto legacyPresets = legacyKeysOf (*presetsObject);
+    if (legacyPacks.isEmpty() && legacyPresets.isEmpty())
+        return false;
+
+    // The old keys of what is on disk now, found the way the scan finds it.
+    std::map<juce::String, juce::String> packKeys, presetKeys;
+    const auto pattern = "*" + options.presetExtension;
+    for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+    {
+        packKeys[legacyMetadataKey (folder)] = packKey (folder);
+        if (legacyPresets.isEmpty())
+            continue;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
+            presetKeys[legacyMetadataKey (file)] = presetKey (file);
+    }
+    if (const auto init = findInitPresetFile(); init != juce::File())
+        presetKeys[legacyMetadataKey (init)] = presetKey (init);
+
+    bool changed = false;
+    const auto move = [&changed] (juce::DynamicObject& object, const juce::StringArray& oldKeys, const std::map<juce::String, juce::String>& newKeys)
+    {
+        for (const auto& oldKey : oldKeys)
+        {
+            const auto found = newKeys.find (oldKey);
+            if (found == newKeys.end())
+                continue;
+            if (! object.hasProperty (found->second))
+                object.setProperty (found->second, object.getProperty (oldKey));
+            object.removeProperty (oldKey);
+            changed = true;
+        }
+    };
+    move (*packsObject, legacyPacks, packKeys);
+    move (*presetsObject, legacyPresets, presetKeys);
+    return changed;
 }
 
 void PresetManager::loadMetadata()
@@ -236,6 +337,7 @@ void PresetManager::loadMetadata()
     metadata = parseFormattedVarFile (options.metadataFile, metadataFileLimits);
     ensureChildObject (metadata, "packs");
     ensureChildObject (metadata, "presets");
+    legacyKeysRead = migrateLegacyKeys (metadata);
 }
 
 juce::File PresetManager::lockFile() const
@@ -272,6 +374,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
     metadata = fresh;
     ensureChildObject (metadata, "packs");
     ensureChildObject (metadata, "presets");
+    migrateLegacyKeys (metadata);
 
     if (! edit (metadata) || ! writeFormattedVarFile (file, metadata))
     {
@@ -359,7 +462,7 @@ void PresetManager::reloadDatabase()
         pack.name = folder.getFileName();
         pack.folder = folder;
 
-        if (const auto entry = packEntries[juce::Identifier (metadataKey (folder))]; entry.getDynamicObject() != nullptr)
+        if (const auto entry = packEntries[juce::Identifier (packKey (folder))]; entry.getDynamicObject() != nullptr)
         {
             if (const auto& flag = entry["isUserPack"]; ! flag.isVoid())
                 pack.isUserPack = (bool) flag;
@@ -443,7 +546,7 @@ std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& fil
     info.presetId = readStringProperty (content, "preset_id", {});
     info.file = file;
     info.packIndex = packIndex;
-    info.colourTag = colourTagFromString (readStringProperty (metadata["presets"][juce::Identifier (metadataKey (file))], "colourTag", "grey"));
+    info.colourTag = colourTagFromString (readStringProperty (metadata["presets"][juce::Identifier (presetKey (file))], "colourTag", "grey"));
     return info;
 }
 
@@ -459,7 +562,7 @@ juce::File PresetManager::findThumbnailForPackName (const juce::String& packName
 
 juce::File PresetManager::findGenericThumbnailForPack (const juce::File& packFolder) const
 {
-    const auto name = readStringProperty (metadata["packs"][juce::Identifier (metadataKey (packFolder))], "genericThumbnail", {});
+    const auto name = readStringProperty (metadata["packs"][juce::Identifier (packKey (packFolder))], "genericThumbnail", {});
     if (name.isEmpty())
         return {};
 
@@ -502,7 +605,7 @@ void PresetManager::assignNextGenericThumbnailToPack (const juce::File& packFold
         i = juce::jlimit (0, n - 1, (int) next);
 
     auto* packsObject = ensureChildObject (metadata, "packs");
-    const juce::Identifier key (metadataKey (packFolder));
+    const juce::Identifier key (packKey (packFolder));
     auto entry = packsObject->getProperty (key);
     ensureObject (entry);
     entry.getDynamicObject()->setProperty ("genericThumbnail", files[(size_t) i].getFileName());
@@ -804,9 +907,10 @@ bool PresetManager::createPack (const juce::String& name)
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
         return false;
 
-    const bool written = editMetadata ([this, &folder, existed] (juce::var& tree)
+    const auto key = packKey (folder);
+    const bool written = editMetadata ([this, &folder, &key, existed] (juce::var& tree)
     {
-        auto* entry = packEntryFor (tree, folder);
+        auto* entry = packEntryFor (tree, key);
         // Naming an existing factory pack must not turn it into a user pack.
         const auto& userFlag = entry->getProperty ("isUserPack");
         if (! existed || userFlag.isVoid() || (bool) userFlag)
@@ -835,53 +939,49 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
 
     const juce::File oldFolder (pack.folder);
     const auto oldName = pack.name;
-    const bool isUser = pack.isUserPack, isActive = pack.isActive;
     const auto target = childFile (oldFolder.getParentDirectory(), safe);
     if (target == juce::File() || existsNoFollow (target) || ! existsNoFollow (oldFolder))
         return false;
 
     const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
-    const auto oldImage = findThumbnailForPackName (oldName);
-    const auto newImage = oldImage != juce::File() ? childFile (thumbnails, safe + oldImage.getFileExtension().toLowerCase())
-                                                   : juce::File();
-
-    // The colour tags are keyed by full path: every preset below the folder gets a new key.
-    juce::StringArray relativePaths;
-    for (const auto& file : findRegularFiles (oldFolder, "*" + options.presetExtension, maxPackFolderDepth))
-        relativePaths.add (file.getRelativePathFrom (oldFolder));
+    const auto oldKey = packKey (oldFolder), newKey = packKey (target);
 
     bool moved = false, imageMoved = false;
+    juce::File oldImage, newImage;
     const bool written = editMetadata ([&] (juce::var& tree)
     {
-        // Under the library lock: another instance cannot take the name in between.
-        if (! renameWithoutReplacing (oldFolder, target))
+        // Under the library lock: another instance cannot take the name in between, nor mark
+        // the pack read-only after this check.
+        if (isMarkedReadOnly (tree, oldKey) || ! renameWithoutReplacing (oldFolder, target))
             return false;
         moved = true;
 
-        if (newImage != juce::File() && oldImage.existsAsFile())
+        oldImage = findThumbnailForPackName (oldName);
+        if (oldImage != juce::File())
         {
-            deletePackImages (thumbnails, safe, oldImage);
-            imageMoved = renameReplacing (oldImage, newImage);
+            newImage = childFile (thumbnails, safe + oldImage.getFileExtension().toLowerCase());
+            if (newImage != juce::File())
+            {
+                deletePackImages (thumbnails, safe, oldImage);
+                imageMoved = renameReplacing (oldImage, newImage);
+            }
         }
 
-        auto* oldEntry = packEntryFor (tree, oldFolder);
-        oldEntry->setProperty ("isUserPack", isUser);
-        oldEntry->setProperty ("isActive", isActive);
         // The old entry stays as it was read; the new key gets a copy with the new picture.
-        const auto newEntry = oldEntry->clone();
+        auto* packsObject = ensureChildObject (tree, "packs");
+        const auto oldEntry = packsObject->getProperty (oldKey);
+        const auto newEntry = oldEntry.getDynamicObject() != nullptr ? oldEntry.getDynamicObject()->clone()
+                                                                     : juce::DynamicObject::Ptr (new juce::DynamicObject());
         if (oldImage != juce::File())
             newEntry->setProperty ("thumbnail", (imageMoved ? newImage : oldImage).getFullPathName());
-        ensureChildObject (tree, "packs")->setProperty (metadataKey (target), juce::var (newEntry.get()));
+        packsObject->setProperty (newKey, juce::var (newEntry.get()));
 
+        // Colour tags of every preset below the folder, listed or not, follow it.
         auto* presetsObject = ensureChildObject (tree, "presets");
-        for (const auto& relative : relativePaths)
+        for (const auto& key : keysStartingWith (*presetsObject, oldKey))
         {
-            const juce::Identifier oldKey (metadataKey (oldFolder.getChildFile (relative)));
-            if (presetsObject->hasProperty (oldKey))
-            {
-                presetsObject->setProperty (metadataKey (target.getChildFile (relative)), presetsObject->getProperty (oldKey));
-                presetsObject->removeProperty (oldKey);
-            }
+            presetsObject->setProperty (newKey + key.substring (oldKey.length()), presetsObject->getProperty (key));
+            presetsObject->removeProperty (key);
         }
         return true;
     });
@@ -904,29 +1004,23 @@ bool PresetManager::deletePack (const PackInfo& pack)
         return false;
 
     const juce::File folder (pack.folder);
-    const auto safe = sanitiseFileName (pack.name);
-
-    juce::StringArray presetKeys;
-    for (const auto& file : findRegularFiles (folder, "*" + options.presetExtension, maxPackFolderDepth))
-        presetKeys.add (metadataKey (file));
-
-    // A link to a folder goes, not what it points to.
-    if (existsNoFollow (folder) && ! folder.deleteRecursively (false))
-    {
-        reloadDatabase();
-        return false;
-    }
-
+    const auto name = pack.name;
+    const auto key = packKey (folder);
     const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
-    findThumbnailForPackName (pack.name).deleteFile();
-    deletePackImages (thumbnails, safe);
 
     const bool written = editMetadata ([&] (juce::var& tree)
     {
-        ensureChildObject (tree, "packs")->removeProperty (metadataKey (folder));
+        // A link to a folder goes, not what it points to.
+        if (isMarkedReadOnly (tree, key) || (existsNoFollow (folder) && ! folder.deleteRecursively (false)))
+            return false;
+
+        findThumbnailForPackName (name).deleteFile();
+        deletePackImages (thumbnails, sanitiseFileName (name));
+
+        ensureChildObject (tree, "packs")->removeProperty (key);
         auto* presetsObject = ensureChildObject (tree, "presets");
-        for (const auto& key : presetKeys)
-            presetsObject->removeProperty (key);
+        for (const auto& presetKeyBelow : keysStartingWith (*presetsObject, key))
+            presetsObject->removeProperty (presetKeyBelow);
         return true;
     });
 
@@ -936,16 +1030,14 @@ bool PresetManager::deletePack (const PackInfo& pack)
 
 bool PresetManager::setPackActive (const PackInfo& pack, bool active)
 {
-    const juce::File folder (pack.folder);
-    const bool isUser = pack.isUserPack;
-    const auto image = findThumbnailForPackName (pack.name);
+    const auto key = packKey (pack.folder);
+    const auto name = pack.name;
 
     const bool written = editMetadata ([&] (juce::var& tree)
     {
-        auto* entry = packEntryFor (tree, folder);
-        entry->setProperty ("isUserPack", isUser);
+        auto* entry = packEntryFor (tree, key);
         entry->setProperty ("isActive", active);
-        if (image != juce::File())
+        if (const auto image = findThumbnailForPackName (name); image != juce::File())
             entry->setProperty ("thumbnail", image.getFullPathName());
         return true;
     });
@@ -956,7 +1048,7 @@ bool PresetManager::setPackActive (const PackInfo& pack, bool active)
 
 bool PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTag tag)
 {
-    const auto key = metadataKey (preset.file);
+    const auto key = presetKey (preset.file);
     const bool written = editMetadata ([&] (juce::var& tree)
     {
         auto* entry = new juce::DynamicObject();
@@ -974,8 +1066,7 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     if (isProtectedPack (pack) || ! isImageFile (image) || ! isAcceptablePackImage (image))
         return false;
 
-    const juce::File folder (pack.folder);
-    const bool isUser = pack.isUserPack, isActive = pack.isActive;
+    const auto key = packKey (pack.folder);
     const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
     const auto safe = sanitiseFileName (pack.name);
     const auto extension = image.getFileExtension().toLowerCase();
@@ -991,22 +1082,17 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
         copy.deleteFile();
         return false;
     }
-    if (! renameReplacing (copy, target))
-    {
-        copy.deleteFile();
-        return false;
-    }
-    deletePackImages (thumbnails, safe, target);
 
     const bool written = editMetadata ([&] (juce::var& tree)
     {
-        auto* entry = packEntryFor (tree, folder);
-        entry->setProperty ("isUserPack", isUser);
-        entry->setProperty ("isActive", isActive);
-        entry->setProperty ("thumbnail", target.getFullPathName());
+        if (isMarkedReadOnly (tree, key) || ! renameReplacing (copy, target))
+            return false;
+        deletePackImages (thumbnails, safe, target);
+        packEntryFor (tree, key)->setProperty ("thumbnail", target.getFullPathName());
         return true;
     });
 
+    copy.deleteFile();
     reloadDatabase();
     return written;
 }
@@ -1067,24 +1153,47 @@ void PresetManager::settleStaleStagedPacks() const
     }
 }
 
-bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& requestedTarget)
+juce::File PresetManager::archiveFileFor (const juce::File& chosen)
 {
-    if (isProtectedPack (pack) || ! isFolderNoFollow (pack.folder) || requestedTarget == juce::File())
-        return false;
+    if (chosen == juce::File() || chosen.getFileExtension().equalsIgnoreCase (archiveExtension))
+        return chosen;
+    return childFile (chosen.getParentDirectory(), chosen.getFileNameWithoutExtension() + archiveExtension);
+}
 
-    auto target = requestedTarget;
-    if (! target.getFileExtension().equalsIgnoreCase (archiveExtension))
-        target = childFile (target.getParentDirectory(), target.getFileNameWithoutExtension() + archiveExtension);
-    if (target == juce::File() || isFolderNoFollow (target))
+bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& requestedTarget, juce::String* whyNot)
+{
+    const auto fail = [whyNot] (const juce::String& why)
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
         return false;
+    };
+
+    if (isProtectedPack (pack))
+        return fail ("it is read-only");
+    if (! isFolderNoFollow (pack.folder))
+        return fail ("its folder no longer exists");
+
+    const auto target = archiveFileFor (requestedTarget);
+    if (target == juce::File() || isFolderNoFollow (target))
+        return fail ("that name cannot be used for an archive");
 
     const juce::File folder (pack.folder);
     const auto rootName = folder.getFileName();
-    const auto files = findRegularFiles (folder, "*", maxPackFolderDepth);
+    const auto inPack = [&folder] (const juce::File& item) { return "\"" + item.getRelativePathFrom (folder) + "\""; };
+
+    // Everything the pack holds goes, or nothing: an import takes entries at most
+    // PackArchiveReader::maxDepth names deep, the pack folder's own included.
+    juce::File leftOut;
+    const auto files = findRegularFiles (folder, "*", PackArchiveReader::maxDepth - 1, &leftOut);
+    if (leftOut != juce::File())
+        return fail (isFolderNoFollow (leftOut) ? "what " + inPack (leftOut) + " holds lies more than " + juce::String (PackArchiveReader::maxDepth - 2)
+                                                      + " folders deep inside the pack"
+                                                : inPack (leftOut) + " is a link or a special file, not a file an archive can hold");
 
     // The pack's own picture goes beside its presets unless a file there has its name.
     auto image = findThumbnailForPackName (pack.name);
-    if (image != juce::File() && (! isRegularFileNoFollow (image) || existsNoFollow (folder.getChildFile (image.getFileName()))))
+    if (image != juce::File() && (! isRegularFileNoFollow (image) || existsNoFollow (childFile (folder, image.getFileName()))))
         image = juce::File();
 
     // An archive that no import would take is not written.
@@ -1094,19 +1203,21 @@ bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File&
     {
         const auto size = file.getSize();
         if (size > PackArchiveReader::maxEntryBytes)
-            return false;
+            return fail (inPack (file) + " is larger than " + juce::String (PackArchiveReader::maxEntryBytes >> 20) + " MiB");
         total += size;
     }
-    if (entryCount > PackArchiveReader::maxEntries || total > PackArchiveReader::maxTotalBytes)
-        return false;
+    if (entryCount > PackArchiveReader::maxEntries)
+        return fail ("it holds more than " + juce::String (PackArchiveReader::maxEntries) + " files");
+    if (total > PackArchiveReader::maxTotalBytes)
+        return fail ("it holds more than " + juce::String (PackArchiveReader::maxTotalBytes >> 20) + " MiB");
 
     juce::ZipFile::Builder builder;
-    addFolderToZipBuilder (builder, folder, rootName, folder);
+    addFolderToZipBuilder (builder, folder, rootName, files);
     if (image != juce::File())
         builder.addFile (image, 9, rootName + "/" + image.getFileName());
 
     if (! target.getParentDirectory().createDirectory().wasOk())
-        return false;
+        return fail ("its folder cannot be made");
 
     // Written beside the target and renamed over it: an existing target stays as it was until
     // the new archive is complete.
@@ -1123,8 +1234,11 @@ bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File&
     }
     written = written && temporary.getSize() > 0 && renameReplacing (temporary, target);
     if (! written)
+    {
         temporary.deleteFile();
-    return written;
+        return fail ("the archive could not be written there");
+    }
+    return true;
 }
 
 bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const
@@ -1421,6 +1535,23 @@ bool PresetManager::importPackArchives (const juce::Array<juce::File>& archives,
         for (const auto& folder : folders)
             consider (folder, folder.getFileName());
     }
+
+    // Folders that would become one pack folder ("Evil" and "Evil ", "Ev:il" and "Ev_il") would
+    // replace each other without a word: neither is taken.
+    std::vector<PendingPackImport> distinct;
+    for (const auto& candidate : pending)
+    {
+        juce::StringArray sameTarget;
+        for (const auto& other : pending)
+            if (candidate.targetFolder != juce::File() && other.targetFolder == candidate.targetFolder)
+                sameTarget.add ("\"" + other.packName + "\"");
+        if (sameTarget.size() > 1)
+            report (candidate.packName, sameTarget.joinIntoString (" and ") + " would become the same pack \""
+                                            + candidate.targetFolder.getFileName() + "\"; neither was imported");
+        else
+            distinct.push_back (candidate);
+    }
+    pending = std::move (distinct);
 
     if (! rejected.isEmpty() && callbacks.onPackRejected)
         juce::MessageManager::callAsync ([rejected, onRejected = callbacks.onPackRejected]

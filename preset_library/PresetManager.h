@@ -117,13 +117,26 @@ public:
     // Gives the pack the next generic picture, round robin; changes the metadata tree only.
     void assignNextGenericThumbnailToPack (const juce::File& packFolder);
 
-    // The name of a pack's or preset's entry in the metadata file.
-    static juce::String metadataKey (const juce::File& item);
+    // The names of a pack's and a preset's entries in the metadata file: the item's path below
+    // the presets folder with "/" between names, a folder's ending in "/" ("Drums/",
+    // "Drums/Kick.tovo"); an item elsewhere (the INIT preset) is reached with "../". Moving or
+    // renaming the data folder as a whole keeps every key. Each holds a "/", which no key of the
+    // older form does.
+    juce::String packKey (const juce::File& packFolder) const;
+    juce::String presetKey (const juce::File& presetFile) const;
+    // The older form: a hash of the full path as lower-case hexadecimal. Keys of that form are
+    // rewritten to the one above when the file is read (see migrateLegacyKeys).
+    static juce::String legacyMetadataKey (const juce::File& item);
+    // Gives the entries under older keys the keys of the packs and presets found on disk now
+    // (an entry already under its new key wins); entries of items not found stay as they are.
+    // True when the tree changed.
+    bool migrateLegacyKeys (juce::var& tree) const;
 
     // Every edit of the metadata file goes through here, so that edits made by other instances
     // in between are never lost: under the library's lock (shared by all processes), the file
     // is read again into the metadata tree, `edit` changes the tree (returning false to give
-    // up), and the tree is written atomically. A file that exists but cannot be read is kept
+    // up), and the tree is written atomically. An edit sets only the fields its action is
+    // about, on that fresh tree, never values from a database read earlier. A file that exists but cannot be read is kept
     // aside as "<name>.unreadable-<date-time>" before anything is written over it. True only
     // when the edit was written; on false the tree is read back from the file. Nothing is
     // rescanned or notified: the caller does that.
@@ -171,11 +184,16 @@ public:
     //==============================================================================
     // Archives (".ztovo" zip files holding "<pack folder>/<path>" entries).
 
-    // Writes a user pack, with its own picture, to the target with its extension made
-    // ".ztovo". The archive is written beside the target and renamed over it, so a failure
-    // leaves an existing target as it was. Links and special files in the pack are left out;
-    // a pack larger than an import would accept is refused.
-    bool exportPackToArchive (const PackInfo& pack, const juce::File& target);
+    // The file an export to the chosen one writes: its extension made ".ztovo"; the empty File
+    // when the name cannot be one file name in the chosen folder (see childFile).
+    static juce::File archiveFileFor (const juce::File& chosen);
+    // Writes a user pack, with its own picture, to archiveFileFor (target). The archive is
+    // written beside the target and renamed over it, so a failure leaves an existing target as
+    // it was. Every file of the pack goes into the archive, or nothing is written: a pack
+    // holding a link, a special file or a file deeper than an import takes, or larger than an
+    // import would accept, is refused. On false, `whyNot` (when given) says why, in words for
+    // the user.
+    bool exportPackToArchive (const PackInfo& pack, const juce::File& target, juce::String* whyNot = nullptr);
     // Unpacks the archives, entry by entry under fixed limits, into a work folder of this
     // import, then copies the accepted packs one at a time (see ImportCallbacks). True when at
     // least one pack was accepted for copying.
@@ -222,6 +240,8 @@ private:
     juce::var metadata;
     const PresetInfo* currentPreset = nullptr;
     bool dirty = false;
+    // The last read of the metadata file found keys of the older form to rewrite.
+    bool legacyKeysRead = false;
     // Called in registration order (juce::ListenerList calls the last registered first).
     std::vector<Listener*> listeners;
 

@@ -834,14 +834,6 @@ using plain_preset_manager::presets::sanitiseFileName;
 constexpr const char* archiveExtension = ".ztovo";
 
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
-
-// The file the library writes for a chosen archive name: the extension is always ".ztovo".
-juce::File archiveFileFor (const juce::File& chosen)
-{
-    if (chosen.getFileExtension().equalsIgnoreCase (archiveExtension))
-        return chosen;
-    return chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension() + archiveExtension);
-}
 }
 
 // One import this browser started: the folder it unpacks into, and the question it waits on
@@ -974,7 +966,7 @@ void PresetBrowserComponent::Impl::deletePack (const PackInfo& pack)
                                         if (! deleted || existsNoFollow (copy.folder))
                                             body->showPackMessage ("Pack not deleted",
                                                                    existsNoFollow (copy.folder)
-                                                                       ? quoted (copy.name) + " was not deleted completely: some of its files are write-protected."
+                                                                       ? quoted (copy.name) + " could not be deleted: it holds write-protected files, or the library's settings file cannot be written."
                                                                        : quoted (copy.name) + " was deleted, but the library's settings file cannot be written.");
                                         body->packList.repaint();
                                     },
@@ -1047,7 +1039,12 @@ void PresetBrowserComponent::Impl::exportPack (const PackInfo& pack)
                        // The chooser asked about the name it was given; a different file the
                        // extension leads to is asked about here.
                        const auto chosen = files.getFirst();
-                       const auto archive = archiveFileFor (chosen);
+                       const auto archive = PresetManager::archiveFileFor (chosen);
+                       if (archive == juce::File())
+                       {
+                           body->showPackMessage ("Pack not exported", quoted (chosen.getFileName()) + " cannot be used as the name of an archive.");
+                           return;
+                       }
                        if (archive != chosen && existsNoFollow (archive))
                        {
                            body->confirmCancelPanel.showConfirm ("Export preset pack",
@@ -1073,9 +1070,9 @@ void PresetBrowserComponent::Impl::exportPackTo (const juce::File& folder, const
         showPackGone (name);
         return;
     }
-    if (! manager.exportPackToArchive (*p, archive))
+    if (juce::String why; ! manager.exportPackToArchive (*p, archive, &why))
         showPackMessage ("Pack not exported", quoted (name) + " could not be written to " + quoted (archive.getFileName())
-                                                  + ". Nothing was replaced there.");
+                                                  + ": " + why + ". Nothing was replaced there.");
 }
 
 void PresetBrowserComponent::Impl::importPacks()

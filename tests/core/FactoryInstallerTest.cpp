@@ -48,7 +48,7 @@ protected:
 
     juce::var packEntry (const juce::String& pack) const
     {
-        return metadata()["packs"][juce::Identifier (PresetManager::metadataKey (options.presetsFolder.getChildFile (pack)))];
+        return metadata()["packs"][juce::Identifier (pack + "/")];
     }
 
     PresetManager::Options options = GranularEffectAudioProcessor::presetLibraryOptions();
@@ -118,9 +118,9 @@ TEST_F (FactoryInstall, KeepsTheUsersEditsFlagsAndTagsOnAReinstall)
         ASSERT_TRUE (library.editMetadata ([&] (juce::var& tree)
         {
             auto* packs = tree["packs"].getDynamicObject();
-            packs->setProperty (PresetManager::metadataKey (mine), juce::JSON::parse (R"({"isUserPack": true, "isActive": false, "note": "kept"})"));
-            packs->getProperty (PresetManager::metadataKey (options.presetsFolder.getChildFile ("Glitch"))).getDynamicObject()->setProperty ("isActive", false);
-            tree["presets"].getDynamicObject()->setProperty (PresetManager::metadataKey (minePreset), juce::JSON::parse (R"({"colourTag": "red"})"));
+            packs->setProperty ("Mine/", juce::JSON::parse (R"({"isUserPack": true, "isActive": false, "note": "kept"})"));
+            packs->getProperty ("Glitch/").getDynamicObject()->setProperty ("isActive", false);
+            tree["presets"].getDynamicObject()->setProperty ("Mine/Loop.tovo", juce::JSON::parse (R"({"colourTag": "red"})"));
             return true;
         }));
     }
@@ -145,7 +145,7 @@ TEST_F (FactoryInstall, RestoresAFactoryFileTheUserDeletedAndMarksAPackTurnedInt
         PresetManager library (options, [] { return juce::var(); }, [] (const juce::var&) { return true; });
         ASSERT_TRUE (library.editMetadata ([&] (juce::var& tree)
         {
-            tree["packs"].getDynamicObject()->removeProperty (PresetManager::metadataKey (harmonic));
+            tree["packs"].getDynamicObject()->removeProperty ("Harmonic/");
             return true;
         }));
     }
@@ -156,6 +156,30 @@ TEST_F (FactoryInstall, RestoresAFactoryFileTheUserDeletedAndMarksAPackTurnedInt
     EXPECT_TRUE (deleted.existsAsFile());
     EXPECT_FALSE ((bool) packEntry ("Harmonic")["isUserPack"]);
     EXPECT_TRUE ((bool) packEntry ("Harmonic")["isActive"]);
+}
+
+TEST_F (FactoryInstall, AnInstanceRunningWithAnOlderDatabaseKeepsTheFactoryMarking)
+{
+    // The user had a folder of that name before the factory content arrived.
+    ASSERT_TRUE (options.presetsFolder.getChildFile ("Glitch").createDirectory().wasOk());
+    PresetManager running (options, [] { return juce::var(); }, [] (const juce::var&) { return true; });
+    running.initialise();
+    const auto glitch = [&running]
+    {
+        for (const auto& pack : running.getPacks())
+            if (pack.name == "Glitch")
+                return pack;
+        return plain_preset_manager::presets::PackInfo {};
+    };
+    ASSERT_TRUE (glitch().isUserPack);
+
+    ASSERT_TRUE (install().ok);
+    EXPECT_TRUE (running.setPackActive (glitch(), false)); // from the database read before the install
+
+    EXPECT_TRUE (packEntry ("Glitch")["isUserPack"] == juce::var (false));
+    EXPECT_TRUE (packEntry ("Glitch")["isActive"] == juce::var (false));
+    EXPECT_TRUE (running.isProtectedPack (glitch()));
+    EXPECT_FALSE (running.deletePack (glitch()));
 }
 
 TEST_F (FactoryInstall, AnUnreadableMetadataFileIsKeptAsideAndTheFactoryEntriesWritten)

@@ -202,7 +202,7 @@ TEST_F (HostileLibraryFiles, ALibraryWithHostileFilesInItsFoldersStartsAndLeaves
 TEST_F (HostileLibraryFiles, MetadataBeyondItsCapsReadsAsEmptyAndWithinThemAsItIs)
 {
     writePreset ("Pack", "Good.tovo", "Good");
-    const auto key = PresetManager::metadataKey (presetsFolder.getChildFile ("Pack"));
+    const juce::String key ("Pack/");
     const auto metadataWith = [&] (int extraPresetEntries)
     {
         std::string text = "{\"packs\":{\"" + key.toStdString() + "\":{\"isActive\":false}},\"presets\":{";

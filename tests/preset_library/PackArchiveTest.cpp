@@ -34,37 +34,111 @@ struct RawEntry
     juce::uint32 attributes = 0100644u << 16;
 };
 
+// The parts of a zip file, for entries written byte by byte.
+struct ZipRecord
+{
+    short method;
+    juce::uint32 crc;
+    int compressedSize, declaredSize;
+    const std::string& name;
+};
+
+void writeLocalHeader (juce::MemoryOutputStream& out, const ZipRecord& r)
+{
+    out.writeInt (0x04034b50);
+    out.writeShort (r.method == 0 ? 10 : 20); out.writeShort (0); out.writeShort (r.method); out.writeShort (0); out.writeShort (0);
+    out.writeInt ((int) r.crc); out.writeInt (r.compressedSize); out.writeInt (r.declaredSize);
+    out.writeShort ((short) r.name.size()); out.writeShort (0);
+    out.write (r.name.data(), r.name.size());
+}
+
+void writeDirectoryRecord (juce::MemoryOutputStream& directory, const ZipRecord& r, juce::uint32 attributes, int offset)
+{
+    directory.writeInt (0x02014b50);
+    directory.writeShort (0x031e); directory.writeShort (r.method == 0 ? 10 : 20); directory.writeShort (0); directory.writeShort (r.method);
+    directory.writeShort (0); directory.writeShort (0);
+    directory.writeInt ((int) r.crc); directory.writeInt (r.compressedSize); directory.writeInt (r.declaredSize);
+    directory.writeShort ((short) r.name.size()); directory.writeShort (0); directory.writeShort (0);
+    directory.writeShort (0); directory.writeShort (0);
+    directory.writeInt ((int) attributes); directory.writeInt (offset);
+    directory.write (r.name.data(), r.name.size());
+}
+
+juce::MemoryBlock finishZip (juce::MemoryOutputStream& out, const juce::MemoryOutputStream& directory, size_t count)
+{
+    const auto directoryOffset = (int) out.getPosition();
+    out << directory.getMemoryBlock();
+    out.writeInt (0x06054b50);
+    out.writeShort (0); out.writeShort (0);
+    out.writeShort ((short) count); out.writeShort ((short) count);
+    out.writeInt ((int) directory.getDataSize()); out.writeInt (directoryOffset);
+    out.writeShort (0);
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock rawZip (const std::vector<RawEntry>& entries)
 {
     juce::MemoryOutputStream out, directory;
     for (const auto& e : entries)
     {
         const auto offset = (int) out.getPosition();
-        const auto crc = (int) crc32Of (e.data);
-        out.writeInt (0x04034b50);
-        out.writeShort (10); out.writeShort (0); out.writeShort (0); out.writeShort (0); out.writeShort (0);
-        out.writeInt (crc); out.writeInt ((int) e.data.size()); out.writeInt ((int) e.data.size());
-        out.writeShort ((short) e.name.size()); out.writeShort (0);
-        out.write (e.name.data(), e.name.size());
+        const ZipRecord record { 0, crc32Of (e.data), (int) e.data.size(), (int) e.data.size(), e.name };
+        writeLocalHeader (out, record);
         out.write (e.data.data(), e.data.size());
-
-        directory.writeInt (0x02014b50);
-        directory.writeShort (0x031e); directory.writeShort (10); directory.writeShort (0); directory.writeShort (0);
-        directory.writeShort (0); directory.writeShort (0);
-        directory.writeInt (crc); directory.writeInt ((int) e.data.size()); directory.writeInt ((int) e.data.size());
-        directory.writeShort ((short) e.name.size()); directory.writeShort (0); directory.writeShort (0);
-        directory.writeShort (0); directory.writeShort (0);
-        directory.writeInt ((int) e.attributes); directory.writeInt (offset);
-        directory.write (e.name.data(), e.name.size());
+        writeDirectoryRecord (directory, record, e.attributes, offset);
     }
-    const auto directoryOffset = (int) out.getPosition();
-    out << directory.getMemoryBlock();
-    out.writeInt (0x06054b50);
-    out.writeShort (0); out.writeShort (0);
-    out.writeShort ((short) entries.size()); out.writeShort ((short) entries.size());
-    out.writeInt ((int) directory.getDataSize()); out.writeInt (directoryOffset);
-    out.writeShort (0);
-    return out.getMemoryBlock();
+    return finishZip (out, directory, entries.size());
+}
+
+// Deflated entries written byte by byte: each may declare any size and a wrong checksum, and
+// several directory records may point at one entry's bytes.
+struct DeflatedEntry
+{
+    std::string name;
+    int zeros = 0;            // what the stream inflates to
+    juce::uint32 declared = 0;
+    bool rightChecksum = true;
+    int sharesWith = -1;      // index of an earlier entry whose bytes this record points at
+};
+
+juce::MemoryBlock deflatedZip (const std::vector<DeflatedEntry>& entries)
+{
+    struct Written { int offset; juce::uint32 crc; int compressedSize; };
+    std::vector<Written> written;
+    juce::MemoryOutputStream out, directory;
+    for (const auto& e : entries)
+    {
+        Written w {};
+        if (e.sharesWith >= 0)
+        {
+            w = written[(size_t) e.sharesWith];
+        }
+        else
+        {
+            juce::MemoryOutputStream compressed;
+            {
+                juce::GZIPCompressorOutputStream deflate (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+                deflate.writeRepeatedByte (0, (size_t) e.zeros);
+            }
+            w = { (int) out.getPosition(), crc32Of (std::string ((size_t) e.zeros, '\0')) ^ (e.rightChecksum ? 0u : 1u),
+                  (int) compressed.getDataSize() };
+            writeLocalHeader (out, { 8, w.crc, w.compressedSize, (int) e.declared, e.name });
+            out << compressed.getMemoryBlock();
+        }
+        written.push_back (w);
+        writeDirectoryRecord (directory, { 8, w.crc, w.compressedSize, (int) e.declared, e.name }, 0100644u << 16, w.offset);
+    }
+    return finishZip (out, directory, entries.size());
+}
+
+// One stream of `zeros` bytes declared as 1 byte, and `records` - 1 more directory records
+// pointing at it.
+juce::MemoryBlock recordsSharingOneStream (int records, int zeros)
+{
+    std::vector<DeflatedEntry> entries { { "Safe/shared0.bin", zeros, 1 } };
+    for (int i = 1; i < records; ++i)
+        entries.push_back ({ "Safe/shared" + std::to_string (i) + ".bin", zeros, 1, true, 0 });
+    return deflatedZip (entries);
 }
 
 // Endless zeros, up to a length, without holding them.
@@ -152,7 +226,7 @@ protected:
         writePresetFile (presetsFolder.getChildFile ("Mine/.hidden/notes.txt"), "notes");
         writePreset ("Factory", "Keys.tovo", "Keys");
         writePreset ("Locked", "Bell.tovo", "Bell");
-        writeMetadata ("{\"packs\": {\"" + PresetManager::metadataKey (presetsFolder.getChildFile ("Factory")) + "\": {\"isUserPack\": false}}}");
+        writeMetadata (R"({"packs": {"Factory/": {"isUserPack": false}}})");
         auto o = options();
         o.protectedPackNames = { "Locked" };
         makeManager (o);
@@ -244,6 +318,25 @@ TEST_F (PackArchives, TheTargetAlwaysEndsInTheArchiveExtension)
     EXPECT_EQ (archives.findChildFiles (juce::File::findFiles, false, "*").size(), (int) cases.size()) << "nothing but the archives";
 }
 
+TEST_F (PackArchives, AnArchiveNameStartingWithATildeIsRefusedNotWrittenElsewhere)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto scratch = root.getChildFile ("cwd");
+    ASSERT_TRUE (scratch.createDirectory().wasOk() && scratch.setAsCurrentWorkingDirectory());
+
+    for (const auto* name : { "~x", "~x.zip" })
+    {
+        const juce::File chosen (archives.getFullPathName() + "/" + name);
+        EXPECT_EQ (PresetManager::archiveFileFor (chosen), juce::File()) << name;
+        juce::String why;
+        EXPECT_FALSE (manager->exportPackToArchive (*pack ("Mine"), chosen, &why)) << name;
+        EXPECT_FALSE (why.isEmpty());
+    }
+    cwd.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (snapshotOf (scratch), TreeSnapshot {});
+    EXPECT_EQ (snapshotOf (archives), TreeSnapshot {});
+}
+
 TEST_F (PackArchives, ReadOnlyPacksAreNotExportedAndNothingIsTouched)
 {
     const auto before = snapshotOf (root);
@@ -270,27 +363,74 @@ TEST_F (PackArchives, AnExportCutShortLeavesTheExistingTargetAsItWas)
     EXPECT_EQ (snapshotOf (archives), before);
 }
 
-TEST_F (PackArchives, ExportLeavesLinksAndSpecialFilesOut)
+namespace
+{
+struct ExportRefusalCase
+{
+    const char* label;
+    std::function<void (const juce::File& pack, const juce::File& outside)> make;
+    const char* named; // what the message names
+};
+
+juce::String nestedFolders (int count)
+{
+    juce::StringArray names;
+    for (int i = 1; i <= count; ++i)
+        names.add ("f" + juce::String (i));
+    return names.joinIntoString ("/");
+}
+}
+
+// An archive holds every file of the pack or is not written: an import would miss whatever
+// the export left out.
+TEST_F (PackArchives, ExportRefusesAPackItCannotCarryWholeAndSaysWhat)
 {
     const auto outside = root.getChildFile ("outside");
     writePresetFile (outside.getChildFile ("private.txt"), "private");
+
+    const ExportRefusalCase cases[] {
+        { "a file deeper than an import takes", [] (const juce::File& mine, const juce::File&)
+          { mine.getChildFile (nestedFolders (15) + "/deep.txt").create(); }, "f1/f2/f3" },
+        { "a link to a folder", [] (const juce::File& mine, const juce::File& out)
+          { out.createSymbolicLink (mine.getChildFile ("toOutside"), false); }, "toOutside" },
+        { "a link to a file", [] (const juce::File& mine, const juce::File& out)
+          { out.getChildFile ("private.txt").createSymbolicLink (mine.getChildFile ("Deep/file-link.txt"), false); }, "Deep/file-link.txt" },
+        { "a FIFO", [] (const juce::File& mine, const juce::File&)
+          { ::mkfifo (mine.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600); }, "fifo" },
+    };
+
     const auto mine = presetsFolder.getChildFile ("Mine");
-    ASSERT_TRUE (outside.createSymbolicLink (mine.getChildFile ("toOutside"), false));
-    ASSERT_TRUE (mine.createSymbolicLink (mine.getChildFile ("Deep/loop"), false));
-    ASSERT_TRUE (outside.getChildFile ("private.txt").createSymbolicLink (mine.getChildFile ("file-link.txt"), false));
-    ASSERT_EQ (::mkfifo (mine.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
-
     const auto target = archives.getChildFile ("out.ztovo");
-    ASSERT_TRUE (manager->exportPackToArchive (*pack ("Mine"), target));
-
-    juce::ZipFile zip (target);
-    std::set<std::string> names;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& c : cases)
     {
-        names.insert (zip.getEntry (i)->filename.toStdString());
-        EXPECT_FALSE (zip.getEntry (i)->isSymbolicLink);
+        SCOPED_TRACE (c.label);
+        const auto before = snapshotOf (mine);
+        c.make (mine, outside);
+        ASSERT_NE (snapshotOf (mine), before);
+
+        juce::String why;
+        EXPECT_FALSE (manager->exportPackToArchive (*pack ("Mine"), target, &why));
+        EXPECT_TRUE (why.contains (c.named)) << why;
+        EXPECT_FALSE (target.exists());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (mine, false, "*", juce::File::findFilesAndDirectories))
+            if (! before.count (entry.getFile().getRelativePathFrom (presetsFolder.getChildFile ("Mine")).toStdString()))
+                entry.getFile().deleteRecursively (false);
+        mine.getChildFile ("Deep/file-link.txt").deleteFile();
+        ASSERT_EQ (snapshotOf (mine), before);
     }
-    EXPECT_EQ (names, (std::set<std::string> { "Mine/Lead.tovo", "Mine/Deep/Er/Bass.tovo", "Mine/.hidden/notes.txt" }));
+
+    // The deepest file an import takes goes, and comes back.
+    const auto deepest = nestedFolders (14) + "/deepest.txt";
+    writePresetFile (mine.getChildFile (deepest), "deep");
+    ASSERT_TRUE (manager->exportPackToArchive (*pack ("Mine"), target));
+    const auto unpacked = root.getChildFile ("unpacked");
+    ASSERT_TRUE (unpacked.createDirectory().wasOk());
+    auto budget = PackArchiveReader::maxTotalBytes;
+    const auto outcome = PackArchiveReader::unpack (target, unpacked, budget);
+    EXPECT_EQ (outcome.refusal, juce::String());
+    EXPECT_EQ (outcome.skipped, juce::StringArray());
+    EXPECT_EQ (bytesOf (unpacked.getChildFile ("Mine/" + deepest)).toString(), "deep");
 }
 
 TEST_F (PackArchives, APackOfAnotherPlugInIsReportedOnceAndTheOthersStillImport)
@@ -400,6 +540,52 @@ TEST_F (PackArchives, AFailedCopyKeepsTheOldPackWholeAndSaysSo)
     EXPECT_EQ (presetsFolder.findChildFiles (juce::File::findDirectories, false, ".*").size(), 0);
 
     reports.answers[0] (false);
+}
+
+TEST_F (PackArchives, AFullDiskWhileUnpackingKeepsTheOldPackWholeAndSaysSo)
+{
+    writePreset ("Mine", "Old.tovo", "Old");
+    manager->reloadDatabase();
+    const auto before = filesBelow (presetsFolder.getChildFile ("Mine"));
+    const auto archive = buildArchive ("big.ztovo", { { "Mine/new.tovo", presetJson ("New") },
+                                                      { "Mine/sample.bin", std::string (200'000, 'x') } });
+
+    // The whole import runs where files cannot grow that large; "replace" would be the answer.
+    const auto reported = resultUnderFileSizeLimit (100'000, [&]
+    {
+        Reports reports;
+        juce::Array<juce::File> list { archive };
+        const bool accepted = manager->importPackArchives (list, reports.callbacks (true));
+        return ! accepted && reports.asked.empty() && reports.skipped.size() == 1
+            && juce::String (reports.skipped[0]).contains ("could not be written");
+    });
+    EXPECT_EQ (reported, std::optional<bool> (true));
+    EXPECT_EQ (filesBelow (presetsFolder.getChildFile ("Mine")), before);
+}
+
+TEST_F (PackArchives, FoldersThatBecomeOnePackAreBothRefusedByName)
+{
+    const std::vector<std::pair<std::string, std::string>> cases { { "Evil", "Evil " }, { "Ev:il", "Ev_il" } };
+    for (const auto& [first, second] : cases)
+    {
+        SCOPED_TRACE (first + " / " + second);
+        const auto archive = buildArchive ("two.ztovo", { { first + "/a.tovo", presetJson ("A") },
+                                                          { second + "/b.tovo", presetJson ("B") },
+                                                          { "Fine/c.tovo", presetJson ("C") } });
+        Reports reports;
+        EXPECT_TRUE (import ({ archive }, reports.callbacks (true)));
+        EXPECT_EQ (pack ("Evil"), nullptr);
+        EXPECT_EQ (pack ("Ev_il"), nullptr);
+        ASSERT_NE (pack ("Fine"), nullptr);
+        ASSERT_EQ (reports.skipped.size(), 2u);
+        for (const auto& report : reports.skipped)
+        {
+            EXPECT_NE (report.find ("\"" + first + "\""), std::string::npos) << report;
+            EXPECT_NE (report.find ("\"" + second + "\""), std::string::npos) << report;
+        }
+        ASSERT_TRUE (manager->deletePack (*pack ("Fine")));
+        archive.deleteFile();
+    }
 }
 
 TEST_F (PackArchives, AQuestionWaitingInOneInstanceSurvivesAnExportOfAnother)
@@ -564,6 +750,7 @@ std::vector<HostileCase> hostileCases()
           }, Outcome::archiveRefused },
         { "200 MB of zeros", [] { return zerosArchive (true); }, Outcome::entryLeftOut },
         { "200 MB of zeros declared small", [] { return zerosArchive (false); }, Outcome::entryLeftOut },
+        { "records sharing one stream", [] { return recordsSharingOneStream (64, 4 << 20); }, Outcome::archiveRefused },
         { "30000 x 30000 picture", [] { return raw ({ { "Safe/Safe.png", pngDeclaring (30000, 30000).toString().toStdString() } }); }, Outcome::pictureRefused },
     };
 }
@@ -643,4 +830,53 @@ TEST_F (PackArchives, HostileArchivesWriteNothingOutsideTheirWorkFolder)
 
     ::setenv ("HOME", realHome.toRawUTF8(), 1);
     EXPECT_EQ (snapshotOf (home), TreeSnapshot {});
+}
+
+//==============================================================================
+namespace
+{
+struct InflationCase
+{
+    const char* label;
+    std::function<juce::MemoryBlock()> make;
+    bool refused;
+};
+}
+
+// Every byte inflated is spent from the operation's budget, whether the entry is kept or not,
+// so no archive makes an import work through more than the budget.
+TEST_F (PackArchives, EveryByteInflatedIsSpentFromTheBudget)
+{
+    constexpr juce::int64 budget = 4 << 20;
+    const auto entries = [] (int count, int zeros, juce::uint32 declared, bool rightChecksum)
+    {
+        std::vector<DeflatedEntry> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back ({ "Safe/e" + std::to_string (i) + ".bin", zeros, declared, rightChecksum });
+        return deflatedZip (list);
+    };
+
+    const InflationCase cases[] {
+        { "records pointing at one stream", [] { return recordsSharingOneStream (64, 1 << 20); }, true },
+        { "entries holding far more than they declare", [&] { return entries (16, 1 << 20, 1, true); }, false },
+        { "entries whose checksums fail", [&] { return entries (8, 1 << 20, 1 << 20, false); }, true },
+        { "entries that fit", [&] { return entries (3, 1 << 20, 1 << 20, true); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto archive = writeArchive ("inflate.ztovo", c.make());
+        const auto folder = root.getChildFile ("unpacked");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        auto left = budget;
+        const auto outcome = PackArchiveReader::unpack (archive, folder, left);
+        EXPECT_EQ (outcome.refusal.isNotEmpty(), c.refused) << outcome.refusal;
+        EXPECT_LE (outcome.bytesInflated, budget);
+        EXPECT_EQ (left, budget - outcome.bytesInflated);
+        if (c.refused)
+            EXPECT_EQ (snapshotOf (folder), TreeSnapshot {});
+    }
 }

@@ -24,8 +24,8 @@ protected:
         makeManager (o);
     }
 
-    juce::String key (const juce::String& packFolder) const { return PresetManager::metadataKey (presetsFolder.getChildFile (packFolder)); }
-    juce::String presetKey (const juce::String& path) const { return PresetManager::metadataKey (presetsFolder.getChildFile (path)); }
+    static juce::String key (const juce::String& packFolder) { return packFolder + "/"; }
+    static juce::String presetKey (const juce::String& path) { return path; }
     juce::File thumbnails() const { return settingsFolder.getChildFile ("thumbnails"); }
 
     // Tags a preset in the sub-folder, which the database never lists, as the file would hold it.
@@ -95,6 +95,7 @@ TEST_F (PackManagement, RenamingCarriesThePictureAndTheColourTags)
     writePicture (thumbnails().getChildFile ("Renamed.png"), 8, 8);
     manager->setPresetColourTag (*preset ("Mine", "Lead"), PresetColourTag::red);
     tagUnlisted ("Mine/Deep/Bass.tovo", "yellow");
+    ASSERT_TRUE (manager->setPackActive (*pack ("Mine"), true));
     const auto oldKey = key ("Mine");
 
     ASSERT_TRUE (manager->renamePack (*pack ("Mine"), "Renamed"));
@@ -263,6 +264,113 @@ TEST_F (PackManagement, AnEditThatCannotBeWrittenReportsFalseAndRenameMovesBack)
     }
     EXPECT_EQ (preset ("Mine", "Lead")->colourTag, PresetColourTag::grey);
     EXPECT_TRUE (manager->setPresetColourTag (*preset ("Mine", "Lead"), PresetColourTag::red));
+}
+
+TEST_F (PackManagement, NamesStartingWithATildeStayInsideTheLibrary)
+{
+    // Dropped in by hand: the library itself never names a file like this.
+    writePresetFile (juce::File (presetsFolder.getFullPathName() + "/Mine/~Odd.tovo"), R"({"name":"Odd","plugin":"TestPlug","state":{}})");
+    manager->reloadDatabase();
+    ASSERT_TRUE (manager->setPresetColourTag (*preset ("Mine", "Odd"), PresetColourTag::orange));
+
+    ASSERT_TRUE (manager->renamePack (*pack ("Mine"), "Renamed"));
+    ASSERT_NE (preset ("Renamed", "Odd"), nullptr);
+    EXPECT_EQ (preset ("Renamed", "Odd")->colourTag, PresetColourTag::orange);
+
+    // A copy refuses the name rather than write it anywhere else.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto scratch = root.getChildFile ("cwd");
+    ASSERT_TRUE (scratch.createDirectory().wasOk() && scratch.setAsCurrentWorkingDirectory());
+    const auto copied = copyFolderWithoutLinks (presetsFolder.getChildFile ("Renamed"), root.getChildFile ("copy"));
+    cwd.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE (copied);
+    EXPECT_EQ (snapshotOf (scratch), TreeSnapshot {});
+    EXPECT_FALSE (juce::File (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + "/Odd.tovo").exists());
+}
+
+//==============================================================================
+namespace
+{
+// What an instance that read the database earlier does to the pack "Other".
+struct StaleEditCase
+{
+    const char* label;
+    bool markReadOnlyFirst; // otherwise the first instance hides the pack
+    std::function<bool (PresetManager&, const PackInfo&, const juce::File& picture)> staleEdit;
+    bool staleEditSucceeds;
+    const char* packAfterwards;
+    bool activeAfterwards, userPackAfterwards;
+};
+}
+
+// One instance changes a pack (or the factory installer marks it read-only); another, whose
+// database is older, then edits the same pack. Both edits count, and a pack marked read-only
+// in between is not renamed, deleted or given a picture.
+TEST_F (PackManagement, AnInstanceWithAStaleDatabaseKeepsTheOtherInstancesFlags)
+{
+    const auto picture = root.getChildFile ("picture.png");
+    writePicture (picture, 8, 8);
+    const auto hide = [] (PresetManager& m, const PackInfo& p, const juce::File&) { return m.setPackActive (p, false); };
+    const auto show = [] (PresetManager& m, const PackInfo& p, const juce::File&) { return m.setPackActive (p, true); };
+    const auto rename = [] (PresetManager& m, const PackInfo& p, const juce::File&) { return m.renamePack (p, "Renamed"); };
+    const auto remove = [] (PresetManager& m, const PackInfo& p, const juce::File&) { return m.deletePack (p); };
+    const auto setPicture = [] (PresetManager& m, const PackInfo& p, const juce::File& f) { return m.setPackThumbnail (p, f); };
+
+    const StaleEditCase cases[] {
+        { "hidden, then given a picture",          false, setPicture, true,  "Other",   false, true },
+        { "hidden, then renamed",                  false, rename,     true,  "Renamed", false, true },
+        { "marked read-only, then hidden",         true,  hide,       true,  "Other",   false, false },
+        { "marked read-only, then shown",          true,  show,       true,  "Other",   true,  false },
+        { "marked read-only, then renamed",        true,  rename,     false, "Other",   true,  false },
+        { "marked read-only, then deleted",        true,  remove,     false, "Other",   true,  false },
+        { "marked read-only, then given a picture", true, setPicture, false, "Other",   true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PresetManager stale (manager->getOptions(), plugin.getter(), plugin.applier());
+        stale.initialise();
+
+        if (c.markReadOnlyFirst)
+            ASSERT_TRUE (manager->editMetadata ([] (juce::var& tree)
+            {
+                auto entry = juce::JSON::parse (R"({"isUserPack": false})");
+                tree["packs"].getDynamicObject()->setProperty ("Other/", entry);
+                return true;
+            }));
+        else
+            ASSERT_TRUE (manager->setPackActive (*pack ("Other"), false));
+
+        const PackInfo* stalePack = nullptr;
+        for (const auto& p : stale.getPacks())
+            if (p.name == "Other")
+                stalePack = &p;
+        ASSERT_NE (stalePack, nullptr);
+        ASSERT_TRUE (stalePack->isUserPack && stalePack->isActive);
+        EXPECT_EQ (c.staleEdit (stale, *stalePack, picture), c.staleEditSucceeds);
+
+        manager->reloadDatabase();
+        const auto* after = pack (c.packAfterwards);
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (after->isActive, c.activeAfterwards);
+        EXPECT_EQ (after->isUserPack, c.userPackAfterwards);
+        if (! c.staleEditSucceeds)
+            EXPECT_FALSE (thumbnails().getChildFile ("Other.png").exists());
+
+        // Back to a visible user pack named "Other" without a picture.
+        if (pack ("Renamed") != nullptr)
+            ASSERT_TRUE (presetsFolder.getChildFile ("Renamed").moveFileTo (presetsFolder.getChildFile ("Other")));
+        for (const auto* name : { "Other.png", "Renamed.png" })
+            thumbnails().getChildFile (name).deleteFile();
+        ASSERT_TRUE (manager->editMetadata ([] (juce::var& tree)
+        {
+            tree["packs"].getDynamicObject()->removeProperty ("Other/");
+            tree["packs"].getDynamicObject()->removeProperty ("Renamed/");
+            return true;
+        }));
+        manager->reloadDatabase();
+    }
 }
 
 //==============================================================================

@@ -18,7 +18,7 @@ protected:
     {
         juce::StringArray parts;
         for (const auto& [folder, json] : entries)
-            parts.add ("\"" + PresetManager::metadataKey (presetsFolder.getChildFile (folder)) + "\": " + json);
+            parts.add ("\"" + juce::String (folder) + "/\": " + json);
         writeMetadata ("{\"packs\": {" + parts.joinIntoString (", ") + "}}");
     }
 };
@@ -193,14 +193,100 @@ TEST_F (PresetDatabase, PackFlagsComeFromMetadataAndProtectedNames)
     }
 }
 
-TEST_F (PresetDatabase, MetadataKeysAreTheLowerCaseHexHashOfTheFullPath)
+TEST_F (PresetDatabase, MetadataKeysArePathsBelowThePresetsFolder)
 {
+    makeManager();
+    struct Case { juce::File item; bool folder; const char* key; };
+    const Case cases[] {
+        { presetsFolder.getChildFile ("Drums"), true, "Drums/" },
+        { presetsFolder.getChildFile ("Drums/Kick.tovo"), false, "Drums/Kick.tovo" },
+        { presetsFolder.getChildFile ("~x/~y.tovo"), false, "~x/~y.tovo" },
+        { presetsFolder.getChildFile ("deadbeef"), true, "deadbeef/" },
+        { settingsFolder.getChildFile ("INIT.tovo"), false, "../settings/INIT.tovo" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.folder ? manager->packKey (c.item) : manager->presetKey (c.item), juce::String (c.key)) << c.key;
+
+    // The older form: the 64-bit hash of the full path, h = 101 h + c, as lower-case hexadecimal.
     const juce::File file ("/a/b.tovo");
     juce::uint64 hash = 0;
     for (auto p = file.getFullPathName().getCharPointer(); ! p.isEmpty(); ++p)
         hash = 101 * hash + (juce::uint64) *p;
-    EXPECT_EQ (PresetManager::metadataKey (file), juce::String::toHexString ((juce::int64) hash));
-    EXPECT_TRUE (PresetManager::metadataKey (file).containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (PresetManager::legacyMetadataKey (file), juce::String::toHexString ((juce::int64) hash));
+}
+
+TEST_F (PresetDatabase, FactoryFlagsHiddenPacksAndTagsSurviveAMoveOfTheDataFolder)
+{
+    writeInitPreset();
+    writePreset ("Factory", "Keys.tovo", "Keys");
+    writePreset ("Mine", "Lead.tovo", "Lead");
+    writeMetadata (R"({"packs": {"Factory/": {"isUserPack": false}}})");
+    makeManager();
+    ASSERT_TRUE (manager->setPackActive (*pack ("Mine"), false));
+    ASSERT_TRUE (manager->setPresetColourTag (*preset ("Mine", "Lead"), PresetColourTag::red));
+    ASSERT_TRUE (manager->setPresetColourTag (*preset ("INIT", "INIT"), PresetColourTag::yellow));
+    manager.reset();
+
+    // As when the data folder is moved or XDG_DATA_HOME changes.
+    const auto moved = root.getSiblingFile (root.getFileName() + "-moved");
+    ASSERT_TRUE (root.moveFileTo (moved));
+    root = moved;
+    presetsFolder = root.getChildFile ("presets");
+    settingsFolder = root.getChildFile ("settings");
+    makeManager();
+
+    EXPECT_FALSE (pack ("Factory")->isUserPack);
+    EXPECT_TRUE (manager->isProtectedPack (*pack ("Factory")));
+    EXPECT_FALSE (pack ("Mine")->isActive);
+    EXPECT_EQ (preset ("Mine", "Lead")->colourTag, PresetColourTag::red);
+    EXPECT_EQ (preset ("INIT", "INIT")->colourTag, PresetColourTag::yellow);
+}
+
+TEST_F (PresetDatabase, AFileOfTheOlderKeyFormIsReadOnceAndRewritten)
+{
+    writeInitPreset();
+    writePreset ("Factory", "Keys.tovo", "Keys");
+    writePreset ("Mine", "Lead.tovo", "Lead");
+    writePresetFile (juce::File (presetsFolder.getFullPathName() + "/Mine/~Odd.tovo"), R"({"name":"Odd","plugin":"TestPlug","state":{}})");
+    writePreset ("Newer", "Pad.tovo", "Pad");
+    const auto legacy = [this] (const juce::String& path) { return PresetManager::legacyMetadataKey (presetsFolder.getChildFile (path)); };
+    const auto initKey = PresetManager::legacyMetadataKey (settingsFolder.getChildFile ("INIT.tovo"));
+    // Older keys of packs and presets on disk, one of nothing on disk, and one whose item also
+    // has an entry in today's form, which wins.
+    writeMetadata ("{\"packs\": {\"" + legacy ("Factory") + "\": {\"isUserPack\": false, \"note\": \"kept\"},"
+                   " \"" + legacy ("Mine") + "\": {\"isActive\": false},"
+                   " \"" + legacy ("Gone") + "\": {\"isActive\": false},"
+                   " \"" + legacy ("Newer") + "\": {\"isActive\": false}, \"Newer/\": {\"isActive\": true}},"
+                   " \"presets\": {\"" + legacy ("Mine/Lead.tovo") + "\": {\"colourTag\": \"red\"},"
+                   " \"" + legacy ("Mine/~Odd.tovo") + "\": {\"colourTag\": \"orange\"},"
+                   " \"" + initKey + "\": {\"colourTag\": \"yellow\"}},"
+                   " \"nextGenericThumbnailIndex\": 2}");
+    makeManager();
+
+    EXPECT_FALSE (pack ("Factory")->isUserPack);
+    EXPECT_FALSE (pack ("Mine")->isActive);
+    EXPECT_TRUE (pack ("Newer")->isActive);
+    EXPECT_EQ (preset ("Mine", "Lead")->colourTag, PresetColourTag::red);
+    EXPECT_EQ (preset ("Mine", "Odd")->colourTag, PresetColourTag::orange);
+    EXPECT_EQ (preset ("INIT", "INIT")->colourTag, PresetColourTag::yellow);
+
+    const auto written = readMetadata();
+    const auto keysOf = [] (const juce::var& object)
+    {
+        std::set<std::string> keys;
+        for (const auto& property : object.getDynamicObject()->getProperties())
+            keys.insert (property.name.toString().toStdString());
+        return keys;
+    };
+    EXPECT_EQ (keysOf (written["packs"]), (std::set<std::string> { "Factory/", "Mine/", "Newer/", legacy ("Gone").toStdString() }));
+    EXPECT_EQ (keysOf (written["presets"]), (std::set<std::string> { "Mine/Lead.tovo", "Mine/~Odd.tovo", "../settings/INIT.tovo" }));
+    EXPECT_EQ (written["packs"]["Factory/"]["note"].toString(), "kept");
+    EXPECT_EQ ((int) written["nextGenericThumbnailIndex"], 2);
+
+    // Once rewritten, a second start writes nothing.
+    const auto bytes = bytesOf (settingsFolder.getChildFile ("preset_metadata.xml"));
+    makeManager();
+    EXPECT_EQ (bytesOf (settingsFolder.getChildFile ("preset_metadata.xml")), bytes);
 }
 
 TEST_F (PresetDatabase, ColourTagsComeFromThePresetEntries)
@@ -208,8 +294,8 @@ TEST_F (PresetDatabase, ColourTagsComeFromThePresetEntries)
     const auto a = writePreset ("Pack", "A.tovo", "A");
     const auto b = writePreset ("Pack", "B.tovo", "B");
     writePreset ("Pack", "C.tovo", "C");
-    writeMetadata ("{\"presets\": {\"" + PresetManager::metadataKey (a) + "\": {\"colourTag\": \"Red\"},"
-                   "\"" + PresetManager::metadataKey (b) + "\": {\"colourTag\": \"pink\"}}}");
+    writeMetadata ("{\"presets\": {\"" + a.getRelativePathFrom (presetsFolder) + "\": {\"colourTag\": \"Red\"},"
+                   "\"" + b.getRelativePathFrom (presetsFolder) + "\": {\"colourTag\": \"pink\"}}}");
     makeManager();
     EXPECT_EQ (preset ("Pack", "A")->colourTag, PresetColourTag::red);
     EXPECT_EQ (preset ("Pack", "B")->colourTag, PresetColourTag::grey);
@@ -279,7 +365,7 @@ TEST_F (PresetDatabase, GenericPicturesAreHandedOutRoundRobinInNameOrder)
         }));
 
         const auto written = readMetadata();
-        EXPECT_EQ (written["packs"][juce::Identifier (PresetManager::metadataKey (folder))]["genericThumbnail"].toString(), names[c.expectedImage]);
+        EXPECT_EQ (written["packs"]["New/"]["genericThumbnail"].toString(), names[c.expectedImage]);
         EXPECT_EQ ((int) written["nextGenericThumbnailIndex"], c.expectedNext);
         settingsFolder.getChildFile ("preset_metadata.xml").deleteFile();
     }

@@ -18,9 +18,8 @@ protected:
         writePreset ("Pads", "Warm.tovo", "Warm", "id-warm");
         writePreset ("Pads", "Zing.tovo", "Zing", "id-zing");
         writePreset ("Vault", "Secret.tovo", "Secret", "id-secret");
-        writeMetadata ("{\"packs\": {\"" + PresetManager::metadataKey (presetsFolder.getChildFile ("Vault")) + "\": {\"isActive\": false}},"
-                       "\"presets\": {\"" + PresetManager::metadataKey (presetsFolder.getChildFile ("Pads/Zing.tovo")) + "\": {\"colourTag\": \"red\"},"
-                       "\"" + PresetManager::metadataKey (presetsFolder.getChildFile ("Vault/Secret.tovo")) + "\": {\"colourTag\": \"red\"}}}");
+        writeMetadata (R"({"packs": {"Vault/": {"isActive": false}},)"
+                       R"("presets": {"Pads/Zing.tovo": {"colourTag": "red"}, "Vault/Secret.tovo": {"colourTag": "red"}}})");
         makeManager();
         listener.take();
     }

@@ -16,7 +16,7 @@ protected:
         presetsFolder.getChildFile ("Mine").createDirectory();
         writePreset ("Factory", "Lead.tovo", "Lead");
         writePreset ("Locked", "Pad.tovo", "Pad");
-        writeMetadata ("{\"packs\": {\"" + PresetManager::metadataKey (presetsFolder.getChildFile ("Factory")) + "\": {\"isUserPack\": false}}}");
+        writeMetadata (R"({"packs": {"Factory/": {"isUserPack": false}}})");
         auto o = options();
         o.protectedPackNames = { "Locked" };
         makeManager (o);
@@ -63,7 +63,7 @@ TEST_F (PresetSaving, OverwritingOnlyWhenAskedWithANewIdAndTheSameColourTag)
     {
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("colourTag", "orange");
-        metadata["presets"].getDynamicObject()->setProperty (PresetManager::metadataKey (file), juce::var (entry));
+        metadata["presets"].getDynamicObject()->setProperty (m.presetKey (file), juce::var (entry));
         return true;
     }));
     m.reloadDatabase();

@@ -93,10 +93,10 @@ protected:
     {
         juce::String json = "{\"packs\":{";
         for (size_t i = 0; i < packEntries.size(); ++i)
-            json << (i > 0 ? "," : "") << "\"" << PresetManager::metadataKey (presetsFolder.getChildFile (packEntries[i].first)) << "\":" << packEntries[i].second;
+            json << (i > 0 ? "," : "") << "\"" << packEntries[i].first + "/" << "\":" << packEntries[i].second;
         json << "},\"presets\":{";
         for (size_t i = 0; i < presetEntries.size(); ++i)
-            json << (i > 0 ? "," : "") << "\"" << PresetManager::metadataKey (presetsFolder.getChildFile (presetEntries[i].first)) << "\":" << presetEntries[i].second;
+            json << (i > 0 ? "," : "") << "\"" << presetEntries[i].first << "\":" << presetEntries[i].second;
         json << "}}";
         writeMetadata (json);
     }

@@ -287,7 +287,7 @@ TEST_F (PresetBrowserPackFlows, AnUnwritableSettingsFileIsReportedByEachFlowThat
         { [this] { click (card ("Alpha").editPanel.renameButton); typeAndConfirm ("Omega"); },
           "Pack not renamed", "\"Alpha\" could not be renamed: its folder or the library's settings file cannot be written." },
         { [this] { click (card ("Beta").editPanel.deleteButton); click (dialog().actionButton); },
-          "Pack not deleted", "\"Beta\" was deleted, but the library's settings file cannot be written." },
+          "Pack not deleted", "\"Beta\" could not be deleted: it holds write-protected files, or the library's settings file cannot be written." },
     };
     for (const auto& c : cases)
     {
@@ -298,6 +298,7 @@ TEST_F (PresetBrowserPackFlows, AnUnwritableSettingsFileIsReportedByEachFlowThat
     }
     EXPECT_FALSE (presetsFolder.getChildFile ("Zeta").exists());
     EXPECT_TRUE (presetsFolder.getChildFile ("Alpha").isDirectory()) << "a rename whose tags cannot follow is undone";
+    EXPECT_TRUE (presetsFolder.getChildFile ("Beta").isDirectory()) << "nothing is deleted while its tags cannot go too";
 }
 
 //==============================================================================
@@ -452,7 +453,7 @@ TEST_F (PresetBrowserPackFlows, AFailedExportSaysSoAndLeavesAnExistingArchiveAsI
     answerChooser ({ archive });
 
     EXPECT_EQ (dialog().getTitle(), "Pack not exported");
-    EXPECT_EQ (dialog().getMessage(), "\"Alpha\" could not be written to \"Alpha.ztovo\". Nothing was replaced there.");
+    EXPECT_EQ (dialog().getMessage(), "\"Alpha\" could not be written to \"Alpha.ztovo\": \"sample.wav\" is larger than 8 MiB. Nothing was replaced there.");
     EXPECT_EQ (archive.loadFileAsString(), "the archive of last week");
 }
 
