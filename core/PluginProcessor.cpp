@@ -737,6 +737,7 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     // Every work buffer of the graph is sized for a full sub-block here, so that no sequence of
     // sub-block lengths makes the audio thread reallocate.
     mainChain.prepare (maxSubBlock);
+    wetDryMix.setGainGlide ((int) std::lround (wetMixGlideSeconds * sampleRate));
     envelopeFollower.prepare (maxSubBlock);
 
     bypassDelay.reset();

@@ -41,6 +41,8 @@ public:
     static constexpr int latencySamples = 5;
     static constexpr int historyClearSlice = 16384;
     static constexpr int maxGrainsReleasedPerBlock = 32;
+    // A new "Wet Mix" glides there over this time, however the host cuts its blocks.
+    static constexpr double wetMixGlideSeconds = 0.02;
 
     GranularEffectAudioProcessor();
     ~GranularEffectAudioProcessor() override;
