@@ -41,14 +41,6 @@ public:
         juce::Colour highlightColour;
     };
 
-    struct Path
-    {
-        juce::Path path;
-        std::vector<juce::Point<float>> pending;
-        std::function<float (float)> xMap;
-        std::function<float (float)> yMap;
-    };
-
     static constexpr int numBins = 600;
 
     XYWaveformVisualizer (SignalWR_XY& signal, ViewGlob& viewGlob, int displayType);
@@ -108,12 +100,22 @@ private:
     double lastPaintTime = 0.0;
     ViewGlob& viewGlob;
     std::vector<float> levels, fastDecays, slowDecays;
-    std::vector<Path> fillPaths, strokePaths;
+    // The halves filled and the halves outlined (true: the upper one), by display type.
+    std::vector<bool> filledHalves, outlinedHalves;
     bool settling = false;
 
-    void buildPaths();
-    void addPoint (Path& p, float u, float v);
-    void startPath (Path& p, float u, float v);
+    // The picture is drawn column by column into this, at the physical pixel size, and copied
+    // to the screen in one piece: the filled areas lie between a curve and the mid-line, so each
+    // pixel column is one span, far cheaper than filling a 199-segment path with many crossings
+    // on every line.
+    juce::Image canvas;
+    std::vector<float> fillLevels, outlineLevels, outlineSlopes;
+    juce::HeapBlock<juce::PixelARGB> alongColours, acrossColours;
+
+    void chooseHalves();
+    void evaluateCurves (float w, float scale, int columns);
+    void drawFills (const juce::ColourGradient& along, const juce::ColourGradient& across, int columns, int rows, float scale);
+    void drawOutlines (juce::Colour colour, float width, int columns, int rows, float scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYWaveformVisualizer)
 };
