@@ -77,42 +77,6 @@ void CompletePresetView::refreshName()
     nameLabel.setText (VeskUtils::titleCase (processor.getLastPresetName()));
 }
 
-void CompletePresetView::setPopupComponent (TempPresetPopup* popup)
-{
-    popupComponent = popup;
-    if (popup != nullptr)
-        popup->onCloseRequest = [this] { togglePopup(); };
-}
-
-void CompletePresetView::togglePopup()
-{
-    const bool wasOpen = isOpen;
-    isOpen = ! isOpen;
-
-    if (auto* popup = popupComponent.getComponent())
-    {
-        if (wasOpen)
-        {
-            // The bar or the popup may be gone by the time this runs (the window closed).
-            juce::MessageManager::callAsync ([bar = juce::Component::SafePointer<CompletePresetView> (this),
-                                              closing = juce::Component::SafePointer<TempPresetPopup> (popup)]
-            {
-                if (bar == nullptr || closing == nullptr)
-                    return;
-                closing->exitModalState (0);
-                closing->setVisible (false);
-            });
-        }
-        else
-        {
-            popup->setVisible (true);
-            popup->enterModalState (true, nullptr, false);
-        }
-    }
-
-    repaint();
-}
-
 void CompletePresetView::callBurger()
 {
     if (burgerButton.onClick != nullptr)
