@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/DesignSize.h"
 #include "guarded_io/PictureLoader.h"
 
 #include <memory>
@@ -39,7 +40,7 @@ public:
     static juce::Image loadDiskImage (const juce::File& file);
     static constexpr int maxDiskImageSide = 8192;
     // Twice the design size of the whole window.
-    static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * 3728 * 5060 };
+    static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * DesignSize::width * DesignSize::height };
 
     // Embedded pictures.
     juce::Image sliderBackground() const; // follows the theme
