@@ -5,12 +5,6 @@
 #include "core/VeskUtils.h"
 #include "toolkit/ViewGlob.h"
 
-namespace
-{
-const juce::Colour lightIcon (218, 218, 218);
-const juce::Colour darkIcon (44, 44, 44);
-} // namespace
-
 void CompletePresetView::PresetTopBarButton::paint (juce::Graphics& g)
 {
     if (auto* icon = getDrawable())
@@ -136,10 +130,8 @@ void CompletePresetView::onThemeChange()
 {
     nameLabel.setColor (viewGlob.assets.cpvText());
 
-    const bool dark = viewGlob.currentTheme == MyAssets::Theme::Dark;
     for (auto* button : { &burgerButton, &leftButton, &rightButton, &saveButton })
-        if (auto* icon = button->getDrawable())
-            icon->replaceColour (dark ? darkIcon : lightIcon, dark ? lightIcon : darkIcon);
+        viewGlob.assets.recolourIconForTheme (button->getDrawable());
 
     repaint();
 }
