@@ -26,7 +26,7 @@ double noise (double x) noexcept
 
 AnimatedKnob::AnimatedKnob (MPF& parameter, ViewGlob& context, const juce::File& framesFolder,
                             std::function<void (juce::String)> valueTextCallback, std::function<void()> gestureEndCallback)
-    : LockableComponent (context),
+    : ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       viewGlob (context),
       frameSequence (framesFolder, context),
@@ -209,21 +209,6 @@ void AnimatedKnob::paint (juce::Graphics& g)
     {
         frameSequence.setOpacity (1.0f);
     }
-}
-
-bool AnimatedKnob::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void AnimatedKnob::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
-juce::String AnimatedKnob::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 juce::String AnimatedKnob::getEduTooltipNote()

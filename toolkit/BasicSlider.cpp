@@ -5,7 +5,7 @@
 
 BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameToShow)
     : ModUX_Listener (context),
-      LockableComponent (context),
+      ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       name (std::move (nameToShow)),
       attachment (parameter, slider),
@@ -89,21 +89,6 @@ void BasicSlider::paint (juce::Graphics& g)
         g.setColour (juce::Colours::black);
         g.drawRect (bounds, 10.0f);
     }
-}
-
-bool BasicSlider::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void BasicSlider::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
-juce::String BasicSlider::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 int BasicSlider::getControlParameterID() const

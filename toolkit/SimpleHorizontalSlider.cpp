@@ -5,7 +5,7 @@
 #include "toolkit/ViewGlob.h"
 
 SimpleHorizontalSlider::SimpleHorizontalSlider (MPF& parameter, ViewGlob& context)
-    : LockableComponent (context),
+    : ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       viewGlob (context),
       attachment (parameter, *this)
@@ -60,24 +60,9 @@ void SimpleHorizontalSlider::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
-bool SimpleHorizontalSlider::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void SimpleHorizontalSlider::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
 juce::String SimpleHorizontalSlider::getEduTooltipTitle()
 {
     return mpf.getMyName().toUpperCase();
-}
-
-juce::String SimpleHorizontalSlider::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 int SimpleHorizontalSlider::getControlParameterID() const
