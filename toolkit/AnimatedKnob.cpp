@@ -1,6 +1,7 @@
 #include "toolkit/AnimatedKnob.h"
 
 #include "core/MPF.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 #include <cmath>
@@ -34,11 +35,8 @@ AnimatedKnob::AnimatedKnob (MPF& parameter, ViewGlob& context, const juce::File&
       onValueText (std::move (valueTextCallback)),
       onGestureEnd (std::move (gestureEndCallback))
 {
-    setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    ParameterSliderSetup::apply (*this, juce::Slider::RotaryVerticalDrag);
     setRotaryParameters (5.0f * pi / 4.0f, 11.0f * pi / 4.0f, true);
-    setRange (0.0, 1.0, 0.0);
-    setMouseDragSensitivity (1600);
     attachment.sendInitialUpdate();
 
     addAndMakeVisible (frameSequence);

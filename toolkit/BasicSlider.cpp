@@ -1,6 +1,7 @@
 #include "toolkit/BasicSlider.h"
 
 #include "core/MPF.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameToShow)
@@ -12,11 +13,8 @@ BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameTo
       backgroundImage (context.assets.sliderBackground()),
       arrowDrawable (context.assets.upDownArrow())
 {
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    ParameterSliderSetup::apply (slider, juce::Slider::RotaryVerticalDrag, (double) mpf.getQuantizationInterval());
     slider.setOpaque (false);
-    slider.setRange (0.0, 1.0, (double) mpf.getQuantizationInterval());
-    slider.setMouseDragSensitivity (1600);
     attachment.sendInitialUpdate();
     // A host change smaller than the slider's interval still changes the text.
     attachment.onParameterChanged = [this] { updateValueText(); };

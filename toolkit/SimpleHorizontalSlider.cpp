@@ -2,6 +2,7 @@
 
 #include "core/MPF.h"
 #include "toolkit/HorizontalSliderTrack.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 SimpleHorizontalSlider::SimpleHorizontalSlider (MPF& parameter, ViewGlob& context)
@@ -10,10 +11,7 @@ SimpleHorizontalSlider::SimpleHorizontalSlider (MPF& parameter, ViewGlob& contex
       viewGlob (context),
       attachment (parameter, *this)
 {
-    setSliderStyle (juce::Slider::RotaryHorizontalDrag);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setRange (0.0, 1.0, 0.0);
-    setMouseDragSensitivity (1600);
+    ParameterSliderSetup::apply (*this, juce::Slider::RotaryHorizontalDrag);
     attachment.sendInitialUpdate();
     lockToggle.setState (getLockState());
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
