@@ -4,7 +4,7 @@
 #include <limits>
 #include <algorithm>
 
-// Linear ramp of the bypass crossfade: the wet share of the output, stepped once per sample.
+// Linear ramp stepped once per sample: the bypass crossfade's wet share, and gains that glide.
 class LinearRamp
 {
 public:

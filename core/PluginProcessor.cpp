@@ -9,9 +9,6 @@
 #include "core/ScopedTimer.h"
 #include "core/TailLength.h"
 #include "core/VeskUtils.h"
-#if ! VORTELLE_WITHOUT_INTERFACE
- #include "views/GranularEffectAudioProcessorEditor.h"
-#endif
 
 #include <cmath>
 #include <limits>
@@ -150,15 +147,15 @@ void GranularEffectAudioProcessor::createPresetLibrary()
     }
 }
 
+// The editor's own source makes the editor, so that the processor never includes the interface.
+// Builds of the core alone (the thread-sanitised stress tests, the fuzz targets) have no interface
+// to show.
+#if VORTELLE_WITHOUT_INTERFACE
 juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
 {
-#if VORTELLE_WITHOUT_INTERFACE
-    // Builds of the core alone (the thread-sanitised stress tests) have no interface to show.
     return new juce::GenericAudioProcessorEditor (*this);
-#else
-    return new GranularEffectAudioProcessorEditor (*this);
-#endif
 }
+#endif
 
 bool GranularEffectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -740,6 +737,7 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     // Every work buffer of the graph is sized for a full sub-block here, so that no sequence of
     // sub-block lengths makes the audio thread reallocate.
     mainChain.prepare (maxSubBlock);
+    wetDryMix.setGainGlide ((int) std::lround (wetMixGlideSeconds * sampleRate));
     envelopeFollower.prepare (maxSubBlock);
 
     bypassDelay.reset();

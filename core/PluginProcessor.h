@@ -41,6 +41,8 @@ public:
     static constexpr int latencySamples = 5;
     static constexpr int historyClearSlice = 16384;
     static constexpr int maxGrainsReleasedPerBlock = 32;
+    // A new "Wet Mix" glides there over this time, however the host cuts its blocks.
+    static constexpr double wetMixGlideSeconds = 0.02;
 
     GranularEffectAudioProcessor();
     ~GranularEffectAudioProcessor() override;
@@ -61,6 +63,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
+    // Defined beside the editor (views/), which the processor's own code never includes.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }

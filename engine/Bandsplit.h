@@ -29,6 +29,14 @@ public:
     // Cut-offs closer than this are pushed apart so the band never collapses.
     static constexpr double minimumBandwidth = 20.0;
 
+    // A new cut-off is not taken at once: a section whose coefficients jump rings, and the
+    // band's edge would click. Each edge glides there in octaves, in equal steps every
+    // glideStepSamples samples, over glideSeconds whatever the distance; the last step lands
+    // on the new cut-off exactly, so settled sections are those of the cut-off itself. The
+    // steps count samples, not sub-blocks: the glide is the same for every block size.
+    static constexpr double glideSeconds = 0.05;
+    static constexpr int glideStepSamples = 16;
+
     Bandsplit (TimeInfo& timeInfo, MPF& lowCutoff, MPF& highCutoff, BandsplitTarget target);
 
     // Recomputes the sections only when one of the three values changed; filter states are
@@ -60,6 +68,24 @@ private:
 
     bool takeRecordedOutput (float* left, float* right, int numSamples) noexcept;
 
+    // The band's two edges in Hz, clamped to what the sections take, not yet ordered.
+    struct Edges
+    {
+        double a = 0.0, b = 0.0;
+        bool operator== (const Edges&) const = default;
+    };
+
+    Edges edgesAsSet (double sampleRate) const noexcept;
+    // Follows a new target: starts a glide towards it, or takes it at once where there is
+    // nothing to glide from (the first block, a new sample rate, a reset).
+    void aimAt (const Edges& target, double sampleRate) noexcept;
+    // One step of the glide.
+    void stepGlide() noexcept;
+    // Sections for the edges where the glide has got to.
+    void configureForEdges (double sampleRate) noexcept;
+    // The filters over samples [from, from + count) with the sections as they are.
+    void filter (float* left, float* right, int count, bool stereo) noexcept;
+
     TimeInfo* timeInfo;
     MPF* lowCutoff;
     MPF* highCutoff;
@@ -67,6 +93,13 @@ private:
 
     LR4 highPassAtLow, lowPassAtHigh, lowPassAtLow, highPassAtHigh;
     double lastSampleRate = -1.0, lastLow = -1.0, lastHigh = -1.0;
+
+    Edges goal, edges;               // where the edges go and where they are, in Hz
+    double currentOctaves[2] {};     // the same as log2 (Hz), where the glide steps
+    double stepOctaves[2] {};
+    int stepsLeft = 0;               // the glide's steps still to take; 0: settled on target
+    int samplesToStep = 0;           // samples until the next step is due
+    double glideSampleRate = -1.0;   // the rate the glide was set up for; -1: nothing to glide from
 
     std::unique_ptr<Recording> recording; // a leader's, made when a follower is set up
     Bandsplit* leader = nullptr;

@@ -86,18 +86,39 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
             g = 1.0;
     }
 
-    const double s = firstBlock ? g : lastPreGain;
-    firstBlock = false;
+    if (firstBlock || ! std::isfinite (currentPreGain))
+    {
+        currentPreGain = targetPreGain = g;
+        preGainStepsLeft = 0;
+        firstBlock = false;
+    }
+    else if (g != targetPreGain)
+    {
+        targetPreGain = g;
+        preGainStepsLeft = std::max (1, (int) std::lround (preGainGlideSeconds * std::max (1, timeInfo->sampleRate)));
+        preGainStep = (targetPreGain - currentPreGain) / preGainStepsLeft;
+    }
 
-    if (n > 0 && ! (s == 1.0 && g == 1.0))
-        for (int ch = 0; ch < channels; ++ch)
+    if (preGainStepsLeft == 0)
+    {
+        if (n > 0 && currentPreGain != 1.0)
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), (float) currentPreGain, n);
+    }
+    else if (channels > 0)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+        for (int k = 0; k < n; ++k)
         {
-            auto* data = buffer.getWritePointer (ch);
-            for (int k = 0; k < n; ++k)
-                data[k] *= (float) (s + k * (g - s) / n);
+            if (preGainStepsLeft > 0)
+                currentPreGain = --preGainStepsLeft == 0 ? targetPreGain : currentPreGain + preGainStep;
+            const auto gain = (float) currentPreGain;
+            left[k] *= gain;
+            if (right != nullptr)
+                right[k] *= gain;
         }
-
-    lastPreGain = g;
+    }
 
     double t = 1.0;
     if (ceiling != nullptr)

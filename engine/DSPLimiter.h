@@ -33,6 +33,10 @@ public:
 
     double getEnvelope() const noexcept { return envelope; }
 
+    // A new pre-gain glides there linearly over this time, a step every sample whatever the
+    // sub-blocks' lengths: stepping at sub-block starts would jump in 1-sample blocks.
+    static constexpr double preGainGlideSeconds = 0.01;
+
     // Set by the owner after construction, before audio runs. 0 ms attack is an instant attack.
     double attackMs = 100.0;
     double releaseMs = 1000.0;
@@ -48,7 +52,8 @@ private:
     MPF* ceiling;
     ModulatorsState modulation { 0.0, 0.0, 0, 0, -1, true };
     bool firstBlock = true;
-    double lastPreGain = 0.0;
+    double currentPreGain = 1.0, targetPreGain = 1.0, preGainStep = 0.0;
+    int preGainStepsLeft = 0;
     std::atomic<bool> on { true };
     std::atomic<unsigned> switchOnCount { 0 };
     unsigned switchOnsSeen = 0; // audio thread only

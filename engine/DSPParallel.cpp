@@ -1,5 +1,7 @@
 #include "engine/DSPParallel.h"
 
+#include <algorithm>
+
 DSPParallel::DSPParallel (std::vector<DSPProcess*> branchBlocks, std::function<float (int)> gainForBranch)
     : branches (std::move (branchBlocks)), gainFunction (std::move (gainForBranch))
 {
@@ -8,6 +10,7 @@ DSPParallel::DSPParallel (std::vector<DSPProcess*> branchBlocks, std::function<f
         branchBuffers.push_back (std::make_unique<juce::AudioBuffer<float>>());
         lastGains.push_back (gainFunction ((int) i));
     }
+    glides.resize (branches.size());
 
     // The branches may not be built yet (only their addresses are stored), so only the own
     // buffers are sized here.
@@ -19,6 +22,17 @@ void DSPParallel::prepare (int maximumBlockSize)
     sizeBuffers (maximumBlockSize);
     for (auto* branch : branches)
         branch->prepare (maximumBlockSize);
+}
+
+void DSPParallel::setGainGlide (int samples)
+{
+    glideSamples = std::max (0, samples);
+    for (size_t b = 0; b < glides.size(); ++b)
+    {
+        lastGains[b] = gainFunction ((int) b);
+        glides[b].reset (glideSamples);
+        glides[b].setCurrentAndTarget (lastGains[b]);
+    }
 }
 
 void DSPParallel::sizeBuffers (int maximumBlockSize)
@@ -83,6 +97,35 @@ void DSPParallel::applyGain (juce::AudioBuffer<float>& branch, size_t b)
 {
     const int n = branch.getNumSamples();
     const float target = gainFunction ((int) b);
+    const int channels = std::min (2, branch.getNumChannels());
+
+    if (glideSamples > 0)
+    {
+        auto& glide = glides[b];
+        glide.setTarget (target);
+        lastGains[b] = glide.getTargetValue();
+
+        if (! glide.isMoving())
+        {
+            const float g = glide.getCurrentValue();
+            if (g != 1.0f && n > 0)
+                for (int ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::multiply (branch.getWritePointer (ch), g, n);
+            return;
+        }
+
+        auto* left = branch.getWritePointer (0);
+        auto* right = channels > 1 ? branch.getWritePointer (1) : nullptr;
+        for (int k = 0; k < n; ++k)
+        {
+            const float g = glide.next();
+            left[k] *= g;
+            if (right != nullptr)
+                right[k] *= g;
+        }
+        return;
+    }
+
     const float start = lastGains[b];
     lastGains[b] = target;
 
@@ -91,7 +134,7 @@ void DSPParallel::applyGain (juce::AudioBuffer<float>& branch, size_t b)
         return;
 
     const float step = (target - start) / (float) n;
-    for (int ch = 0; ch < juce::jmin (2, branch.getNumChannels()); ++ch)
+    for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = branch.getWritePointer (ch);
         for (int k = 0; k < n; ++k)

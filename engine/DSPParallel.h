@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/LinearRamp.h"
 #include "engine/DSPProcess.h"
 #include <functional>
 #include <memory>
 #include <vector>
 
 // Parallel sum: each branch renders its own copy of the input; the branches are summed, each
-// scaled by gainFunction(branchIndex). Gain changes are ramped over one sub-block.
+// scaled by gainFunction(branchIndex). Gain changes are ramped over one sub-block, or over a
+// fixed number of samples once setGainGlide has set one.
 class DSPParallel : public DSPProcess
 {
 public:
@@ -14,6 +16,12 @@ public:
 
     void render (juce::AudioBuffer<float>& buffer) override;
     void prepare (int maximumBlockSize) override;
+
+    // Gain changes glide linearly over this many samples from wherever the gain is, however
+    // the sub-blocks are cut: a ramp over one sub-block is no ramp at all in a host's 1-sample
+    // blocks. Takes the current gains at once (a restart does not glide). 0 goes back to one
+    // ramp per sub-block. Off the audio thread, before render.
+    void setGainGlide (int samples);
 
 private:
     void sizeBuffers (int maximumBlockSize);
@@ -23,4 +31,6 @@ private:
     std::function<float (int)> gainFunction;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> branchBuffers;
     std::vector<float> lastGains;
+    std::vector<LinearRamp> glides; // per branch, used while glideSamples > 0
+    int glideSamples = 0;
 };

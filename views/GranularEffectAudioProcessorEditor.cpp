@@ -4,6 +4,12 @@
 
 #include <cmath>
 
+// Made here rather than in the processor's source, which compiles without the interface.
+juce::AudioProcessorEditor* GranularEffectAudioProcessor::createEditor()
+{
+    return new GranularEffectAudioProcessorEditor (*this);
+}
+
 GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (GranularEffectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),

@@ -26,10 +26,28 @@ void render (GranularEffectAudioProcessor& processor, int numSamples)
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
 }
+
+// A data folder of the test's own: what other tests in the process saved would list too.
+struct FreshDataFolder
+{
+    FreshDataFolder()
+    {
+        folder.createDirectory();
+        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~FreshDataFolder()
+    {
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const juce::File folder = juce::File::createTempFile ("vortelle-catalogues");
+};
 }
 
 TEST (PluginProcessorCatalogues, CreatesTheUserContentFoldersAndListsWhatIsSavedIntoThem)
 {
+    const FreshDataFolder data;
     GranularEffectAudioProcessor processor;
     const juce::File packs (processor.packsFolder), modes (processor.modesFolder), shapes (processor.shapesFolder);
 
@@ -69,9 +87,6 @@ TEST (PluginProcessorCatalogues, CreatesTheUserContentFoldersAndListsWhatIsSaved
 
     // The profile catalogue starts locked, out of randomisation.
     EXPECT_TRUE (processor.modeBrowserModel.locked);
-
-    for (const auto& folder : { packs, modes, shapes })
-        folder.deleteRecursively();
 }
 
 TEST (PluginProcessorFeeds, BothFeedsReceiveEveryRenderedSampleWhilePlayingAndFreezeWhenStopped)

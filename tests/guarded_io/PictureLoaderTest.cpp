@@ -1,49 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "guarded_io/PictureLoader.h"
+#include "tests/support/HostileFiles.h"
 
 #include <string>
 
 namespace
 {
+using hostile::gif;
+using hostile::pngDeclaring;
+
 juce::MemoryBlock written (juce::ImageFileFormat&& format, int w, int h)
 {
     juce::Image image (juce::Image::ARGB, w, h, true);
     juce::Graphics (image).fillAll (juce::Colours::teal);
     juce::MemoryOutputStream out;
     format.writeImageToStream (image, out);
-    return out.getMemoryBlock();
-}
-
-// A real PNG whose header then declares another size: what a hostile knob frame does.
-juce::MemoryBlock pngDeclaring (juce::uint32 w, juce::uint32 h)
-{
-    auto block = written (juce::PNGImageFormat(), 8, 8);
-    auto* bytes = static_cast<juce::uint8*> (block.getData());
-    for (int i = 0; i < 4; ++i)
-    {
-        bytes[16 + i] = (juce::uint8) (w >> (24 - 8 * i));
-        bytes[20 + i] = (juce::uint8) (h >> (24 - 8 * i));
-    }
-    return block;
-}
-
-// A GIF of one image: the outer screen, then the image descriptor with its own size and the
-// LZW code size its data starts with.
-juce::MemoryBlock gif (int screen, int inner, int lzwCodeSize)
-{
-    juce::MemoryOutputStream out;
-    out.write ("GIF89a", 6);
-    out.writeShort ((short) screen); out.writeShort ((short) screen);
-    out.writeByte (0); out.writeByte (0); out.writeByte (0);
-    out.writeByte (0x2c);
-    out.writeShort (0); out.writeShort (0);
-    out.writeShort ((short) inner); out.writeShort ((short) inner);
-    out.writeByte (0);
-    out.writeByte ((char) lzwCodeSize);
-    out.writeByte (2); out.writeByte ((char) 0x4c); out.writeByte (1);
-    out.writeByte (0);
-    out.writeByte (0x3b);
     return out.getMemoryBlock();
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/host/HostedPluginLoader.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
@@ -440,6 +441,53 @@ TEST_P (HeadlessHostFactoryContent, ANewInstanceStartsOnBasicGlitch)
         EXPECT_EQ (state[key].toString(), factory["state"][key].toString()) << key;
     for (const auto* key : { "1", "8", "9", "10", "42" })
         EXPECT_NEAR ((double) state[key], (double) factory["state"][key], 1e-6) << key;
+}
+
+// Files crafted to crash or stall a reader, in every folder the plug-in reads from disk, next to
+// the factory content: a host loading the VST3 and opening its window must go on as usual.
+TEST_P (HeadlessHostFactoryContent, LoadsAndPaintsItsWindowWithHostileFilesInItsFolders)
+{
+    if (juce::String (GetParam()) == "LV2" && std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "an LV2 editor needs a display";
+
+    const auto settings = dataFolder.getChildFile ("TOVO Audio/settings/Vortelle");
+    const auto presets = dataFolder.getChildFile ("TOVO Audio/presets/Vortelle");
+    const auto write = [] (const juce::File& file, const void* data, size_t size)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithData (data, size));
+    };
+    const auto writeText = [&] (const juce::File& file, const std::string& text) { write (file, text.data(), text.size()); };
+    const auto writeBlock = [&] (const juce::File& file, const juce::MemoryBlock& block) { write (file, block.getData(), block.getSize()); };
+
+    writeText (presets.getChildFile ("Glitch/Deep.tovo"), hostile::singleQuoteNesting (1'000'000));
+    writeText (presets.getChildFile ("Evil/Keys.tovo"), hostile::objectOfKeys (400'000));
+    writeText (presets.getChildFile ("Evil/Deep.tovo"), hostile::singleQuoteNesting (1'000'000));
+    writeText (settings.getChildFile ("preset_metadata.xml"), hostile::objectOfKeys (499'000));
+    writeBlock (settings.getChildFile ("thumbnails/Evil.png"), hostile::gif (1, 1, 13));
+    writeBlock (settings.getChildFile ("thumbnails/Glitch.png"), hostile::gif (1, 20000, 8));
+    for (const auto* knob : { "pitch", "feedback", "macro1" })
+        writeBlock (settings.getChildFile ("knobFrames").getChildFile (knob).getChildFile ("knob_000.png"), hostile::pngDeclaring (1'000'000, 1'000'000));
+    for (const auto* picture : { "warp.png", "screenbg.png", "profile_panel_stripped.png" })
+        writeBlock (settings.getChildFile ("sd images").getChildFile (picture), hostile::gif (1, 20000, 8));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto plugin = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    runOneSilentBlock (*plugin);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    ASSERT_NE (editor, nullptr);
+    const auto painted = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_TRUE (painted.isValid());
+    // Told, not held to: a time limit would fail on a busy machine. A stall shows here.
+    RecordProperty ("load_and_paint_ms", juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started));
+    editor.reset();
+
+    // The good content is all there: the instance still starts on the factory start preset.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto state = juce::JSON::parse (pluginStateText (GetParam(), saved));
+    EXPECT_EQ (state["editorState"]["presetName"].toString(), "Basic Glitch");
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HeadlessHostFactoryContent, ::testing::Values ("VST3", "LV2"),

@@ -1,4 +1,5 @@
 #include "tests/preset_library/LibraryFixture.h"
+#include "tests/support/HostileFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,21 +9,8 @@ namespace
 {
 using Names = std::vector<std::string>;
 
-// JUCE's parser takes single-quoted strings, so a quote inside one hid the brackets after it
-// from a scan that knows only double quotes; the parser then recursed once per bracket.
-std::string singleQuoteNesting (int depth)
-{
-    return "['\"'," + std::string ((size_t) depth, '[');
-}
-
-// A flat object of distinct keys: JUCE pools every name with a linear search per property.
-std::string objectOfKeys (int count)
-{
-    std::string text = R"({"name":"Keys","plugin":"TestPlug","state":{"gain":0.5})";
-    for (int i = 0; i < count; ++i)
-        text += ",\"k" + std::to_string (i) + "\":0";
-    return text + "}";
-}
+using hostile::objectOfKeys;
+using hostile::singleQuoteNesting;
 
 std::string repeated (const std::string& piece, int times)
 {

@@ -47,10 +47,11 @@ std::vector<FactoryPreset> loadFactoryPresets()
     return presets;
 }
 
-juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter)
 {
     GranularEffectAudioProcessor processor;
     processor.restorePresetState (presetState);
+    processor.setUseSafetyLimiter (safetyLimiter);
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -90,6 +91,20 @@ juce::AudioBuffer<float> sine (double frequency, double seconds)
     return buffer;
 }
 
+juce::AudioBuffer<float> sineAt (double frequency, double seconds, double peakDb)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    testsignals::fillSine (buffer, frequency, sampleRate, (float) juce::Decibels::decibelsToGain (peakDb));
+    return buffer;
+}
+
+juce::AudioBuffer<float> drumLoop (double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    testsignals::fillDrumLoop (buffer, sampleRate, bpm, 0.5f);
+    return buffer;
+}
+
 juce::AudioBuffer<float> clickPerBeat (double seconds)
 {
     juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
@@ -110,6 +125,11 @@ double rmsDb (const juce::AudioBuffer<float>& buffer, int start, int length)
         for (int i = start; i < start + length; ++i)
             sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
     return 10.0 * std::log10 (sum / (2.0 * length) + 1.0e-30);
+}
+
+double peakDb (const juce::AudioBuffer<float>& buffer)
+{
+    return juce::Decibels::gainToDecibels ((double) buffer.getMagnitude (0, buffer.getNumSamples()), -200.0);
 }
 
 double tailSeconds (const juce::AudioBuffer<float>& buffer, int start)

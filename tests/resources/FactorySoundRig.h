@@ -35,15 +35,21 @@ constexpr int blockSize = 256;
 // The processor's tempo when no host plays: every beat length below follows from it.
 constexpr double bpm = 130.0;
 
-// A fresh processor on the preset's state, fed the input in 256-sample blocks at 48 kHz.
-juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input);
+// A fresh processor on the preset's state, fed the input in 256-sample blocks at 48 kHz, with
+// the safety limiter on or off.
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter = true);
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono);
 juce::AudioBuffer<float> sine (double frequency, double seconds);
+// A sine of the given peak level in dBFS.
+juce::AudioBuffer<float> sineAt (double frequency, double seconds, double peakDb);
+// A drum loop at the processor's tempo, peaking at -6 dBFS.
+juce::AudioBuffer<float> drumLoop (double seconds);
 // A 10 ms burst of noise on every beat.
 juce::AudioBuffer<float> clickPerBeat (double seconds);
 
 double rmsDb (const juce::AudioBuffer<float>& buffer, int start, int length);
+double peakDb (const juce::AudioBuffer<float>& buffer);
 // Seconds after `start` until the 50 ms level stays below -60 dBFS.
 double tailSeconds (const juce::AudioBuffer<float>& buffer, int start);
 // Correlation of left and right over a range.

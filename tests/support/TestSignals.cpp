@@ -1,5 +1,7 @@
 #include "tests/support/TestSignals.h"
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace testsignals
 {
@@ -39,6 +41,52 @@ void fillPinkNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float ampli
             buffer.setSample (ch, i, amplitude * (float) ((b0 + b1 + b2 + white * 0.1848) * 0.25));
         }
     }
+}
+
+void fillDrumLoop (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm, float amplitude)
+{
+    const int n = buffer.getNumSamples();
+    std::vector<float> mix ((size_t) n, 0.0f);
+    const double eighth = sampleRate * 30.0 / bpm;
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    uint32_t state = 0x2545f491u;
+    const auto white = [&state]
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state / 4294967295.0 * 2.0 - 1.0;
+    };
+
+    for (int hit = 0; hit * eighth < n; ++hit)
+    {
+        const auto start = (int) std::lround (hit * eighth);
+        const int step = hit % 8; // eighths in a bar
+        double phase = 0.0, previousNoise = 0.0;
+        for (int i = 0; start + i < n && i < (int) (0.4 * sampleRate); ++i)
+        {
+            const double t = i / sampleRate;
+            double v = 0.0;
+            if (step == 0 || step == 4) // kick: a sine falling from 150 to 50 Hz
+            {
+                phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sampleRate;
+                v += std::sin (phase) * std::exp (-t / 0.15);
+            }
+            if (step == 2 || step == 6) // snare: a 190 Hz body under noise
+                v += (0.4 * std::sin (twoPi * 190.0 * t) + 0.6 * white()) * std::exp (-t / 0.08);
+            const double noise = white();
+            v += 0.3 * (noise - previousNoise) * std::exp (-t / 0.015); // hat: differenced noise
+            previousNoise = noise;
+            mix[(size_t) (start + i)] += (float) v;
+        }
+    }
+
+    float peak = 0.0f;
+    for (float v : mix)
+        peak = std::max (peak, std::abs (v));
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (ch, i, peak > 0.0f ? amplitude * mix[(size_t) i] / peak : 0.0f);
 }
 
 void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude)

@@ -10,6 +10,9 @@ void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sample
 void fillNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude = 0.5f);
 // Pink noise (about -3 dB per octave), each channel its own draw; peaks stay near amplitude.
 void fillPinkNoise (juce::AudioBuffer<float>& buffer, uint32_t seed, float amplitude = 0.5f);
+// A drum loop at a tempo: a kick on beats 1 and 3, a snare on 2 and 4 and a closed hat on
+// every eighth, the same in both channels, the loudest hit peaking at amplitude.
+void fillDrumLoop (juce::AudioBuffer<float>& buffer, double sampleRate, double bpm, float amplitude = 0.5f);
 void fillImpulse (juce::AudioBuffer<float>& buffer, int position, float amplitude = 1.0f);
 
 bool allFinite (const juce::AudioBuffer<float>& buffer);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built Standalone application opens the plug-in's own window, which draws and can be
 # captured, and quits cleanly when its window is closed. It runs on a data folder of its own,
-# seeded with the installed art as an installer leaves it.
+# seeded with the installed art as an installer leaves it. Its waits are as long as the harness's:
+# they end as soon as the window shows, and a loaded machine starts it slowly.
 set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 [ -x "${VORTELLE_STANDALONE:-}" ] || ui_fail "VORTELLE_STANDALONE names no application"
@@ -17,7 +18,7 @@ XDG_DATA_HOME="$data" HOME="$data" "$VORTELLE_STANDALONE" >"$UI_ARTIFACTS/standa
 app=$!
 ui_at_exit '[ -z "$app" ] || { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true'
 
-ui_wait_for 30 'xdotool search --onlyvisible --pid $app >/dev/null 2>&1' || ui_fail "no Standalone window within 30 s"
+ui_wait_for 90 'xdotool search --onlyvisible --pid $app >/dev/null 2>&1' || ui_fail "no Standalone window within 90 s"
 HARNESS_WID=$(xdotool search --onlyvisible --pid $app | tail -n 1)
 read -r w h <<<"$(xwininfo -id "$HARNESS_WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
 # The editor fills the window below the application's title and message bars, inside its border.
@@ -38,7 +39,7 @@ editor_drawn()
     ui_screenshot "$UI_ARTIFACTS/open.png"
     [ "$(ui_brightness "$(editor_pixel 2000 40 "$UI_ARTIFACTS/open.png")")" -ge 5 ]
 }
-ui_wait_for 10 editor_drawn || ui_fail "the plug-in's window in the Standalone stayed empty"
+ui_wait_for 30 editor_drawn || ui_fail "the plug-in's window in the Standalone stayed empty"
 
 # Closing the window quits the application.
 xdotool mousemove --window "$HARNESS_WID" $((w - 14)) 13 click 1
