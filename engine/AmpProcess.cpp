@@ -13,5 +13,6 @@ Rendered_GAudioProcess* AmpProcess::freeze (Rendered_Grain* grain, ModulatorsSta
 
     r->amp = clampUnit (amp.getInterModulatedValueScaled (voiceState));
     r->grain = grain;
+    r->startGrain();
     return r;
 }

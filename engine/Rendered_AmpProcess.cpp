@@ -28,19 +28,30 @@ struct Rotation
     double stepCos, stepSin;
 };
 
-void windowGainsPlain (float* out, int n, Rotation r, float g) noexcept
+// Both versions give the window of whole groups of four samples, rotating after each group, and
+// leave the rotations where the next group begins.
+void rotate (Rotation& r) noexcept
 {
-    for (int i = 0; i < n; i += lanes)
+    for (int l = 0; l < lanes; ++l)
+    {
+        const double nextC = r.c[l] * r.stepCos - r.s[l] * r.stepSin;
+        r.s[l] = r.s[l] * r.stepCos + r.c[l] * r.stepSin;
+        r.c[l] = nextC;
+    }
+}
+
+float laneGain (const Rotation& r, int lane, float g) noexcept
+{
+    return (float) (0.5 + 0.5 * r.c[lane]) * g;
+}
+
+void windowGroupsPlain (float* out, int groups, Rotation& r, float g) noexcept
+{
+    for (int k = 0; k < groups; ++k)
     {
         for (int l = 0; l < lanes; ++l)
-        {
-            if (i + l < n)
-                out[i + l] = (float) (0.5 + 0.5 * r.c[l]) * g;
-
-            const double nextC = r.c[l] * r.stepCos - r.s[l] * r.stepSin;
-            r.s[l] = r.s[l] * r.stepCos + r.c[l] * r.stepSin;
-            r.c[l] = nextC;
-        }
+            out[k * lanes + l] = laneGain (r, l, g);
+        rotate (r);
     }
 }
 
@@ -70,28 +81,23 @@ void addScaledPlain (const float* x, float gain, float* sum, int n) noexcept
 
 #if VORTELLE_AMP_AVX2
 // The same operations lane by lane (no multiply-add is fused), four rotations in one register.
-__attribute__ ((target ("avx2"))) void windowGainsAvx2 (float* out, int n, const Rotation& r, float g) noexcept
+__attribute__ ((target ("avx2"))) void windowGroupsAvx2 (float* out, int groups, Rotation& r, float g) noexcept
 {
     __m256d c = _mm256_loadu_pd (r.c), s = _mm256_loadu_pd (r.s);
     const __m256d stepCos = _mm256_set1_pd (r.stepCos), stepSin = _mm256_set1_pd (r.stepSin);
     const __m256d half = _mm256_set1_pd (0.5);
     const __m128 level = _mm_set1_ps (g);
 
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
+    for (int k = 0; k < groups; ++k)
     {
-        _mm_storeu_ps (out + i, _mm_mul_ps (_mm256_cvtpd_ps (_mm256_add_pd (half, _mm256_mul_pd (half, c))), level));
+        _mm_storeu_ps (out + k * lanes, _mm_mul_ps (_mm256_cvtpd_ps (_mm256_add_pd (half, _mm256_mul_pd (half, c))), level));
         const __m256d nextC = _mm256_sub_pd (_mm256_mul_pd (c, stepCos), _mm256_mul_pd (s, stepSin));
         s = _mm256_add_pd (_mm256_mul_pd (s, stepCos), _mm256_mul_pd (c, stepSin));
         c = nextC;
     }
 
-    if (i < n)
-    {
-        float last[lanes];
-        _mm_storeu_ps (last, _mm_mul_ps (_mm256_cvtpd_ps (_mm256_add_pd (half, _mm256_mul_pd (half, c))), level));
-        std::copy (last, last + (n - i), out + i);
-    }
+    _mm256_storeu_pd (r.c, c);
+    _mm256_storeu_pd (r.s, s);
 }
 
 __attribute__ ((target ("avx2"))) bool anyAboveAvx2 (const float* data, int n) noexcept
@@ -186,18 +192,54 @@ void Rendered_AmpProcess::windowGains (float* gains, int n)
     Rotation r;
     r.stepCos = stepCos;
     r.stepSin = stepSin;
-    const double theta = ((double) grain->phases[0] - 0.5) * twoPi;
-    for (int l = 0; l < lanes; ++l)
+    if (! windowStarted)
     {
-        r.c[l] = std::cos (theta + l * delta);
-        r.s[l] = std::sin (theta + l * delta);
+        const double theta = ((double) grain->phases[0] - 0.5) * twoPi;
+        for (int l = 0; l < lanes; ++l)
+        {
+            r.c[l] = std::cos (theta + l * delta);
+            r.s[l] = std::sin (theta + l * delta);
+        }
+        groupUsed = 0;
+        windowStarted = true;
+    }
+    else
+    {
+        std::copy (windowCos, windowCos + lanes, r.c);
+        std::copy (windowSin, windowSin + lanes, r.s);
     }
 
+    int i = 0;
+    // The rest of a group the previous chunk began.
+    if (groupUsed > 0)
+    {
+        for (; groupUsed < lanes && i < n; ++i)
+            gains[i] = laneGain (r, groupUsed++, level);
+        if (groupUsed == lanes)
+        {
+            rotate (r);
+            groupUsed = 0;
+        }
+    }
+
+    if (i < n)
+    {
+        const int groups = (n - i) / lanes;
 #if VORTELLE_AMP_AVX2
-    if (machineHasAvx2)
-        return windowGainsAvx2 (gains, n, r, level);
+        if (machineHasAvx2)
+            windowGroupsAvx2 (gains + i, groups, r, level);
+        else
 #endif
-    windowGainsPlain (gains, n, r, level);
+            windowGroupsPlain (gains + i, groups, r, level);
+        i += groups * lanes;
+
+        // The start of a group the next chunk finishes.
+        for (; i < n; ++i)
+            gains[i] = laneGain (r, groupUsed++, level);
+    }
+
+    std::copy (r.c, r.c + lanes, windowCos);
+    std::copy (r.s, r.s + lanes, windowSin);
 }
 
 void Rendered_AmpProcess::process (juce::AudioBuffer<float>& window)
@@ -208,12 +250,13 @@ void Rendered_AmpProcess::process (juce::AudioBuffer<float>& window)
 
     float* left = window.getWritePointer (0);
     float* right = window.getWritePointer (1);
-    if (isSilent (left, right, n))
-        return;
 
+    // The window moves on over silence too, so the samples after it get theirs.
     float gains[Rendered_Grain::maxChunk];
     const int count = std::min (n, Rendered_Grain::maxChunk);
     windowGains (gains, count);
+    if (isSilent (left, right, n))
+        return;
 
     for (int i = 0; i < count; ++i)
     {
@@ -231,16 +274,20 @@ void Rendered_AmpProcess::addWindowedTo (juce::AudioBuffer<float>& window, float
     const float* left = window.getReadPointer (0);
     const float* right = window.getReadPointer (1);
 
-    if (grain == nullptr || isSilent (left, right, n))
+    const auto addUnwindowed = [&]
     {
         addScaled (left, gain, sumLeft, n);
         addScaled (right, gain, sumRight, n);
-        return;
-    }
+    };
+    if (grain == nullptr)
+        return addUnwindowed();
 
+    // The window moves on over silence too, so the samples after it get theirs.
     float gains[Rendered_Grain::maxChunk];
     const int count = std::min (n, Rendered_Grain::maxChunk);
     windowGains (gains, count);
+    if (isSilent (left, right, n))
+        return addUnwindowed();
 
     addWindowed (left, gains, gain, sumLeft, count);
     addWindowed (right, gains, gain, sumRight, count);

@@ -19,11 +19,15 @@ public:
     // add would round). The window itself is left as it was.
     void addWindowedTo (juce::AudioBuffer<float>& window, float gain, float* sumLeft, float* sumRight);
 
+    // A new grain: its window starts from the phase of the grain's first rendered sample.
+    void startGrain() noexcept { windowStarted = false; }
+
     Rendered_Grain* grain = nullptr;
     double amp = 1.0;
 
 private:
-    // Fills gains[0 .. n) with the window times the level at the grain's current phases.
+    // Fills gains[0 .. n) with the window times the level for the grain's next n samples, and
+    // moves the window on by n samples, whether or not the caller uses them.
     void windowGains (float* gains, int n);
     bool isSilent (const float* left, const float* right, int n) const noexcept;
 
@@ -33,4 +37,13 @@ private:
     float level = 1.0f;
     float stepLength = std::numeric_limits<float>::quiet_NaN();
     double stepCos = 1.0, stepSin = 0.0;
+
+    // The window's rotations are carried from one chunk to the next, started once per grain:
+    // started again at each chunk's first phase, they would round differently wherever the host
+    // cuts its blocks, and with feedback such differences grow into different sounds. The four
+    // lanes hold the window of four consecutive samples of the grain, of which groupUsed have
+    // been given out.
+    double windowCos[4] {}, windowSin[4] {};
+    int groupUsed = 0;
+    bool windowStarted = false;
 };

@@ -150,3 +150,31 @@ TEST (HostChangesSound, WetMixJumpsGlideInEveryBlockSize)
             EXPECT_LT (largestStep (out, changeAt, changeAt + 22050), 2.0f * steady);
         }
 }
+
+// An offline bounce and real-time playback cut the same audio into different blocks; with the
+// feedback on, a difference of one rounding where a block begins comes back through the history
+// and moves the grains' starts, so the two would sound different. Every rate and block size
+// gives what blocks of 256 give.
+TEST (HostChangesSound, FeedbackSoundsTheSameWhereverTheHostCutsItsBlocks)
+{
+    const auto setUp = [] (GranularEffectAudioProcessor& p)
+    {
+        p.modeBrowserModel.findAndLoad ("v2", "CleanWarp2", false);
+        set (p.parameters.feedback, 0.7f);
+    };
+
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        // Long enough for the repeats to come back through the history several times.
+        juce::AudioBuffer<float> drums (2, (int) (0.6 * sampleRate));
+        testsignals::fillDrumLoop (drums, sampleRate, 130.0, 0.5f);
+        const auto reference = render (setUp, drums, sampleRate, 256);
+
+        for (const int blockSize : { 1, 17, 4096 })
+        {
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize));
+            const auto out = render (setUp, drums, sampleRate, blockSize);
+            EXPECT_LT (largestDifference (out, reference, 0, drums.getNumSamples()), 1.0e-6f);
+        }
+    }
+}

@@ -223,8 +223,9 @@ TEST (AmpProcess, WindowsAndAddsExactlyAsTheSampleBySampleArithmetic)
         Rendered_AmpProcess a;
         a.grain = &g;
         a.amp = c.amp;
-        for (int pass = 0; pass < 2; ++pass) // the second pass reuses the level and step it kept
+        for (int pass = 0; pass < 2; ++pass) // the second grain reuses the level and step the first kept
         {
+            a.startGrain();
             juce::AudioBuffer<float> windowed (source);
             a.process (windowed);
             expectSameBits (windowed.getReadPointer (0), expected.getReadPointer (0), c.n, name + " left");
@@ -242,10 +243,77 @@ TEST (AmpProcess, WindowsAndAddsExactlyAsTheSampleBySampleArithmetic)
                 expectedSum.getWritePointer (ch)[i] += expected.getSample (ch, i) * gain;
 
         juce::AudioBuffer<float> window (source);
+        a.startGrain();
         a.addWindowedTo (window, gain, sum.getWritePointer (0), sum.getWritePointer (1));
         expectSameBits (sum.getReadPointer (0), expectedSum.getReadPointer (0), c.n, name + " sum left");
         expectSameBits (sum.getReadPointer (1), expectedSum.getReadPointer (1), c.n, name + " sum right");
         expectSameBits (window.getReadPointer (0), source.getReadPointer (0), c.n, name + " window kept");
+    }
+}
+
+// A grain's window is the same to the bit however its life is cut into chunks: with feedback, a
+// rounding that depends on where the host's blocks begin grows into a different sound.
+TEST (AmpProcess, WindowIsTheSameWhereverTheChunksBegin)
+{
+    constexpr int total = 1000;
+    const struct { const char* name; std::vector<int> chunks; bool fused; } cases[] {
+        { "chunks of 1", { 1 }, false },
+        { "chunks of 17", { 17 }, false },
+        { "chunks of 3, 5, 250 and 7", { 3, 5, 250, 7 }, false },
+        { "chunks of 17, added into a sum", { 17 }, true },
+        { "chunks of 2, 1, 6, added into a sum", { 2, 1, 6 }, true },
+    };
+
+    Rendered_Grain g;
+    g.length = 1000.0f;
+    juce::AudioBuffer<float> source (2, total);
+    testsignals::fillNoise (source, 5u);
+    // A silent stretch: the window moves on over it all the same.
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (source.getWritePointer (ch) + 300, 40);
+
+    // The window over [from, from + n) of the grain: its phases are those of that stretch.
+    const auto render = [&g, &source] (Rendered_AmpProcess& a, int from, int n, bool fused, juce::AudioBuffer<float>& out)
+    {
+        for (int i = 0; i < n; ++i)
+            g.phases[(size_t) i] = (float) ((from + i) / (double) g.length);
+        juce::AudioBuffer<float> window (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            window.copyFrom (ch, 0, source, ch, from, n);
+        if (fused)
+        {
+            a.addWindowedTo (window, 1.0f, out.getWritePointer (0) + from, out.getWritePointer (1) + from);
+            return;
+        }
+        a.process (window);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, from, window, ch, 0, n);
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> whole (2, total), cut (2, total);
+        whole.clear();
+        cut.clear();
+
+        Rendered_AmpProcess a;
+        a.grain = &g;
+        a.amp = 0.8;
+        for (int from = 0; from < total; from += Rendered_Grain::maxChunk)
+            render (a, from, std::min (Rendered_Grain::maxChunk, total - from), c.fused, whole);
+
+        Rendered_AmpProcess b;
+        b.grain = &g;
+        b.amp = 0.8;
+        for (int from = 0, k = 0; from < total; ++k)
+        {
+            const int n = std::min (c.chunks[(size_t) k % c.chunks.size()], total - from);
+            render (b, from, n, c.fused, cut);
+            from += n;
+        }
+
+        expectSameBits (cut.getReadPointer (0), whole.getReadPointer (0), total, std::string (c.name) + " left");
+        expectSameBits (cut.getReadPointer (1), whole.getReadPointer (1), total, std::string (c.name) + " right");
     }
 }
 
