@@ -49,7 +49,7 @@ private:
 };
 
 MyUndoManager::MyUndoManager (int historyLimit)
-    : limit (juce::jmax (2, historyLimit)), messageThread (juce::Thread::getCurrentThreadId())
+    : limit (juce::jmax (2, historyLimit))
 {
 }
 
@@ -155,8 +155,7 @@ void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parame
     if (! finishedGestures.push ({ &parameter, startValue, parameter.getValue() }))
         droppedGestures.fetch_add (1, std::memory_order_relaxed);
 
-    // JUCE's own message-thread check takes a lock; comparing thread ids does not.
-    if (juce::Thread::getCurrentThreadId() == messageThread)
+    if (messageThread.isCurrent())
         collectFinishedGestures();
 }
 

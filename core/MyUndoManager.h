@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/MessageThreadId.h"
 #include "core/ModesInit.h"
 #include "core/ParameterGestureQueue.h"
 #include "core/UndoableAction.h"
@@ -117,7 +118,7 @@ private:
     const juce::CriticalSection* stateLock = nullptr;
     juce::CriticalSection unsharedLock;
     const int limit;
-    const juce::Thread::ThreadID messageThread;
+    const MessageThreadId messageThread;
     bool replaying = false;
 
     JUCE_DECLARE_NON_COPYABLE (MyUndoManager)

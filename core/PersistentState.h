@@ -2,23 +2,25 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/DesignSize.h"
+
 // The interface settings record, kept in the settings root's "config" file. Every instance on
 // the machine shares the file, so an instance writes only the setting it changed, on top of
 // what the file holds at that moment.
 struct PersistentState
 {
+    // The window's width over the design width: from one twelfth of the design (in whole units)
+    // to the design itself. The window sizes itself within the same range.
+    static constexpr float defaultResizeRatio = 0.175f;
+    static constexpr float minResizeRatio = (float) (DesignSize::width / 12) / (float) DesignSize::width;
+    static constexpr float maxResizeRatio = 1.0f;
+
     juce::File file;
-    float resizeRatio = 0.175f;
+    float resizeRatio = defaultResizeRatio;
     bool showWaveformVisualizer = true;
     bool showTooltips = true;
     bool safetyLimiter = true;
     bool lightTheme = false;
-
-    // The window's width over the 3728 design width: from one twelfth of the design to the
-    // design itself. The window sizes itself within the same range.
-    static constexpr float defaultResizeRatio = 0.175f;
-    static constexpr float minResizeRatio = (float) (3728 / 12) / 3728.0f;
-    static constexpr float maxResizeRatio = 1.0f;
 
     // A ratio from anywhere made usable: not a number, 0 or less gives the default, anything
     // else is held within the range.

@@ -4,6 +4,7 @@
 #include "preset_library/LibraryLock.h"
 #include "preset_library/PackArchiveReader.h"
 #include "preset_library/PackFiles.h"
+#include "preset_library/PackNames.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
 #include <juce_events/juce_events.h>
@@ -454,8 +455,7 @@ void PresetManager::reloadDatabase()
 
     for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
-        const auto folderName = folder.getFileName().trim().toLowerCase();
-        if (folderName == "thumbnail" || folderName == "thumbnails" || isTemporarySiblingName (folder.getFileName()))
+        if (isFolderNameTheScanSkips (folder.getFileName()))
             continue;
 
         PackInfo pack;
@@ -700,7 +700,7 @@ FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter
 
     for (const auto& pack : packs)
     {
-        if (filter.onlyActivePacks && ! pack.isActive)
+        if ((filter.onlyActivePacks && ! pack.isActive) || isPackNameTheBrowserHides (pack.name))
             continue;
 
         for (const auto& preset : pack.presets)
@@ -884,19 +884,10 @@ bool PresetManager::savePresetAs (const juce::String& name, const juce::File& fi
 }
 
 //==============================================================================
-bool PresetManager::isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const
-{
-    const auto folded = sanitisedName.trim().toLowerCase();
-    if (folded == "thumbnail" || folded == "thumbnails" || isTemporarySiblingName (sanitisedName))
-        return true;
-    const auto init = options.initPresetName.trim();
-    return init.isNotEmpty() && folded == init.toLowerCase();
-}
-
 bool PresetManager::createPack (const juce::String& name)
 {
     const auto safe = sanitiseFileName (name);
-    if (isNameTheScanHidesOrProtects (safe))
+    if (isReservedPackName (safe, options.initPresetName))
         return false;
 
     const auto folder = childFile (options.presetsFolder, safe);
@@ -934,7 +925,7 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
         return false;
 
     const auto safe = sanitiseFileName (newName);
-    if (isNameTheScanHidesOrProtects (safe))
+    if (isReservedPackName (safe, options.initPresetName))
         return false;
 
     const juce::File oldFolder (pack.folder);
@@ -1298,7 +1289,8 @@ juce::String PresetManager::whyPackCannotBeImported (const PendingPackImport& pe
 {
     if (pending.targetFolder == juce::File())
         return "its name cannot be a folder name";
-    if (pending.packName.equalsIgnoreCase (options.initPresetName) || isNameTheScanHidesOrProtects (pending.targetFolder.getFileName()))
+    if (isReservedPackName (pending.packName, options.initPresetName)
+        || isReservedPackName (pending.targetFolder.getFileName(), options.initPresetName))
         return "its name is reserved";
     if (indexOfPackNameIgnoreCase (options.protectedPackNames, pending.packName) >= 0)
         return "a read-only pack has that name";

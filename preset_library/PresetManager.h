@@ -150,6 +150,9 @@ public:
     juce::var createPresetObject (const juce::String& name) const;
     bool loadPresetFromFile (const juce::File& file);
     bool loadPreset (const PresetInfo& preset);
+    // What the browser lists and navigation steps through: a pack the browser hides
+    // (isPackNameTheBrowserHides) holds nothing here, so the arrows never land on a preset the
+    // user cannot see.
     FilteredPresetList getFilteredPresets (const PresetFilter& filter) const;
     void restoreSelection (const juce::String& presetId, const juce::String& filePath, const juce::String& name);
     const PresetInfo* getAdjacentPreset (bool next, const PresetFilter& filter) const;
@@ -225,7 +228,6 @@ private:
     // Copies a pending pack over its target (staged beside it, swapped in by rename, the old
     // folder removed last); empty on success, otherwise why nothing changed.
     juce::String installImportedPack (const PendingPackImport& pack);
-    bool isNameTheScanHidesOrProtects (const juce::String& sanitisedName) const;
 
     bool loadEntry (const PresetInfo* entry, const juce::File& file);
     const PresetInfo* entryAt (const PresetInfo* address, const juce::File& file) const;

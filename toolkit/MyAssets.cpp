@@ -144,7 +144,15 @@ std::unique_ptr<juce::Drawable> MyAssets::wigglyIcon() const { return embeddedDr
 std::unique_ptr<juce::Drawable> MyAssets::upDownArrow() const
 {
     auto arrow = embeddedDrawable (VORTELLE_EMBEDDED (Group_83_svg));
-    return isLight() ? recoloured (std::move (arrow), iconColour, 0xff2c2c2c) : std::move (arrow);
+    return isLight() ? recoloured (std::move (arrow), iconColour, lightThemeIconColour) : std::move (arrow);
+}
+
+void MyAssets::recolourIconForTheme (juce::Drawable* icon) const
+{
+    if (icon == nullptr)
+        return;
+    const juce::Colour dark (iconColour), light (lightThemeIconColour);
+    icon->replaceColour (isLight() ? dark : light, isLight() ? light : dark);
 }
 
 std::unique_ptr<juce::Drawable> MyAssets::topLockIconToggledOnState() const

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/DesignSize.h"
 #include "guarded_io/PictureLoader.h"
 
 #include <memory>
@@ -26,6 +27,11 @@ public:
 
     bool isLight() const noexcept { return *theme == Theme::Light; }
 
+    // An icon that was in the other theme's colour, in this theme's: icons come in iconColour,
+    // light on the dark theme and dark on the light one, so switching back and forth restores
+    // them. Anything drawn in other colours keeps them.
+    void recolourIconForTheme (juce::Drawable* icon) const;
+
     // From the "sd images" folder; a missing or unusable file gives a null image.
     juce::Image textureBackground1() const;
     juce::Image textureBackground1_Light() const;
@@ -39,7 +45,7 @@ public:
     static juce::Image loadDiskImage (const juce::File& file);
     static constexpr int maxDiskImageSide = 8192;
     // Twice the design size of the whole window.
-    static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * 3728 * 5060 };
+    static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * DesignSize::width * DesignSize::height };
 
     // Embedded pictures.
     juce::Image sliderBackground() const; // follows the theme
@@ -108,6 +114,7 @@ public:
 
     // The colours the icons are drawn in, which the recolouring accessors swap.
     static constexpr juce::uint32 iconColour = 0xffdadada;       // (218,218,218)
+    static constexpr juce::uint32 lightThemeIconColour = 0xff2c2c2c; // (44,44,44)
     static constexpr juce::uint32 graphIconColour = 0xffff7eb2;  // (255,126,178)
     static constexpr juce::uint32 lockedIconColour = 0xffff7375; // (255,115,117)
 

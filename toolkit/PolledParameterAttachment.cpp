@@ -82,7 +82,7 @@ void PolledParameterAttachment::endGesture()
 
 void PolledParameterAttachment::parameterValueChanged (int, float newNormalisedValue)
 {
-    if (juce::Thread::getCurrentThreadId() == messageThread)
+    if (messageThread.isCurrent())
     {
         // Newer than anything another thread left waiting.
         changePending.store (false, std::memory_order_relaxed);

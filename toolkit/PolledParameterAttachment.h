@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/MessageThreadId.h"
 #include "toolkit/ParameterAttachmentPoller.h"
 
 #include <atomic>
@@ -66,8 +67,8 @@ private:
 
     juce::SharedResourcePointer<ParameterAttachmentPoller> poller;
 
-    // JUCE's own test for the message thread takes a mutex; the attachment is built there.
-    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
+    // The attachment is built on the message thread.
+    const MessageThreadId messageThread;
 
     JUCE_DECLARE_NON_COPYABLE (PolledParameterAttachment)
 };

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/DesignSize.h"
 #include "core/ScopedTimer.h"
 #include "toolkit/BasicKnob.h"
 #include "toolkit/DecentFontSizeLAF.h"
@@ -19,7 +20,7 @@
 
 class GranularEffectAudioProcessor;
 
-// The modulation view, on the same 3728 x 5060 design box as the basic view: every modulation
+// The modulation view, on the same design box as the basic view: every modulation
 // source with its curve and parameters behind a column of tabs that are also the sources'
 // drag handles, a save button for the current profile, plain knobs for 21 engine parameters,
 // the per-grain effect panels and the list of every link. It has a view context of its own,
@@ -30,8 +31,8 @@ private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "ADVANCED VIEW" };
 
 public:
-    static constexpr int designWidth = 3728;
-    static constexpr int designHeight = 5060;
+    static constexpr int designWidth = DesignSize::width;
+    static constexpr int designHeight = DesignSize::height;
 
     explicit AdvancedView (GranularEffectAudioProcessor& processor);
     ~AdvancedView() override;

@@ -14,9 +14,6 @@ void showSaveFailure (const juce::Result& result)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The graph was not saved", result.getErrorMessage());
 }
 
-constexpr juce::uint32 lightIcon = 0xffdadada; // (218,218,218)
-constexpr juce::uint32 darkIcon = 0xff2c2c2c;  // (44,44,44)
-
 juce::File sdImagesFolder (const char* name)
 {
     return VeskUtils::miscRootFolder().getChildFile ("sd images").getChildFile (name);
@@ -407,21 +404,16 @@ void BasicView::resized()
 
 void BasicView::recolourIcons()
 {
-    const bool light = viewGlob.assets.isLight();
-    const juce::Colour from (light ? lightIcon : darkIcon), to (light ? darkIcon : lightIcon);
-
     for (auto* button : { &diceButton, &settingsCreator.gearButton })
     {
-        if (auto* icon = button->getDrawable())
-            icon->replaceColour (from, to);
+        viewGlob.assets.recolourIconForTheme (button->getDrawable());
         button->repaint();
     }
 
     auto unlocked = viewGlob.assets.unlockedIcon();
     auto locked = viewGlob.assets.topLockIconToggledOnState();
     for (auto* icon : { unlocked.get(), locked.get() })
-        if (icon != nullptr)
-            icon->replaceColour (from, to);
+        viewGlob.assets.recolourIconForTheme (icon);
     lockToggleButton.button.setImages (unlocked.get(), nullptr, nullptr, nullptr, locked.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/DesignSize.h"
 #include "core/ScopedTimer.h"
 #include "toolkit/DrawableToggle.h"
 #include "toolkit/EduTooltips.h"
@@ -37,7 +38,7 @@
 class GranularEffectAudioProcessor;
 class MPF;
 
-// Everything the user sees in the plug-in window, laid out on a fixed 3728 x 5060 design box
+// Everything the user sees in the plug-in window, laid out on the fixed design box (DesignSize)
 // that the editor scales: the top bar (logo, preset bar, lock, dice, gear), the time-warp graph,
 // the WARP and PROFILE sections and the bottom sliders, with the lock overlay and the settings
 // popup.
@@ -47,8 +48,8 @@ private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "BASIC VIEW" };
 
 public:
-    static constexpr int designWidth = 3728;
-    static constexpr int designHeight = 5060;
+    static constexpr int designWidth = DesignSize::width;
+    static constexpr int designHeight = DesignSize::height;
 
     explicit BasicView (GranularEffectAudioProcessor& processor);
     ~BasicView() override;

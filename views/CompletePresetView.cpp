@@ -5,12 +5,6 @@
 #include "core/VeskUtils.h"
 #include "toolkit/ViewGlob.h"
 
-namespace
-{
-const juce::Colour lightIcon (218, 218, 218);
-const juce::Colour darkIcon (44, 44, 44);
-} // namespace
-
 void CompletePresetView::PresetTopBarButton::paint (juce::Graphics& g)
 {
     if (auto* icon = getDrawable())
@@ -77,42 +71,6 @@ void CompletePresetView::refreshName()
     nameLabel.setText (VeskUtils::titleCase (processor.getLastPresetName()));
 }
 
-void CompletePresetView::setPopupComponent (TempPresetPopup* popup)
-{
-    popupComponent = popup;
-    if (popup != nullptr)
-        popup->onCloseRequest = [this] { togglePopup(); };
-}
-
-void CompletePresetView::togglePopup()
-{
-    const bool wasOpen = isOpen;
-    isOpen = ! isOpen;
-
-    if (auto* popup = popupComponent.getComponent())
-    {
-        if (wasOpen)
-        {
-            // The bar or the popup may be gone by the time this runs (the window closed).
-            juce::MessageManager::callAsync ([bar = juce::Component::SafePointer<CompletePresetView> (this),
-                                              closing = juce::Component::SafePointer<TempPresetPopup> (popup)]
-            {
-                if (bar == nullptr || closing == nullptr)
-                    return;
-                closing->exitModalState (0);
-                closing->setVisible (false);
-            });
-        }
-        else
-        {
-            popup->setVisible (true);
-            popup->enterModalState (true, nullptr, false);
-        }
-    }
-
-    repaint();
-}
-
 void CompletePresetView::callBurger()
 {
     if (burgerButton.onClick != nullptr)
@@ -172,10 +130,8 @@ void CompletePresetView::onThemeChange()
 {
     nameLabel.setColor (viewGlob.assets.cpvText());
 
-    const bool dark = viewGlob.currentTheme == MyAssets::Theme::Dark;
     for (auto* button : { &burgerButton, &leftButton, &rightButton, &saveButton })
-        if (auto* icon = button->getDrawable())
-            icon->replaceColour (dark ? darkIcon : lightIcon, dark ? lightIcon : darkIcon);
+        viewGlob.assets.recolourIconForTheme (button->getDrawable());
 
     repaint();
 }

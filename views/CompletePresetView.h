@@ -6,8 +6,8 @@
 #include "toolkit/MessageThreadHop.h"
 #include "toolkit/MyDrawableButton.h"
 #include "toolkit/MyLabel.h"
+#include "toolkit/MyPopupCreator.h"
 #include "toolkit/ThemeChangeListener.h"
-#include "views/TempPresetPopup.h"
 
 #include <optional>
 
@@ -19,7 +19,8 @@ class ViewGlob;
 // the browser, previous, next and save buttons. Each button's action is a public onClick that
 // starts as the catalogue default and may be replaced; a press on the name, or on the bar
 // between the name and the browser button, does whatever the browser button does at that moment.
-class CompletePresetView : public juce::Component, public ThemeChangeListener
+// The default browser action opens and closes the catalogue popup as every popup opener does.
+class CompletePresetView : public MyPopupCreator, public ThemeChangeListener
 {
 private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "complete preset view" };
@@ -39,11 +40,7 @@ public:
     ~CompletePresetView() override;
 
     void refreshName();
-    // Takes over the popup's close request (a click outside it while it is open).
-    void setPopupComponent (TempPresetPopup* popup);
-    void togglePopup();
 
-    bool isPopupOpen() const noexcept { return isOpen; }
     const juce::String& getShownName() const noexcept { return nameLabel.getText(); }
 
     void paint (juce::Graphics& g) override;
@@ -66,9 +63,6 @@ public:
     MyLabel nameLabel;
 
 private:
-    // Not owned; forgotten when it is deleted.
-    juce::Component::SafePointer<TempPresetPopup> popupComponent;
-    bool isOpen = false;
     MessageThreadHop messageThread { *this };
 
     void callBurger();

@@ -13,8 +13,8 @@
 // so the view's scale is never 0 or less and never giant.
 struct EditorSizing
 {
-    static constexpr int designWidth = 3728;
-    static constexpr int designHeight = 5060;
+    static constexpr int designWidth = DesignSize::width;
+    static constexpr int designHeight = DesignSize::height;
     static constexpr double aspect = (double) designWidth / (double) designHeight;
     // One twelfth of the design, truncated.
     static constexpr int minWidth = designWidth / 12;

@@ -20,8 +20,8 @@
 
 class GranularEffectAudioProcessor;
 
-// The plug-in window. It shows the basic view's 3728 x 5060 design scaled by one transform of
-// width / 3728, resizes only through its own corner at the design's aspect ratio (showing a
+// The plug-in window. It shows the basic view's design box scaled by one transform of
+// width / design width, resizes only through its own corner at the design's aspect ratio (showing a
 // still picture while the corner is dragged), keeps its size in the processor and its scale in
 // the settings file, answers the undo and redo keys, and covers itself with the bypass screen
 // while the plug-in is bypassed. The preset bar drives the preset library: its browser panel

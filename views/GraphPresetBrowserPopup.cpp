@@ -8,21 +8,7 @@ GraphPresetBrowserPopup::GraphPresetBrowserPopup (TempPresetBrowserModel& shapeC
 {
     refresh();
 
-    catalogue.setRefreshHook (this, [safeThis = juce::Component::SafePointer<GraphPresetBrowserPopup> (this)]
-    {
-        // Rows are components: a refresh from any other thread is rebuilt on the message thread.
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            if (safeThis != nullptr)
-                safeThis->refresh();
-            return;
-        }
-        juce::MessageManager::callAsync ([safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->refresh();
-        });
-    });
+    catalogue.setRefreshHook (this, [this] { messageThread.run ([this] { refresh(); }); });
 
     showSelectedPack();
 }

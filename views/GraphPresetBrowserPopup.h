@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "toolkit/DecentFontSizeLAF.h"
+#include "toolkit/MessageThreadHop.h"
 #include "toolkit/MyPopup.h"
 #include "views/GraphPresetBrowserPack.h"
 #include "views/GraphPresetBrowserPackName.h"
@@ -16,7 +17,8 @@ class ViewGlob;
 // The graph-shape browser opened from the graph toolbar: folder tabs on the left, the shapes of
 // the chosen folder as a scrolling list of curve pictures on the right. A click on a shape loads
 // it and leaves the popup open; whoever opened it closes it. It rebuilds itself whenever the
-// catalogue is refreshed (a shape was saved). Message thread only.
+// catalogue is refreshed (a shape was saved), on the message thread whichever thread refreshed
+// the catalogue.
 class GraphPresetBrowserPopup : public MyPopup
 {
 public:
@@ -49,6 +51,7 @@ private:
     TempPresetBrowserModel& catalogue;
     ViewGlob& viewGlob;
     DecentFontSizeLAF lookAndFeel;
+    MessageThreadHop messageThread { *this };
     int selectedPack = 0;
 
     void showSelectedPack();

@@ -3,17 +3,6 @@
 #include "core/ModeUtils.h"
 #include "core/TempPresetBrowserModel.h"
 
-namespace
-{
-juce::Colour colourOf (Mode mode)
-{
-    for (const auto& entry : ModeUtils::modes())
-        if (entry.mode == mode)
-            return entry.colour;
-    return ModeUtils::modes().front().colour;
-}
-} // namespace
-
 ModesPopup::ModesPopup (TempPresetBrowserModel& profilesToShow, ViewGlob& viewGlobToUse)
     : profiles (profilesToShow), viewGlob (viewGlobToUse)
 {
@@ -24,7 +13,7 @@ ModesPopup::ModesPopup (TempPresetBrowserModel& profilesToShow, ViewGlob& viewGl
 
         for (const auto& entry : folder.presets)
         {
-            auto button = std::make_unique<ModeButton> (entry.name, colourOf (ModeUtils::findMode (entry.name)), viewGlob);
+            auto button = std::make_unique<ModeButton> (entry.name, ModeUtils::colourOf (ModeUtils::findMode (entry.name)), viewGlob);
             addAndMakeVisible (*button);
             button->onClick = [this, entryName = entry.name]
             {

@@ -6,7 +6,7 @@ TempPresetPopup::TempPresetPopup (TempPresetBrowserModel& presetsToShow, ViewGlo
     : presets (presetsToShow), viewGlob (viewGlobToUse), lookAndFeel (viewGlobToUse)
 {
     refresh();
-    presets.setRefreshHook (this, [this] { refresh(); });
+    presets.setRefreshHook (this, [this] { messageThread.run ([this] { refresh(); }); });
     constructionTimer.reset();
 }
 

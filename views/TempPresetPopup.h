@@ -4,6 +4,7 @@
 
 #include "core/ScopedTimer.h"
 #include "toolkit/DecentFontSizeLAF.h"
+#include "toolkit/MessageThreadHop.h"
 #include "toolkit/MyPopup.h"
 #include "views/PresetListComponent.h"
 #include "views/TempPresetSectionHeader.h"
@@ -18,7 +19,7 @@ class ViewGlob;
 // The preset catalogue as a sectioned popup: one coloured header per folder and, under the
 // selected header, that folder's names in a scrolling list. A header press selects its section;
 // a name press loads the entry and leaves the popup open. Rebuilt whole on every catalogue
-// refresh.
+// refresh, on the message thread whichever thread refreshed the catalogue.
 class TempPresetPopup : public MyPopup
 {
 private:
@@ -39,6 +40,7 @@ private:
     TempPresetBrowserModel& presets;
     ViewGlob& viewGlob;
     DecentFontSizeLAF lookAndFeel;
+    MessageThreadHop messageThread { *this };
 
 public:
     const std::vector<juce::Colour> sectionColours { { 127, 112, 255 }, { 255, 182, 232 }, { 180, 245, 246 }, { 136, 182, 255 } };

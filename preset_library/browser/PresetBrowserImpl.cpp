@@ -6,6 +6,7 @@
 #include "preset_library/browser/PresetCell.h"
 #include "preset_library/LibraryFiles.h"
 #include "preset_library/PackFiles.h"
+#include "preset_library/PackNames.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
 namespace plain_preset_manager::gui::presets
@@ -155,8 +156,7 @@ juce::Font PresetBrowserComponent::Impl::getPresetFont (float height) { return B
 
 bool PresetBrowserComponent::Impl::isHiddenBrowserPack (const PackInfo& pack)
 {
-    const auto name = pack.name.trim().toLowerCase();
-    return name == "sequencer" || name == "thumbnail" || name == "thumbnails";
+    return plain_preset_manager::presets::isPackNameTheBrowserHides (pack.name);
 }
 
 //==============================================================================
@@ -870,13 +870,9 @@ juce::String PresetBrowserComponent::Impl::whyPackNameIsRefused (const juce::Str
     const auto& options = manager.getOptions();
     const auto folderName = sanitiseFileName (trimmed);
     for (const auto& candidate : { trimmed, folderName })
-    {
-        const auto folded = candidate.toLowerCase();
-        if ((options.initPresetName.trim().isNotEmpty() && folded == options.initPresetName.trim().toLowerCase())
-            || folded == "sequencer" || folded == "thumbnail" || folded == "thumbnails"
+        if (plain_preset_manager::presets::isReservedPackName (candidate, options.initPresetName)
             || plain_preset_manager::presets::indexOfPackNameIgnoreCase (options.protectedPackNames, candidate) >= 0)
             return quoted (trimmed) + " is a reserved name. Please choose another one.";
-    }
 
     const auto renamedFolder = renamed != nullptr ? renamed->folder : juce::File();
     for (const auto& p : manager.getPacks())

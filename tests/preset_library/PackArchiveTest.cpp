@@ -490,13 +490,14 @@ TEST_F (PackArchives, ReadOnlyAndReservedPacksAreReportedWithoutAQuestion)
     const auto archive = buildArchive ("reserved.ztovo", {
         { "INIT/a.tovo", presetJson ("A") }, { "init/a.tovo", presetJson ("A") }, { "Locked/a.tovo", presetJson ("A") },
         { "Factory/a.tovo", presetJson ("A") }, { "thumbnails/a.tovo", presetJson ("A") },
+        { "Sequencer/a.tovo", presetJson ("A") },
     });
     const auto before = snapshotOf (root, operations());
 
     Reports reports;
     import ({ archive }, reports.callbacks (true));
     EXPECT_EQ (reports.asked, Names {});
-    EXPECT_EQ (reports.skipped.size(), 5u);
+    EXPECT_EQ (reports.skipped.size(), 6u);
     EXPECT_EQ (snapshotOf (root, operations()), before);
 }
 

@@ -67,11 +67,16 @@ TEST_F (PackManagement, CreatingMakesAnActiveUserPackAndKeepsWhatAnExistingFolde
     EXPECT_EQ ((int) readMetadata()["nextGenericThumbnailIndex"], 1);
 }
 
-TEST_F (PackManagement, NamesTheScanHidesOrProtectsAreNotCreated)
+TEST_F (PackManagement, ReservedNamesAreNeitherCreatedNorRenamedTo)
 {
     const auto before = snapshotOf (root);
-    for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init ", ".Drums.importing-00ff00ff00ff00ff" })
+    for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init ", ".Drums.importing-00ff00ff00ff00ff",
+                              "sequencer", " Sequencer " })
+    {
         EXPECT_FALSE (manager->createPack (name)) << name;
+        ASSERT_NE (pack ("Mine"), nullptr);
+        EXPECT_FALSE (manager->renamePack (*pack ("Mine"), name)) << name;
+    }
     EXPECT_EQ (snapshotOf (root), before);
 }
 

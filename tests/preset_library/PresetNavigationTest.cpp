@@ -9,7 +9,8 @@ using Names = std::vector<std::string>;
 class PresetNavigation : public LibraryFixture
 {
 protected:
-    // INIT, then Glitch {Alpha, Beta}, then Pads {Warm, Zing}, then hidden Vault {Secret}.
+    // INIT, then Glitch {Alpha, Beta}, then Pads {Warm, Zing}, then hidden Vault {Secret}; a
+    // "sequencer" pack made outside the library, which the browser never lists.
     void SetUp() override
     {
         writeInitPreset();
@@ -17,6 +18,7 @@ protected:
         writePreset ("Glitch", "Beta.tovo", "Beta", "id-beta");
         writePreset ("Pads", "Warm.tovo", "Warm", "id-warm");
         writePreset ("Pads", "Zing.tovo", "Zing", "id-zing");
+        writePreset ("Sequencer", "Steps.tovo", "Steps", "id-steps");
         writePreset ("Vault", "Secret.tovo", "Secret", "id-secret");
         writeMetadata (R"({"packs": {"Vault/": {"isActive": false}},)"
                        R"("presets": {"Pads/Zing.tovo": {"colourTag": "red"}, "Vault/Secret.tovo": {"colourTag": "red"}}})");
@@ -64,6 +66,7 @@ TEST_F (PresetNavigation, FiltersBySearchTextColourAndActivePacks)
         { "colour in active packs", red, { "Zing" } },
         { "colour over hidden packs", redEverywhere, { "Zing", "Secret" } },
         { "hidden packs too", everything, { "INIT", "Alpha", "Beta", "Warm", "Zing", "Secret" } },
+        { "never a pack the browser hides", search ("steps"), {} },
     };
     for (const auto& c : cases)
         EXPECT_EQ (filtered (c.filter), c.expected) << c.what;

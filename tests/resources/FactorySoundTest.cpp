@@ -95,6 +95,33 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
     EXPECT_LE (level, -6.0);
 }
 
+// Toggling bypass must not jump up in level nor push a -6 dBFS signal to full scale: on drums,
+// a sine and pink noise, each peaking near -6 dBFS, a preset is at most 3 dB louder than its
+// input and peaks at -1 dBFS at most.
+TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
+{
+    const auto& preset = GetParam();
+    const struct { const char* what; juce::AudioBuffer<float> input; } signals[] {
+        { "drums", drumLoop (6.0) },
+        { "a -6 dBFS sine", sineAt (440.0, 6.0, -6.0) },
+        { "pink noise", pinkNoiseThenSilence (6.0, 0.0, false) },
+    };
+
+    for (const auto& signal : signals)
+    {
+        SCOPED_TRACE (signal.what);
+        const auto out = render (preset.object["state"], signal.input);
+        // The first seconds hold the history filling and the grains settling.
+        const int from = seconds (2.0), length = seconds (4.0);
+        const double louder = rmsDb (out, from, length) - rmsDb (signal.input, from, length);
+        const double peak = juce::Decibels::gainToDecibels ((double) out.getMagnitude (from, length), -200.0);
+        std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << signal.what << ": " << louder
+                  << " dB against the input, peak " << peak << " dBFS" << std::endl;
+        EXPECT_LE (louder, 3.0);
+        EXPECT_LE (peak, -1.0);
+    }
+}
+
 TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
 {
     const auto& preset = GetParam();

@@ -8,6 +8,7 @@
 #include "core/PresetHolderSimple.h"
 #include "toolkit/ViewGlob.h"
 #include "views/CompletePresetView.h"
+#include "views/TempPresetPopup.h"
 
 #include <memory>
 #include <thread>
@@ -214,6 +215,22 @@ TEST_F (PresetBar, DefaultActionsStepTheCatalogueAndToggleThePopup)
     ASSERT_TRUE (pumpUntil ([&] { return ! popup->isVisible(); }, 2000));
     EXPECT_FALSE (popup->isCurrentlyModal (false));
     EXPECT_FALSE (bar->isPopupOpen());
+}
+
+TEST_F (PresetBar, AClickWhileTheCloseIsPendingIsIgnoredSoThePopupAndTheBarAgree)
+{
+    MouseSynth mouse (view);
+    mouse.click ({ 1114 + 600, 171 }); // opens
+    popup->inputAttemptWhenModal();    // asks for the close
+    mouse.click ({ 1114 + 600, 171 }); // before the close has run
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! popup->isVisible(); }, 2000));
+    pumpMessages (20);
+    EXPECT_FALSE (popup->isVisible());
+    EXPECT_FALSE (bar->isPopupOpen()) << "the bar must not think a hidden popup is open";
+
+    mouse.click ({ 1114 + 600, 171 }); // one click opens it again
+    EXPECT_TRUE (popupShownAndModal());
 }
 
 TEST_F (PresetBar, APostedCloseDoesNothingOnceTheBarOrThePopupIsGone)

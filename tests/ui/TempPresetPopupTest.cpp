@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/MouseSynth.h"
 #include "tests/ui/support/PaintedImage.h"
 #include "tests/ui/support/WidgetFixture.h"
@@ -9,6 +10,7 @@
 #include "views/TempPresetPopup.h"
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -153,4 +155,16 @@ TEST_F (CataloguePopup, ADyingPopupLeavesTheRefreshHookOfThePopupThatReplacedIt)
 
     second.reset();
     presets->refresh(); // no popup left: nothing to call
+}
+
+TEST_F (CataloguePopup, ARefreshOnAnotherThreadRebuildsTheSectionsOnTheMessageThread)
+{
+    build ({ 1 });
+    popup->headers.front()->onClick = nullptr; // a rebuild gives the header its action again
+
+    std::thread other ([this] { presets->refresh(); });
+    other.join();
+    EXPECT_TRUE (popup->headers.front()->onClick == nullptr) << "no component touched on the refreshing thread";
+
+    EXPECT_TRUE (pumpUntil ([this] { return popup->headers.front()->onClick != nullptr; }, 2000));
 }
