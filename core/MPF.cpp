@@ -1,6 +1,8 @@
 #include "core/MPF.h"
 #include "core/InterModulator.h"
 
+#include <bit>
+
 MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormalised, std::function<float (float)> scale)
     : juce::AudioParameterFloat (juce::ParameterID { displayName.removeCharacters (" "), 1 }, displayName,
                                  juce::NormalisableRange<float> (0.0f, 1.0f), defaultNormalised),
@@ -82,8 +84,26 @@ float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
     float v = get();
 
     const auto* links = routing != nullptr ? routing->entriesFor (routingRow) : nullptr;
+    const bool unlinked = links == nullptr || links->empty();
 
-    if (links != nullptr && state.nestingDepth < maxNestingDepth)
+    // Unlinked, the value depends only on the normalised value and on what the scale function
+    // reads (other parameters' values, which a batch does not see change): within one batch the
+    // same normalised value scales to the same bits.
+    if (unlinked && state.onsetBatch != 0)
+    {
+        const auto bits = std::bit_cast<std::uint32_t> (v);
+        if (batchMemo.batch != state.onsetBatch || batchMemo.normalisedBits != bits)
+        {
+            const float clamped = clampUnit (v);
+            batchMemo = { state.onsetBatch, bits, clamped, scaleFunction (clamped) };
+        }
+
+        if (state.storeDisplayValue)
+            lastModulatedValue.store (batchMemo.clamped, std::memory_order_relaxed);
+        return batchMemo.scaled;
+    }
+
+    if (! unlinked && state.nestingDepth < maxNestingDepth)
     {
         if (state.nestingDepth == 0)
             state.beginRead();

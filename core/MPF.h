@@ -93,6 +93,18 @@ public:
     std::function<float (float)> scaleFunction;
 
 private:
+    // The last read made without links inside an onset batch (ModulatorsState::onsetBatch), and
+    // the normalised value it was made from. Audio thread only: only the engine's reads carry a
+    // batch.
+    struct BatchMemo
+    {
+        std::uint64_t batch = 0;
+        std::uint32_t normalisedBits = 0;
+        float clamped = 0.0f;
+        float scaled = 0.0f;
+    };
+    mutable BatchMemo batchMemo;
+
     std::vector<InterLink*> interLinks;
     LinkRouting* routing = nullptr;
     int routingRow = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // The context of one modulated read. Each voice clock carries and advances its own copy;
@@ -65,6 +66,20 @@ struct ModulatorsState
             return nullptr;
         const auto index = ((nestingDepth - 1) * maxRememberedSources + sourceId) * 2 + (isBipolar ? 1 : 0);
         return &solvedOutputs[(size_t) index];
+    }
+
+    // The onset batch the read belongs to: the grain engine gives every read of one chunk (the
+    // voice clocks, the grains they start, the chunk's own reads) the same number, new for each
+    // chunk. A parameter nothing modulates reads the same within a batch, so it keeps its scaled
+    // value for the batch instead of running its scale function again. 0 keeps nothing: reads
+    // made outside the engine, and the reference the tests hold the batches to.
+    std::uint64_t onsetBatch = 0;
+
+    // A batch number no engine has handed out before, whichever engine asks.
+    static std::uint64_t nextOnsetBatch() noexcept
+    {
+        static std::atomic<std::uint64_t> counter { 0 };
+        return counter.fetch_add (1, std::memory_order_relaxed) + 1;
     }
 
     // The voice's slot in per-voice records, whatever index a caller hands in.

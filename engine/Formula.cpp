@@ -22,17 +22,6 @@ float bend (float u, float k) noexcept
     return (std::exp (u * k - 1.0f) - inverseE) / (std::exp (k - 1.0f) - inverseE);
 }
 
-float wrapUnit (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    if (x == 1.0f)
-        return 1.0f;
-    const auto wrapped = (float) std::fmod (std::fmod ((double) x, 1.0) + 1.0, 1.0);
-    // A tiny negative x wraps to just below 1 in double and may round up to 1 in float.
-    return wrapped < 1.0f ? wrapped : 0.0f;
-}
-
 // A missing coordinate is 0; one that is present but no finite number makes the point unusable.
 double readNumber (const juce::var& object, const juce::Identifier& key)
 {
@@ -122,6 +111,21 @@ float Formula::segmentValue (const Point& p, const Point& q, double w) noexcept
         u = bend (u, 20.0f * tension);
 
     return (float) (p.y + (q.y - p.y) * (double) u);
+}
+
+float Formula::wrapUnit (float x) noexcept
+{
+    // From 2^-29 up, x + 1 is exact in double, and so is the fmod of a value in [1, 2): the
+    // wrap gives x back, so the two library calls are skipped where curves are read most.
+    if (x >= 0x1p-29f && x < 1.0f)
+        return x;
+    if (! std::isfinite (x))
+        return 0.0f;
+    if (x == 1.0f)
+        return 1.0f;
+    const auto wrapped = (float) std::fmod (std::fmod ((double) x, 1.0) + 1.0, 1.0);
+    // A tiny negative x wraps to just below 1 in double and may round up to 1 in float.
+    return wrapped < 1.0f ? wrapped : 0.0f;
 }
 
 float Formula::calculatePoint (float x, ModulatorsState* state) const
@@ -216,6 +220,7 @@ void Formula::publish()
     const juce::ScopedLock locked (lock());
     lastPublished = std::make_shared<const std::vector<Point>> (points);
     publishedPoints.publish (std::make_unique<const PublishedPoints> (PublishedPoints { lastPublished }));
+    publications.fetch_add (1, std::memory_order_release);
 }
 
 Formula::PointsSnapshot Formula::getPointsSnapshot() const

@@ -6,6 +6,8 @@
 #include "engine/FormulaInteractionListener.h"
 #include "engine/Point.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,15 @@ public:
     float calculatePoint (float x, ModulatorsState* state) const;
     // Forward difference over 0.0001, never reaching past the end of the curve.
     float calculateDerivativePoint (float x, ModulatorsState* state) const;
+
+    // x wrapped into the unit range as the curve reads it: 1 stays 1, anything not finite is 0,
+    // and the rest is fmod (fmod (x, 1) + 1, 1) taken in double and rounded to float.
+    static float wrapUnit (float x) noexcept;
+
+    // How many times the points have been published. A reader that loads it first and then
+    // evaluates the curve has evaluated a list published at least that often, so equal counts
+    // mean an unchanged curve. Any thread.
+    std::uint64_t getPublicationCount() const noexcept { return publications.load (std::memory_order_acquire); }
 
     // Replace the list and publish it. A list of fewer than two points is refused (false).
     bool setPoints (std::vector<Point> newPoints);
@@ -132,6 +143,7 @@ private:
 
     std::vector<Point> points;
     PublishedSnapshot<PublishedPoints> publishedPoints;
+    std::atomic<std::uint64_t> publications { 0 };
     PointsSnapshot lastPublished;
     const juce::CriticalSection* stateLock = nullptr;
     juce::CriticalSection unsharedLock;

@@ -101,7 +101,15 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
     const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
     const double scatterMs = parameters.positionRandomMs->getInterModulatedValueScaled (voiceState);
     const double exponent = std::max (0.75 - scatterMs / 50.0, 0.5);
-    g->gain = (float) (1.0 / std::pow (std::max (1.0, voices * overlap), exponent));
+    const double base = std::max (1.0, voices * overlap);
+    // Most grains of a setting share base and exponent: the power is taken when they change.
+    if (! (base == gainBase && exponent == gainExponent))
+    {
+        gainBase = base;
+        gainExponent = exponent;
+        lastGain = (float) (1.0 / std::pow (base, exponent));
+    }
+    g->gain = lastGain;
 
     g->processes.clear();
     g->lowPass = nullptr;
@@ -109,13 +117,13 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
         if (auto* snapshot = active[i]->freeze (g, voiceState))
         {
             if (active[i]->id == GAudioProcess::biquadId && g->lowPass == nullptr)
-                if ((g->lowPass = dynamic_cast<Rendered_BiquadProcess*> (snapshot)) != nullptr)
+                if ((g->lowPass = snapshot->asLowPass()) != nullptr)
                     g->lowPassIndex = g->processes.size();
             g->processes.push_back (snapshot);
         }
 
-    g->firstProcessFillsWindow = ! g->processes.empty() && dynamic_cast<Rendered_TDReadProcess*> (g->processes.front()) != nullptr;
-    g->closingAmp = g->processes.empty() ? nullptr : dynamic_cast<Rendered_AmpProcess*> (g->processes.back());
+    g->firstProcessFillsWindow = ! g->processes.empty() && g->processes.front()->fillsWindow();
+    g->closingAmp = g->processes.empty() ? nullptr : g->processes.back()->asAmp();
     return g;
 }
 

@@ -57,4 +57,8 @@ public:
 
 private:
     static int renderRank (int id) noexcept;
+
+    // The gain of the last grain made and what it was worked out from.
+    double gainBase = 0.0, gainExponent = 0.0;
+    float lastGain = 1.0f;
 };

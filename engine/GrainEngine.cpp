@@ -6,6 +6,17 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+void setOnsetBatch (GrainEngine& engine, std::uint64_t batch) noexcept
+{
+    engine.modulatorsState.onsetBatch = batch;
+    engine.grain.modulatorsState.onsetBatch = batch;
+    for (auto& phasor : engine.phasors)
+        phasor->onsetBatch = batch;
+}
+}
+
 GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& params)
     : timeInfo (info),
       circularBuffer (history),
@@ -27,6 +38,8 @@ GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& p
 
 void GrainEngine::render (juce::AudioBuffer<float>& chunk)
 {
+    setOnsetBatch (*this, useOnsetBatches ? ModulatorsState::nextOnsetBatch() : 0);
+
     const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
     const int count = std::clamp ((int) voices, 1, maxVoices);
 
@@ -37,6 +50,9 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
     }
 
     renderGrains (chunk);
+    // Reads made between chunks (by tests, or by anything handed a voice's record) see
+    // parameters as they are then, not as the chunk saw them.
+    setOnsetBatch (*this, 0);
 }
 
 void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState)

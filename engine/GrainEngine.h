@@ -40,4 +40,7 @@ public:
     // pool is reserved, so it never grows on the audio thread.
     std::vector<Rendered_Grain*> liveGrains;
     ModulatorsState modulatorsState;
+    // Every read of a chunk in one onset batch (ModulatorsState::onsetBatch). False leaves the
+    // batch at 0, so every read runs the general way: the reference the tests compare with.
+    bool useOnsetBatches = true;
 };

@@ -22,18 +22,35 @@ void GrainPhasor::run (int numSamples)
     const bool runs = std::isfinite (period) && period > 0.0;
     const double increment = runs ? 1.0 / period : 0.0;
 
+    // The running values stay in registers between onsets; the record holds them whenever the
+    // callback may look.
+    double p = phase, ppq = ppqPosition, time = sampleTime;
     for (int i = 0; i < numSamples; ++i)
     {
-        phase += increment;
-        if (phase >= 1.0)
+        p += increment;
+        if (p >= 1.0)
         {
-            phase = std::fmod (phase, 1.0);
+            // Below 2 the fmod is the exact subtraction; only a rate above the sample rate
+            // needs the library call.
+            p = p < 2.0 ? p - 1.0 : std::fmod (p, 1.0);
             grainIndex += 1;
             if (callback)
-                callback (i - phase / increment, period, *this);
+            {
+                phase = p;
+                ppqPosition = ppq;
+                sampleTime = time;
+                callback (i - p / increment, period, *this);
+                p = phase;
+                ppq = ppqPosition;
+                time = sampleTime;
+            }
         }
 
-        ppqPosition += beatsPerSample;
-        sampleTime += 1.0;
+        ppq += beatsPerSample;
+        time += 1.0;
     }
+
+    phase = p;
+    ppqPosition = ppq;
+    sampleTime = time;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/CurveModulator.h"
 
+#include <cstdint>
+
 class MPF;
 
 // A macro knob read through its curve; the link amount scales it.
@@ -17,4 +19,10 @@ public:
 
 private:
     MPF& macro;
+    // The curve's value for the last macro value, and the curve it was read from: grains read
+    // the same macro value many times a chunk.
+    bool remembered = false;
+    std::uint32_t rememberedBits = 0;
+    std::uint64_t rememberedCurve = 0;
+    float rememberedY = 0.0f;
 };

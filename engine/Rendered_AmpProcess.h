@@ -12,6 +12,7 @@ class Rendered_AmpProcess : public Rendered_GAudioProcess
 {
 public:
     void process (juce::AudioBuffer<float>& window) override;
+    Rendered_AmpProcess* asAmp() noexcept override { return this; }
 
     // The grain's last step in one pass: windows channels 0 and 1 of window as process does, then
     // adds them scaled by gain into sumLeft / sumRight (each rounded as a separate multiply and

@@ -10,6 +10,7 @@ class Rendered_BiquadProcess : public Rendered_GAudioProcess
 {
 public:
     void process (juce::AudioBuffer<float>& window) override { filter.process (window); }
+    Rendered_BiquadProcess* asLowPass() noexcept override { return this; }
 
     // Two grains' filters at once; each window comes out as its own process leaves it.
     static void processPair (Rendered_BiquadProcess& first, juce::AudioBuffer<float>& firstWindow,

@@ -12,6 +12,7 @@ public:
     // Fills the window from the history; the pitch glides linearly in octaves from
     // pitch - pitchMovement at the grain's phase 0 to pitch + pitchMovement at phase 1.
     void process (juce::AudioBuffer<float>& window) override;
+    bool fillsWindow() const noexcept override { return true; }
 
     Rendered_Grain* grain = nullptr;
     double readPosition = 0.0;

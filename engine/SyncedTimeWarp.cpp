@@ -19,7 +19,14 @@ float SyncedTimeWarp::solvePhaseFromPpq (double ppq) const noexcept
     if (! std::isfinite (ppq) || ! std::isfinite (length) || length <= 0.0)
         return 0.0f;
 
-    const auto phase = (float) (std::fmod (std::fmod (ppq, length) + length, length) / length);
+    // fmod (r + length, length), with r = fmod (ppq, length) in (-length, length): the sum lies
+    // in [0, 2 length], where the outer fmod is one exact subtraction at most (Sterbenz), so
+    // it is done as that.
+    const double shifted = std::fmod (ppq, length) + length;
+    double wrapped = shifted < length ? shifted : shifted - length;
+    if (wrapped >= length)
+        wrapped -= length;
+    const auto phase = (float) (wrapped / length);
     return phase < 1.0f ? phase : 0.0f;
 }
 

@@ -5,6 +5,9 @@
 #include "engine/Formula.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 #include <cmath>
 #include <limits>
@@ -112,6 +115,39 @@ TEST (FormulaEvaluation, XOutsideTheUnitRangeWrapsAndNonFiniteXReadsTheStart)
     };
     for (const auto& c : cases)
         EXPECT_NEAR (formula.calculatePoint (c.x, nullptr), c.expected, 1e-5f) << c.what;
+}
+
+// The wrap skips its library calls where it can; everywhere it must give the bits the two
+// fmods give.
+TEST (FormulaEvaluation, WrapGivesTheBitsOfTheDoubleFmodForEveryKindOfX)
+{
+    const auto reference = [] (float x)
+    {
+        if (! std::isfinite (x))
+            return 0.0f;
+        if (x == 1.0f)
+            return 1.0f;
+        const auto wrapped = (float) std::fmod (std::fmod ((double) x, 1.0) + 1.0, 1.0);
+        return wrapped < 1.0f ? wrapped : 0.0f;
+    };
+
+    std::vector<float> xs { 0.0f, -0.0f, 1.0f, -1.0f, 0x1p-29f, std::nextafter (0x1p-29f, 0.0f), 0x1p-30f, 1e-30f,
+                            -1e-30f, std::numeric_limits<float>::denorm_min(), std::nextafter (1.0f, 0.0f),
+                            std::nextafter (1.0f, 2.0f), -std::nextafter (1.0f, 0.0f), 1e9f, -1e9f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() };
+    // A spread over every binade of both signs.
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
+    {
+        xs.push_back (std::bit_cast<float> (bits));
+        xs.push_back (-std::bit_cast<float> (bits));
+    }
+
+    int differing = 0;
+    for (const float x : xs)
+        if (std::bit_cast<std::uint32_t> (Formula::wrapUnit (x)) != std::bit_cast<std::uint32_t> (reference (x)) && ++differing < 5)
+            ADD_FAILURE() << "x = " << x << ": " << Formula::wrapUnit (x) << " against " << reference (x);
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (FormulaEvaluation, VerticalJumpTakesTheLeftSideAtItsXAndTheRightSideAfter)

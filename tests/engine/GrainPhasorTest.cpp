@@ -72,6 +72,52 @@ TEST (GrainPhasor, ARateAboveTheSampleRateFiresAtMostOncePerSample)
     }
 }
 
+// The wrap subtracts where fmod would give the same bits: the onsets must be those of the loop
+// that wraps with fmod, bit for bit, from grain rates to rates above the sample rate.
+TEST (GrainPhasor, OnsetsAreThoseOfTheLoopThatWrapsWithFmod)
+{
+    const struct { int sampleRate; double hz; } cases[] = { { 44100, 3.0 }, { 48000, 700.0 }, { 44100, 1024.0 }, { 500, 1024.0 }, { 300, 1000.0 } };
+    for (const auto& c : cases)
+    {
+        PhasorRig rig (c.sampleRate, c.hz);
+        std::vector<Onset> expected;
+        double phase = 0.999, ppq = 0.0, sampleTime = 0.0;
+        int grainIndex = -1;
+        const double rateHz = rig.rate.getStaticValueScaled();
+        const double period = c.sampleRate / rateHz;
+        const double increment = 1.0 / period;
+
+        for (const int chunk : { 256, 17, 1, 256, 100, 256 })
+        {
+            rig.phasor.run (chunk);
+            ppq = rig.timeInfo.ppqPosition;
+            for (int i = 0; i < chunk; ++i)
+            {
+                phase += increment;
+                if (phase >= 1.0)
+                {
+                    phase = std::fmod (phase, 1.0);
+                    ++grainIndex;
+                    expected.push_back ({ i - phase / increment, period, ppq, sampleTime, grainIndex });
+                }
+                ppq += rig.timeInfo.bpm / 60.0 / c.sampleRate;
+                sampleTime += 1.0;
+            }
+            rig.timeInfo.ppqPosition += 0.37;
+        }
+
+        ASSERT_EQ (rig.onsets.size(), expected.size()) << c.hz << " Hz at " << c.sampleRate;
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            EXPECT_EQ (rig.onsets[k].offset, expected[k].offset) << k;
+            EXPECT_EQ (rig.onsets[k].ppq, expected[k].ppq) << k;
+            EXPECT_EQ (rig.onsets[k].sampleTime, expected[k].sampleTime) << k;
+            EXPECT_EQ (rig.onsets[k].grainIndex, expected[k].grainIndex) << k;
+        }
+        EXPECT_EQ (rig.phasor.phase, phase);
+    }
+}
+
 TEST (GrainPhasor, AnEmptyChunkAdvancesNothingButTakesThePosition)
 {
     PhasorRig rig (44100, 100.0);

@@ -69,6 +69,28 @@ TEST (PanProcess, IsConstantPowerFromLeftToRight)
     }
 }
 
+// A pooled snapshot serves grain after grain: every chunk must be panned by the pan it has now,
+// each sample the product the plain arithmetic gives.
+TEST (PanProcess, ASnapshotFollowsEachNewPanItIsGiven)
+{
+    Rendered_PanProcess p;
+    for (const double pan : { 0.25, 0.25, 0.8, 0.0, 1.0, 0.25 })
+    {
+        p.pan = pan;
+        juce::AudioBuffer<float> window (2, 37);
+        testsignals::fillNoise (window, 5u);
+        const juce::AudioBuffer<float> source (window);
+        p.process (window);
+
+        const float angle = (float) pan * 1.5707963705062866f;
+        for (int i = 0; i < window.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (window.getSample (0, i), source.getSample (0, i) * std::cos (angle)) << pan << " at " << i;
+            ASSERT_EQ (window.getSample (1, i), source.getSample (1, i) * std::sin (angle)) << pan << " at " << i;
+        }
+    }
+}
+
 // --- Amplitude ----------------------------------------------------------------------------
 
 TEST (AmpProcess, SpansSixtyDecibelsAtTheWindowPeak)

@@ -3,7 +3,9 @@
 #include "engine/Rendered_GAudioProcess.h"
 #include "tests/engine/GrainRig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -70,6 +72,33 @@ INSTANTIATE_TEST_SUITE_P (Cases, GrainGain, ::testing::Values (
     GainCase { 8, 7.0, 1024.0, 0.189f },
     GainCase { 8, 7.0, 12.5, 0.189f },      // from 12.5 ms of scatter on the exponent is 0.5
     GainCase { 1, 1.0, 0.0, 1.0f }));       // below size 2 the overlap counts as 1
+
+// One grain after another with the settings moved in between: each gain must be the one its
+// own settings give, computed afresh.
+TEST (Grain, EachGrainsGainFollowsTheSettingsOfItsOnset)
+{
+    GrainRig rig;
+    std::vector<GainCase> sequence { GainCase { 1, 2.2, 0.0, 0 }, GainCase { 1, 2.2, 0.0, 0 }, GainCase { 8, 7.0, 0.0, 0 },
+                                     GainCase { 8, 7.0, 1024.0, 0 }, GainCase { 8, 7.0, 3.0, 0 }, GainCase { 1, 2.2, 0.0, 0 } };
+    for (const auto& c : sequence)
+    {
+        rig.setVoices (c.voices);
+        rig.setSize (c.size);
+        rig.set (rig.parameters.positionRandomMs, (float) scaledScatter (c.scatterMs));
+
+        const double voices = rig.parameters.numVoices->getStaticValueScaled();
+        const double size = rig.parameters.sizeFactor->getStaticValueScaled();
+        const double scatterMs = rig.parameters.positionRandomMs->getStaticValueScaled();
+        const double overlap = size * 0.5 < 1.0 ? 1.0 : std::min (size * 0.5, 100.0);
+        const double exponent = std::max (0.75 - scatterMs / 50.0, 0.5);
+        const auto expected = (float) (1.0 / std::pow (std::max (1.0, voices * overlap), exponent));
+
+        auto* g = rig.engine.grain.freeze (0.0, 100.0, *rig.engine.phasors[0]);
+        ASSERT_NE (g, nullptr);
+        EXPECT_EQ (g->gain, expected) << c.voices << " voices, size " << c.size << ", scatter " << c.scatterMs;
+        g->free();
+    }
+}
 
 TEST (Grain, AnOnsetBetweenSamplesStartsOnTheNextSampleWithTheElapsedPhase)
 {

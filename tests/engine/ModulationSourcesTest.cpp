@@ -2,7 +2,10 @@
 
 #include "core/Parameters.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <set>
 
 namespace
@@ -222,6 +225,60 @@ TEST_F (ModulationSources, TimeWarpPhaseAfterAnHourMovesSmoothly)
         const double ppq = start + i * step;
         const double expected = std::fmod (ppq, 4.0) / 4.0;
         ASSERT_NEAR (parameters.timeWarp.solvePhaseFromPpq (ppq), expected, 1e-6) << i;
+    }
+}
+
+// The pattern phase takes one library fmod and finishes the wrap by subtraction: it must give
+// the bits both fmods give, for every pattern length, early and late, before the start and on
+// the rounding that lands the sum on twice the length.
+TEST_F (ModulationSources, TimeWarpPhaseHasTheBitsOfTheDoubleFmod)
+{
+    std::vector<double> positions { 0.0, -0.0, 1e-300, -1e-300, -1e-17, 0.1, 3.9999999999999996, 4.0, -4.0,
+                                    std::nextafter (4.0, 0.0), std::nextafter (-4.0, 0.0), 7800.123, -7800.5, 1e12 + 0.3 };
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double unit = (double) seed / 4294967296.0;
+        positions.push_back ((unit - 0.5) * (i % 2 == 0 ? 64.0 : 2.0e6));
+    }
+
+    for (const float range : { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f })
+    {
+        set (parameters.positionDelayBeatsRange, range);
+        const double length = parameters.positionDelayBeatsRange->getStaticValueScaled();
+        int differing = 0;
+        for (const double ppq : positions)
+        {
+            const auto wrapped = (float) (std::fmod (std::fmod (ppq, length) + length, length) / length);
+            const float expected = wrapped < 1.0f ? wrapped : 0.0f;
+            const float phase = parameters.timeWarp.solvePhaseFromPpq (ppq);
+            if (std::bit_cast<std::uint32_t> (phase) != std::bit_cast<std::uint32_t> (expected) && ++differing < 5)
+                ADD_FAILURE() << "length " << length << ", ppq " << ppq << ": " << phase << " against " << expected;
+        }
+        EXPECT_EQ (differing, 0) << length;
+    }
+}
+
+// A macro reads its curve at its value; moving the macro or redrawing the curve between reads
+// must give the curve's new value, whatever was read just before.
+TEST_F (ModulationSources, MacroReadsItsCurveAtItsValueAfterEveryMoveAndRedraw)
+{
+    auto& macro = parameters.macro2;
+    const std::vector<Point> bent { { 0, 0.2, 0 }, { 0.5, 0.9, 0.6 }, { 1, 0.1, -0.4 } };
+    const struct { float value; const std::vector<Point>* curve; } steps[] = {
+        { 0.3f, nullptr }, { 0.3f, nullptr }, { 0.7f, nullptr }, { 0.7f, &bent }, { 0.3f, nullptr }, { 1.0f, nullptr },
+    };
+
+    auto state = stateFor (1);
+    for (const auto& step : steps)
+    {
+        set (parameters.macro2Amount, step.value);
+        if (step.curve != nullptr)
+            ASSERT_TRUE (macro.formula.setPoints (*step.curve));
+        const float expected = macro.formula.calculatePoint (parameters.macro2Amount->getStaticValueScaled(), nullptr);
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (macro.solve (state, false)), std::bit_cast<std::uint32_t> (expected)) << step.value;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (macro.solve (state, true)), std::bit_cast<std::uint32_t> (expected - 0.5f)) << step.value;
     }
 }
 
