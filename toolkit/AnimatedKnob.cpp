@@ -1,6 +1,7 @@
 #include "toolkit/AnimatedKnob.h"
 
 #include "core/MPF.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ double noise (double x) noexcept
 
 AnimatedKnob::AnimatedKnob (MPF& parameter, ViewGlob& context, const juce::File& framesFolder,
                             std::function<void (juce::String)> valueTextCallback, std::function<void()> gestureEndCallback)
-    : LockableComponent (context),
+    : ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       viewGlob (context),
       frameSequence (framesFolder, context),
@@ -34,11 +35,8 @@ AnimatedKnob::AnimatedKnob (MPF& parameter, ViewGlob& context, const juce::File&
       onValueText (std::move (valueTextCallback)),
       onGestureEnd (std::move (gestureEndCallback))
 {
-    setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    ParameterSliderSetup::apply (*this, juce::Slider::RotaryVerticalDrag);
     setRotaryParameters (5.0f * pi / 4.0f, 11.0f * pi / 4.0f, true);
-    setRange (0.0, 1.0, 0.0);
-    setMouseDragSensitivity (1600);
     attachment.sendInitialUpdate();
 
     addAndMakeVisible (frameSequence);
@@ -209,21 +207,6 @@ void AnimatedKnob::paint (juce::Graphics& g)
     {
         frameSequence.setOpacity (1.0f);
     }
-}
-
-bool AnimatedKnob::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void AnimatedKnob::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
-juce::String AnimatedKnob::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 juce::String AnimatedKnob::getEduTooltipNote()

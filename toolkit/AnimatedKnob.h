@@ -2,9 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "toolkit/EduTooltipClient.h"
-#include "toolkit/LockableComponent.h"
 #include "toolkit/ModeSpecificPNGSequence.h"
+#include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledSliderAttachment.h"
 
 #include <functional>
@@ -17,8 +16,7 @@ class ViewGlob;
 // to the parameter's default. While touched it reports its value text and its face flickers;
 // the end of a touch is reported once: at mouse up, or about 320 ms after the last wheel step.
 class AnimatedKnob : public juce::Slider,
-                     public LockableComponent,
-                     public EduTooltipClient,
+                     public ParameterLockAndHelp,
                      private juce::Timer
 {
 public:
@@ -52,11 +50,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    bool getLockState() override;
-    void setLockState (bool locked) override;
-
     juce::String getEduTooltipTitle() override { return {}; }
-    juce::String getEduTooltipDescription() override;
     juce::String getEduTooltipNote() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "toolkit/BasicKnob.h"
 
 #include "core/MPF.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 #include <cmath>
@@ -36,12 +37,9 @@ BasicKnob::BasicKnob (MPF& parameter, ViewGlob& context, juce::UndoManager* undo
       name (parameter.getMyName()),
       attachment (parameter, slider, undoManager)
 {
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    ParameterSliderSetup::apply (slider, juce::Slider::RotaryVerticalDrag, (double) mpf.getQuantizationInterval());
     slider.setOpaque (false);
     slider.setRotaryParameters (1.25f * pi, 2.75f * pi, true);
-    slider.setRange (0.0, 1.0, (double) juce::jmax (0.0f, mpf.getQuantizationInterval()));
-    slider.setMouseDragSensitivity (1600);
     attachment.sendInitialUpdate();
     valueText = formatValue (mpf.getStaticValueScaled());
 

@@ -1,22 +1,20 @@
 #include "toolkit/BasicSlider.h"
 
 #include "core/MPF.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameToShow)
     : ModUX_Listener (context),
-      LockableComponent (context),
+      ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       name (std::move (nameToShow)),
       attachment (parameter, slider),
       backgroundImage (context.assets.sliderBackground()),
       arrowDrawable (context.assets.upDownArrow())
 {
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    ParameterSliderSetup::apply (slider, juce::Slider::RotaryVerticalDrag, (double) mpf.getQuantizationInterval());
     slider.setOpaque (false);
-    slider.setRange (0.0, 1.0, (double) mpf.getQuantizationInterval());
-    slider.setMouseDragSensitivity (1600);
     attachment.sendInitialUpdate();
     // A host change smaller than the slider's interval still changes the text.
     attachment.onParameterChanged = [this] { updateValueText(); };
@@ -89,21 +87,6 @@ void BasicSlider::paint (juce::Graphics& g)
         g.setColour (juce::Colours::black);
         g.drawRect (bounds, 10.0f);
     }
-}
-
-bool BasicSlider::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void BasicSlider::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
-juce::String BasicSlider::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 int BasicSlider::getControlParameterID() const

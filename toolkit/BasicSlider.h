@@ -3,9 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "toolkit/ControlParameter.h"
-#include "toolkit/EduTooltipClient.h"
-#include "toolkit/LockableComponent.h"
 #include "toolkit/ModUX_Listener.h"
+#include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledSliderAttachment.h"
 #include "toolkit/ThemeChangeListener.h"
 
@@ -21,8 +20,7 @@ class MPF;
 // message-thread poller, within one poll period, and never after the field is gone.
 class BasicSlider : public juce::Component,
                     public ModUX_Listener,
-                    public LockableComponent,
-                    public EduTooltipClient,
+                    public ParameterLockAndHelp,
                     public ControlParameter,
                     private juce::Slider::Listener,
                     private ThemeChangeListener
@@ -48,11 +46,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    bool getLockState() override;
-    void setLockState (bool locked) override;
-
     juce::String getEduTooltipTitle() override { return {}; }
-    juce::String getEduTooltipDescription() override;
     juce::String getEduTooltipNote() override { return {}; }
 
     int getControlParameterID() const override;

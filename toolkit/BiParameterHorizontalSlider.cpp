@@ -15,7 +15,7 @@ float normalisedOf (const MPF& parameter)
 } // namespace
 
 BiParameterHorizontalSlider::BiParameterHorizontalSlider (MPF& low, MPF& high, ViewGlob& context)
-    : LockableComponent (context),
+    : ParameterLockAndHelp (context, low),
       lowMpf (low),
       highMpf (high),
       viewGlob (context),
@@ -193,16 +193,6 @@ void BiParameterHorizontalSlider::updateText()
         return;
 
     onValueText (dragTarget == dragLow ? "> " + lowMpf.getCurrentText() : "< " + highMpf.getCurrentText());
-}
-
-bool BiParameterHorizontalSlider::getLockState()
-{
-    return lowMpf.isLocked.load();
-}
-
-void BiParameterHorizontalSlider::setLockState (bool locked)
-{
-    lowMpf.isLocked.store (locked);
 }
 
 int BiParameterHorizontalSlider::getControlParameterID() const

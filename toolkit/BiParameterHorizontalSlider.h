@@ -4,8 +4,7 @@
 
 #include "core/ScopedTimer.h"
 #include "toolkit/ControlParameter.h"
-#include "toolkit/EduTooltipClient.h"
-#include "toolkit/LockableComponent.h"
+#include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledParameterAttachment.h"
 
 #include <atomic>
@@ -23,8 +22,7 @@ class ViewGlob;
 // The shown pair is clamped to the gap; the parameters keep whatever a host sets. Host changes
 // arrive on any thread and reach the shown pair through the attachments' message-thread poller.
 class BiParameterHorizontalSlider : public juce::Component,
-                                    public LockableComponent,
-                                    public EduTooltipClient,
+                                    public ParameterLockAndHelp,
                                     public ControlParameter
 {
 private:
@@ -51,9 +49,6 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-
-    bool getLockState() override;
-    void setLockState (bool locked) override;
 
     juce::String getEduTooltipTitle() override { return "DRY/WET BANDSPLIT"; }
     juce::String getEduTooltipDescription() override

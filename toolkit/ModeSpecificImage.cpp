@@ -1,6 +1,7 @@
 #include "toolkit/ModeSpecificImage.h"
 
 #include "core/MyLogger.h"
+#include "toolkit/FolderListing.h"
 #include "toolkit/ViewGlob.h"
 
 namespace
@@ -19,10 +20,7 @@ std::optional<Mode> modeNamed (const juce::String& name)
 
 ModeSpecificImage::ModeSpecificImage (juce::File folder, ViewGlob& viewGlobToUse) : viewGlob (viewGlobToUse)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes);
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-
-    for (const auto& file : files)
+    for (const auto& file : FolderListing::filesByName (folder, "*"))
     {
         if (file.getFileExtension() != ".png")
             continue;

@@ -1,6 +1,7 @@
 #include "toolkit/PNGSequence.h"
 
 #include "guarded_io/PictureLoader.h"
+#include "toolkit/FolderListing.h"
 
 #include <cmath>
 #include <map>
@@ -14,10 +15,8 @@ constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1
 
 PNGSequence::PNGSequence (const juce::File& folder)
 {
-    auto listed = folder.findChildFiles (juce::File::findFiles, false, "*.png", juce::File::FollowSymlinks::yes);
-    // The listing order is the file system's; sorting first makes the file kept for a repeated
-    // number the same on every machine.
-    std::sort (listed.begin(), listed.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    // In name order, so that the file kept for a repeated number is the same on every machine.
+    const auto listed = FolderListing::filesByName (folder, "*.png");
 
     {
         ScopedTimer sortTimer ("A PNG SEQUENCE SORT");

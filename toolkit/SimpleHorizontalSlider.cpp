@@ -2,18 +2,16 @@
 
 #include "core/MPF.h"
 #include "toolkit/HorizontalSliderTrack.h"
+#include "toolkit/ParameterSliderSetup.h"
 #include "toolkit/ViewGlob.h"
 
 SimpleHorizontalSlider::SimpleHorizontalSlider (MPF& parameter, ViewGlob& context)
-    : LockableComponent (context),
+    : ParameterLockAndHelp (context, parameter),
       mpf (parameter),
       viewGlob (context),
       attachment (parameter, *this)
 {
-    setSliderStyle (juce::Slider::RotaryHorizontalDrag);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setRange (0.0, 1.0, 0.0);
-    setMouseDragSensitivity (1600);
+    ParameterSliderSetup::apply (*this, juce::Slider::RotaryHorizontalDrag);
     attachment.sendInitialUpdate();
     lockToggle.setState (getLockState());
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -60,24 +58,9 @@ void SimpleHorizontalSlider::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
-bool SimpleHorizontalSlider::getLockState()
-{
-    return mpf.isLocked.load();
-}
-
-void SimpleHorizontalSlider::setLockState (bool locked)
-{
-    mpf.isLocked.store (locked);
-}
-
 juce::String SimpleHorizontalSlider::getEduTooltipTitle()
 {
     return mpf.getMyName().toUpperCase();
-}
-
-juce::String SimpleHorizontalSlider::getEduTooltipDescription()
-{
-    return mpf.eduDescription;
 }
 
 int SimpleHorizontalSlider::getControlParameterID() const

@@ -4,8 +4,7 @@
 
 #include "core/ScopedTimer.h"
 #include "toolkit/ControlParameter.h"
-#include "toolkit/EduTooltipClient.h"
-#include "toolkit/LockableComponent.h"
+#include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledSliderAttachment.h"
 
 #include <functional>
@@ -18,8 +17,7 @@ class ViewGlob;
 // a round handle. Horizontal drags move the value relative to where the press began; while held
 // it hands its value text to onValueText and tells onGestureEnd at the release.
 class SimpleHorizontalSlider : public juce::Slider,
-                               public LockableComponent,
-                               public EduTooltipClient,
+                               public ParameterLockAndHelp,
                                public ControlParameter
 {
 private:
@@ -37,11 +35,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    bool getLockState() override;
-    void setLockState (bool locked) override;
-
     juce::String getEduTooltipTitle() override;
-    juce::String getEduTooltipDescription() override;
     juce::String getEduTooltipNote() override { return {}; }
 
     int getControlParameterID() const override;

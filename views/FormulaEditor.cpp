@@ -202,14 +202,6 @@ juce::String FormulaEditor::getEduTooltipNote()
     return {};
 }
 
-juce::Colour FormulaEditor::modeColour() const
-{
-    for (const auto& entry : ModeUtils::modes())
-        if (entry.mode == viewGlob.currentMode)
-            return entry.colour;
-    return ModeUtils::modes().front().colour;
-}
-
 int FormulaEditor::gridCellCount (const MPF* quantisation)
 {
     if (quantisation == nullptr)
@@ -436,7 +428,7 @@ void FormulaEditor::paintOverChildren (juce::Graphics& g)
     g.setColour (MyAssets::graphStroke());
     g.strokePath (pathThrough (formula.smartSampleFormula (points, 400, false)), curveStroke);
 
-    const auto glow = modeColour();
+    const auto glow = ModeUtils::colourOf (viewGlob.currentMode);
 
     if (withDisplays)
     {

@@ -84,7 +84,6 @@ public:
 
 private:
     bool isStepMode (const juce::MouseEvent& e) const;
-    juce::Colour modeColour() const;
     void paintGrid (juce::Graphics& g, const juce::Rectangle<float>& area);
     void paintGuideLines (juce::Graphics& g);
     void paintHandle (juce::Graphics& g, const Point& p, bool primary, bool highlighted, juce::Colour glow);
