@@ -1,6 +1,7 @@
 #include "engine/StereoBiquadRun.h"
 #include "engine/CpuFeatures.h"
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -246,11 +247,28 @@ void runPairWide (StereoBiquadStage& first, float* firstLeft, float* firstRight,
 {
     runPair (first, firstLeft, firstRight, second, secondLeft, secondRight, numSamples);
 }
+
+void runOneWide (StereoBiquadStage& stage, float* left, float* right, int numSamples) noexcept
+{
+    // All zeros: the partner's samples and states stay zero, and no lane reads another's.
+    const auto zero = StereoPair<double>::of (0.0, 0.0);
+    StereoBiquadStage idle { zero, zero, zero, zero, zero, zero, zero, zero, zero };
+    constexpr int block = 256;
+    float idleLeft[block], idleRight[block];
+    for (int start = 0; start < numSamples; start += block)
+    {
+        const int n = std::min (block, numSamples - start);
+        std::fill (idleLeft, idleLeft + n, 0.0f);
+        std::fill (idleRight, idleRight + n, 0.0f);
+        runPair (stage, left + start, right + start, idle, idleLeft, idleRight, n);
+    }
+}
 #else
 bool wideKernelsAvailable() noexcept { return false; }
 void allowWideKernels (bool) noexcept {}
 void runSeriesWide (StereoBiquadStage*, int, float*, float*, int) noexcept {}
 void runParallelSumWide (StereoBiquadStage*, StereoBiquadStage*, float*, float*, int) noexcept {}
 void runPairWide (StereoBiquadStage&, float*, float*, StereoBiquadStage&, float*, float*, int) noexcept {}
+void runOneWide (StereoBiquadStage&, float*, float*, int) noexcept {}
 #endif
 } // namespace stereobiquad

@@ -38,6 +38,10 @@ void runParallelSumWide (StereoBiquadStage* lower, StereoBiquadStage* upper, flo
 // section in the lower half of a register, the second's in the upper. The blocks must not overlap.
 void runPairWide (StereoBiquadStage& first, float* firstLeft, float* firstRight, StereoBiquadStage& second,
                   float* secondLeft, float* secondRight, int numSamples) noexcept;
+
+// One section on one stereo block, through runPairWide with a silent partner: the section's
+// lanes do their own arithmetic as ever, in about half the instructions of the two-lane loop.
+void runOneWide (StereoBiquadStage& stage, float* left, float* right, int numSamples) noexcept;
 } // namespace stereobiquad
 
 // N biquads in series run over the left and the right channel together, one stereo sample
@@ -127,6 +131,9 @@ public:
             if constexpr (N % 2 == 0 && N <= 4)
                 if (stereobiquad::wideKernelsAvailable())
                     return stereobiquad::runSeriesWide (stage, N, l, r, n);
+            if constexpr (N == 1)
+                if (stereo && stereobiquad::wideKernelsAvailable())
+                    return stereobiquad::runOneWide (stage[0], l, r, n);
 
             for (int i = 0; i < n; ++i)
                 storePair (l, r, i, stepUnchecked (Pair::ofFloats (l[i], r[i])));

@@ -48,7 +48,19 @@ AnimatedKnob::AnimatedKnob (MPF& parameter, ViewGlob& context, const juce::File&
 
 AnimatedKnob::~AnimatedKnob()
 {
-    stopTimer();
+    listenToClock (false);
+}
+
+void AnimatedKnob::listenToClock (bool shouldListen)
+{
+    if (shouldListen == listeningToClock)
+        return;
+
+    listeningToClock = shouldListen;
+    if (shouldListen)
+        viewGlob.addClockListener (this);
+    else
+        viewGlob.removeClockListener (this);
 }
 
 void AnimatedKnob::refresh()
@@ -80,7 +92,7 @@ float AnimatedKnob::flickerOpacity (double seconds, double randomDraw) noexcept
 
 void AnimatedKnob::mouseDown (const juce::MouseEvent& e)
 {
-    stopTimer();
+    listenToClock (false);
     touched = true;
     mouseHeld = true;
     juce::Slider::mouseDown (e);
@@ -106,8 +118,9 @@ void AnimatedKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     juce::Slider::mouseWheelMove (e, wheel);
     repaint();
     // The knob is buffered to an image and may not paint again for a long time: the end of a
-    // wheel touch cannot wait for a paint.
-    startTimer (40);
+    // wheel touch cannot wait for a paint. The view's clock looks for it at its quick pace.
+    listenToClock (true);
+    viewGlob.wakeClock();
 }
 
 bool AnimatedKnob::endWheelTouchIfIdle()
@@ -121,19 +134,22 @@ bool AnimatedKnob::endWheelTouchIfIdle()
     return true;
 }
 
-void AnimatedKnob::timerCallback()
+bool AnimatedKnob::clockTicked()
 {
     if (! touched || mouseHeld)
     {
-        stopTimer();
-        return;
+        listenToClock (false);
+        return false;
     }
 
     if (endWheelTouchIfIdle())
     {
-        stopTimer();
+        listenToClock (false);
         repaint();
+        return false;
     }
+
+    return true;
 }
 
 juce::Rectangle<float> AnimatedKnob::squareBounds() const

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "toolkit/ClockListener.h"
 #include "toolkit/ModeSpecificPNGSequence.h"
 #include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledSliderAttachment.h"
@@ -17,7 +18,7 @@ class ViewGlob;
 // the end of a touch is reported once: at mouse up, or about 320 ms after the last wheel step.
 class AnimatedKnob : public juce::Slider,
                      public ParameterLockAndHelp,
-                     private juce::Timer
+                     private ClockListener
 {
 public:
     // How long a wheel touch outlives its last step.
@@ -54,7 +55,8 @@ public:
     juce::String getEduTooltipNote() override;
 
 private:
-    void timerCallback() override;
+    bool clockTicked() override;
+    void listenToClock (bool shouldListen);
     // Ends a wheel touch that has had no step for wheelTouchMs; true when it ended.
     bool endWheelTouchIfIdle();
     juce::Rectangle<float> squareBounds() const;
@@ -67,6 +69,7 @@ private:
     std::function<void()> onGestureEnd;
     bool touched = false;
     bool mouseHeld = false;
+    bool listeningToClock = false;
     double lastWheelTime = 0.0;
     double creationTime = 0.0;
     juce::Random random;

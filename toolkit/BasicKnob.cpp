@@ -73,6 +73,12 @@ int BasicKnob::knobSide() const
     return juce::jmin (getHeight(), juce::jmax (getWidth() - textStripWidth, 0));
 }
 
+bool BasicKnob::needsRepaint()
+{
+    // The value and its text repaint through the slider; only the modulation moves by itself.
+    return clampUnit (mpf.getLastModulatedValue()) != paintedModulation;
+}
+
 void BasicKnob::resized()
 {
     const auto s = knobSide();
@@ -82,6 +88,7 @@ void BasicKnob::resized()
 
 void BasicKnob::paint (juce::Graphics& g)
 {
+    paintedModulation = clampUnit (mpf.getLastModulatedValue());
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto s = (float) knobSide();
@@ -96,7 +103,7 @@ void BasicKnob::paint (juce::Graphics& g)
         const auto t = juce::jmax (0.04f * k, 2.0f);
         const auto dotRadius = juce::jmax (0.06f * k, 4.0f);
         const auto v = clampUnit ((float) slider.getValue());
-        const auto m = clampUnit (mpf.getLastModulatedValue());
+        const auto m = paintedModulation;
 
         // JUCE's darkgrey, (85, 85, 85).
         drawNormalizedArc (g, area, 0.0f, 1.0f, juce::Colours::darkgrey.withAlpha (0.55f), t);

@@ -4,15 +4,16 @@
 
 #include "toolkit/ModUX_Listener.h"
 #include "toolkit/PolledSliderAttachment.h"
+#include "toolkit/RepaintCondition.h"
 
 class MPF;
 
 // A compact knob drawn with vectors: a range ring, the value ring, the modulation ring between
 // the value and the last modulated value the audio thread published, a position dot, and the
-// name and numeric value to its right. Repainted at 60 Hz by its view so the modulation ring
-// follows the audio. Dropping a modulation source on it routes that source onto the parameter,
-// even while a parent is hidden.
-class BasicKnob : public juce::Component, public ModUX_Listener, private juce::Slider::Listener
+// name and numeric value to its right. Its view's clock repaints it when the modulated value the
+// audio thread publishes moves, so the modulation ring follows the audio. Dropping a modulation
+// source on it routes that source onto the parameter, even while a parent is hidden.
+class BasicKnob : public juce::Component, public ModUX_Listener, public RepaintCondition, private juce::Slider::Listener
 {
 public:
     // Takes the mouse like any juce::Slider; its owner draws.
@@ -38,6 +39,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool needsRepaint() override;
 
     void dragging (int, juce::Point<int>) override {}
     void dropped (int sourceId, juce::Point<int> screenPosition) override;
@@ -51,6 +53,7 @@ private:
     juce::String name;
     juce::String valueText;
     PolledSliderAttachment attachment;
+    float paintedModulation = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicKnob)
 };

@@ -10,7 +10,6 @@ BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameTo
       mpf (parameter),
       name (std::move (nameToShow)),
       attachment (parameter, slider),
-      backgroundImage (context.assets.sliderBackground()),
       arrowDrawable (context.assets.upDownArrow())
 {
     ParameterSliderSetup::apply (slider, juce::Slider::RotaryVerticalDrag, (double) mpf.getQuantizationInterval());
@@ -53,8 +52,14 @@ void BasicSlider::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
 
-    if (fancyMode && backgroundImage.isValid())
-        g.drawImage (backgroundImage, bounds, juce::RectanglePlacement::stretchToFit);
+    if (fancyMode)
+    {
+        // Decoded on the first paint that shows it: most fields never take the styled look.
+        if (! backgroundImage.isValid())
+            backgroundImage = viewGlob.assets.sliderBackground();
+        if (backgroundImage.isValid())
+            g.drawImage (backgroundImage, bounds, juce::RectanglePlacement::stretchToFit);
+    }
 
     const auto font = ViewGlob::getFont (70.0f, ViewGlob::FontStyle::Semibold);
     g.setFont (font);
@@ -102,9 +107,8 @@ void BasicSlider::dropped (int sourceId, juce::Point<int> screenPosition)
 
 void BasicSlider::onThemeChange()
 {
-    if (fancyMode)
-        backgroundImage = viewGlob.assets.sliderBackground();
-
+    // The new theme's picture is decoded at the next paint.
+    backgroundImage = {};
     arrowDrawable = viewGlob.assets.upDownArrow();
     repaint();
 }

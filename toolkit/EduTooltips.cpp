@@ -17,19 +17,31 @@ EduTooltips::EduTooltips (ViewGlob& viewGlobToUse) : viewGlob (viewGlobToUse)
     // Were it to take the mouse, it would be what lies under the pointer, hide itself and
     // swallow the click meant for the control.
     setInterceptsMouseClicks (false, false);
-    startTimerHz (60);
+    viewGlob.addClockListener (this);
     constructionTimer.reset();
 }
 
 EduTooltips::~EduTooltips()
 {
-    stopTimer();
+    viewGlob.removeClockListener (this);
 }
 
-void EduTooltips::timerCallback()
+bool EduTooltips::clockTicked()
 {
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    follow (source.getComponentUnderMouse(), source.isDragging());
+    if (! showTooltips)
+        return false;
+
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+    auto* underMouse = pointer.getComponentUnderMouse();
+    follow (underMouse, pointer.isDragging());
+
+    // A resting pointer changes nothing the slow pace cannot catch; a moving one over the view
+    // is followed at the quick pace.
+    const auto position = pointer.getScreenPosition();
+    const bool moved = position != lastPointerPosition;
+    lastPointerPosition = position;
+    auto* parent = getParentComponent();
+    return moved && underMouse != nullptr && parent != nullptr && parent->isParentOf (underMouse);
 }
 
 void EduTooltips::hide()

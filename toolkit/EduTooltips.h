@@ -3,17 +3,20 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/ScopedTimer.h"
+#include "toolkit/ClockListener.h"
 
 #include <optional>
 
 class ViewGlob;
 
 // The view's hover help: a dark rounded box above (or below) the control under the mouse with
-// that control's description in a few centred lines. Sixty times a second it looks at what is
-// under the main mouse pointer; only clients inside its own window count, since in a host the
-// pointer may be over another window of the same plug-in. It shows nothing while a mouse button
-// is down or for a client without a description, and never takes the mouse itself.
-class EduTooltips : public juce::Component, private juce::Timer
+// that control's description in a few centred lines. On every tick of its view's clock it looks
+// at what is under the main mouse pointer; only clients inside its own window count, since in a
+// host the pointer may be over another window of the same plug-in. It shows nothing while a mouse
+// button is down or for a client without a description, and never takes the mouse itself. It
+// keeps the clock at its quick pace while the pointer moves over the view, and does nothing while
+// help is switched off.
+class EduTooltips : public juce::Component, private ClockListener
 {
 private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "eduTooltips" };
@@ -43,8 +46,10 @@ public:
     bool showTooltips = true;
 
 private:
-    void timerCallback() override;
+    bool clockTicked() override;
     void hide();
+
+    juce::Point<float> lastPointerPosition;
 
     bool showingClient = false;
     juce::Component::SafePointer<juce::Component> currentClient;

@@ -26,12 +26,7 @@ ModeSpecificImage::ModeSpecificImage (juce::File folder, ViewGlob& viewGlobToUse
             continue;
 
         if (const auto mode = modeNamed (file.getFileNameWithoutExtension()))
-        {
-            // A user may replace these files: a broken or absurd one gives no picture.
-            auto image = MyAssets::loadDiskImage (file);
-            if (image.isValid())
-                images[*mode] = image;
-        }
+            files[*mode] = file;
     }
 
     setInterceptsMouseClicks (false, false);
@@ -50,13 +45,31 @@ void ModeSpecificImage::onModeChange (Mode)
     repaint();
 }
 
+juce::Image ModeSpecificImage::loadFor (Mode mode) const
+{
+    // A user may replace these files: a broken or absurd one gives no picture.
+    if (const auto found = files.find (mode); found != files.end())
+        if (auto image = MyAssets::loadDiskImage (found->second); image.isValid())
+            return image;
+
+    for (const auto& [fallbackMode, file] : files)
+        if (auto image = MyAssets::loadDiskImage (file); image.isValid())
+            return image;
+
+    return {};
+}
+
 void ModeSpecificImage::paint (juce::Graphics& g)
 {
-    if (images.empty())
+    if (files.empty())
         return;
 
-    const auto found = images.find (viewGlob.currentMode);
-    const auto& image = found != images.end() ? found->second : images.begin()->second;
+    const auto mode = viewGlob.currentMode;
+    if (pictureMode != mode)
+    {
+        pictureMode = mode;
+        picture.setLoader ([this, mode] { return loadFor (mode); });
+    }
 
-    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    picture.draw (g, getLocalBounds().toFloat(), 1.0f, juce::Graphics::mediumResamplingQuality);
 }

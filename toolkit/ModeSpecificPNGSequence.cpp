@@ -29,10 +29,11 @@ juce::String ModeSpecificPNGSequence::getCurrentSequenceName() const
 
 void ModeSpecificPNGSequence::show (PNGSequence* sequence)
 {
-    if (currentSequence != nullptr)
+    if (currentSequence != nullptr && currentSequence != sequence)
     {
         currentSequence->setVisible (false);
         removeChildComponent (currentSequence);
+        currentSequence->releaseFrames();
     }
 
     currentSequence = sequence;

@@ -1,21 +1,20 @@
 #include "toolkit/MyImage.h"
 
-MyImage::MyImage (juce::Image imageToShow) : image (std::move (imageToShow))
+MyImage::MyImage (juce::Image imageToShow) : picture (std::move (imageToShow))
 {
-    setBufferedToImage (true);
+}
+
+MyImage::MyImage (ScaledPicture::Loader loader) : picture (std::move (loader))
+{
 }
 
 void MyImage::paint (juce::Graphics& g)
 {
-    if (! image.isValid())
-        return;
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    picture.draw (g, getLocalBounds().toFloat());
 }
 
 void MyImage::setImage (juce::Image newImage)
 {
-    image = std::move (newImage);
+    picture.setSource (std::move (newImage));
     repaint();
 }

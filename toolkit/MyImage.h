@@ -2,12 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A picture stretched over its bounds with high-quality resampling, kept in its own buffer so
-// the resampling runs only when it is repainted.
+#include "toolkit/ScaledPicture.h"
+
+// A picture stretched over its bounds with high-quality resampling, scaled once to the size it
+// shows at (ScaledPicture) so that a repaint only copies it. Built from a loader, it decodes
+// nothing until it is first painted.
 class MyImage : public juce::Component
 {
 public:
     explicit MyImage (juce::Image image);
+    explicit MyImage (ScaledPicture::Loader loader);
 
     // Shows another picture (the editor's still picture during a resize).
     void setImage (juce::Image newImage);
@@ -16,7 +20,7 @@ public:
     void resized() override {}
 
 private:
-    juce::Image image;
+    ScaledPicture picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyImage)
 };

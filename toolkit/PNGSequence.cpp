@@ -36,6 +36,10 @@ PNGSequence::PNGSequence (const juce::File& folder)
             frameFiles.push_back (file);
     }
 
+    frames.reserve (frameFiles.size());
+    for (const auto& file : frameFiles)
+        frames.emplace_back ([file] { return PictureLoader::loadCached (file, frameLimits); });
+
     setInterceptsMouseClicks (false, false);
     constructionTimer.reset();
 }
@@ -64,10 +68,12 @@ void PNGSequence::paint (juce::Graphics& g)
     if (index < 0)
         return;
 
-    const auto image = PictureLoader::loadCached (frameFiles[(size_t) index], frameLimits);
-    if (! image.isValid())
-        return;
+    frames[(size_t) index].draw (g, getLocalBounds().toFloat(), std::isfinite (opacity) ? juce::jlimit (0.0f, 1.0f, opacity) : 1.0f,
+                                 juce::Graphics::mediumResamplingQuality);
+}
 
-    g.setOpacity (std::isfinite (opacity) ? juce::jlimit (0.0f, 1.0f, opacity) : 1.0f);
-    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+void PNGSequence::releaseFrames()
+{
+    for (auto& frame : frames)
+        frame.release();
 }

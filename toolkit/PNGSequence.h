@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/ScopedTimer.h"
+#include "toolkit/ScaledPicture.h"
 
 #include <optional>
 #include <vector>
@@ -11,8 +12,8 @@
 // the sequence and an opacity. A frame's number is the integer value of the last three
 // characters of its name (knob_007.png is frame 7, a name without trailing digits frame 0);
 // "spritesheet.png" is never a frame; of two files with the same number the one whose name
-// sorts first is kept. Frames are decoded through PictureLoader into juce::ImageCache, once per
-// process.
+// sorts first is kept. A frame is decoded (through PictureLoader into juce::ImageCache) when first shown,
+// and kept scaled to the size it shows at (ScaledPicture) until releaseFrames.
 class PNGSequence : public juce::Component
 {
 private:
@@ -36,8 +37,12 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // Lets go of every decoded frame (a sequence no longer shown).
+    void releaseFrames();
+
 private:
     std::vector<juce::File> frameFiles;
+    std::vector<ScaledPicture> frames;
     float normalizedFrame = 0.0f;
     float opacity = 1.0f;
 

@@ -11,9 +11,8 @@ void ParameterAttachmentPoller::add (PolledParameterAttachment* attachment)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     attachments.add (attachment);
-
-    if (++registered == 1)
-        startTimerHz (ticksPerSecond);
+    ++registered;
+    updateOwnTimer();
 }
 
 void ParameterAttachmentPoller::remove (PolledParameterAttachment* attachment)
@@ -23,14 +22,45 @@ void ParameterAttachmentPoller::remove (PolledParameterAttachment* attachment)
         return;
 
     attachments.removeAll (attachment);
-
-    if (--registered == 0)
-        stopTimer();
+    --registered;
+    updateOwnTimer();
 }
 
-void ParameterAttachmentPoller::deliverPendingChanges()
+void ParameterAttachmentPoller::addDriver()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++drivers;
+    updateOwnTimer();
+}
+
+void ParameterAttachmentPoller::removeDriver()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    drivers = juce::jmax (0, drivers - 1);
+    updateOwnTimer();
+}
+
+void ParameterAttachmentPoller::updateOwnTimer()
+{
+    if (registered > 0 && drivers == 0)
+    {
+        if (! isTimerRunning())
+            startTimerHz (ticksPerSecond);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+bool ParameterAttachmentPoller::deliverPendingChanges()
+{
+    bool delivered = false;
     // A delivery may build or destroy widgets, and with them other attachments: the list skips
     // those that left meanwhile.
-    attachments.forEach ([] (PolledParameterAttachment& attachment) { attachment.deliverPendingChange(); });
+    attachments.forEach ([&delivered] (PolledParameterAttachment& attachment)
+    {
+        delivered = attachment.deliverPendingChange() || delivered;
+    });
+    return delivered;
 }

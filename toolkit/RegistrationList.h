@@ -19,6 +19,8 @@ public:
         entries.erase (std::remove (entries.begin(), entries.end(), registrant), entries.end());
     }
 
+    bool isEmpty() const noexcept { return entries.empty(); }
+
     bool contains (const Registrant* registrant) const
     {
         return std::find (entries.begin(), entries.end(), registrant) != entries.end();

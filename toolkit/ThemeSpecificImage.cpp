@@ -3,9 +3,14 @@
 #include "toolkit/ViewGlob.h"
 
 ThemeSpecificImage::ThemeSpecificImage (juce::Image dark, juce::Image light, ViewGlob& viewGlobToUse)
-    : darkImage (std::move (dark)), lightImage (std::move (light)), viewGlob (viewGlobToUse)
+    : darkPicture (std::move (dark)), lightPicture (std::move (light)), viewGlob (viewGlobToUse)
 {
-    setBufferedToImage (true);
+    viewGlob.addThemeChangeRepaintingComponent (this);
+}
+
+ThemeSpecificImage::ThemeSpecificImage (ScaledPicture::Loader dark, ScaledPicture::Loader light, ViewGlob& viewGlobToUse)
+    : darkPicture (std::move (dark)), lightPicture (std::move (light)), viewGlob (viewGlobToUse)
+{
     viewGlob.addThemeChangeRepaintingComponent (this);
 }
 
@@ -17,11 +22,8 @@ ThemeSpecificImage::~ThemeSpecificImage()
 void ThemeSpecificImage::paint (juce::Graphics& g)
 {
     const ScopedTimer timer ("ThemeSpecificImage::paint()");
-    const auto& image = viewGlob.currentTheme == MyAssets::Theme::Dark ? darkImage : lightImage;
+    const bool dark = viewGlob.currentTheme == MyAssets::Theme::Dark;
 
-    if (! image.isValid())
-        return;
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    (dark ? lightPicture : darkPicture).release();
+    (dark ? darkPicture : lightPicture).draw (g, getLocalBounds().toFloat());
 }

@@ -2,21 +2,26 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "toolkit/ScaledPicture.h"
+
 class ViewGlob;
 
-// A picture for each theme, stretched over its bounds with high-quality resampling and kept in
-// its own buffer; its view repaints it when the theme changes.
+// A picture for each theme, stretched over its bounds with high-quality resampling; its view
+// repaints it when the theme changes. Only the current theme's picture is held, scaled once to
+// the size it shows at (ScaledPicture); the other theme's is let go until the theme returns.
+// Built from loaders, it decodes nothing until it is first painted.
 class ThemeSpecificImage : public juce::Component
 {
 public:
     ThemeSpecificImage (juce::Image darkImage, juce::Image lightImage, ViewGlob& viewGlob);
+    ThemeSpecificImage (ScaledPicture::Loader darkLoader, ScaledPicture::Loader lightLoader, ViewGlob& viewGlob);
     ~ThemeSpecificImage() override;
 
     void paint (juce::Graphics& g) override;
 
 private:
-    juce::Image darkImage;
-    juce::Image lightImage;
+    ScaledPicture darkPicture;
+    ScaledPicture lightPicture;
     ViewGlob& viewGlob;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeSpecificImage)

@@ -68,13 +68,89 @@ const InterfaceTypefaces& interfaceTypefaces()
 
 ViewGlob::ViewGlob (Parameters& parameters) : modUX (parameters)
 {
-    startTimerHz (60);
+    poller->addDriver();
+    runAt (animatingTicksPerSecond);
     constructionTimer.reset();
 }
 
 ViewGlob::~ViewGlob()
 {
     stopTimer();
+
+    if (leader != nullptr)
+        leader->followers.removeAll (this);
+
+    followers.forEach ([] (ViewGlob& follower)
+    {
+        follower.leader = nullptr;
+        follower.runAt (animatingTicksPerSecond);
+    });
+
+    poller->removeDriver();
+}
+
+void ViewGlob::followClockOf (ViewGlob& newLeader)
+{
+    // A chain would tick some contexts twice, and a loop none: followers follow a leader only.
+    if (&newLeader == this || newLeader.leader != nullptr || ! followers.isEmpty() || leader != nullptr)
+    {
+        jassertfalse;
+        return;
+    }
+
+    leader = &newLeader;
+    newLeader.followers.add (this);
+    stopTimer();
+    newLeader.wakeClock();
+}
+
+void ViewGlob::runAt (int rate)
+{
+    if (leader != nullptr)
+        return;
+
+    if (rate != ticksPerSecond || ! isTimerRunning())
+    {
+        ticksPerSecond = rate;
+        startTimerHz (rate);
+    }
+}
+
+void ViewGlob::wakeClock()
+{
+    if (leader != nullptr)
+        return leader->wakeClock();
+
+    runAt (animatingTicksPerSecond);
+}
+
+bool ViewGlob::isOnShow (const juce::Component& component)
+{
+    const juce::Component* c = &component;
+
+    for (;;)
+    {
+        if (! c->isVisible())
+            return false;
+
+        auto* parent = c->getParentComponent();
+        if (parent == nullptr)
+            break;
+        c = parent;
+    }
+
+    auto* peer = c->getPeer();
+    return peer == nullptr || ! peer->isMinimised();
+}
+
+void ViewGlob::addClockListener (ClockListener* listener)
+{
+    clockListeners.add (listener);
+}
+
+void ViewGlob::removeClockListener (ClockListener* listener)
+{
+    clockListeners.removeAll (listener);
 }
 
 void ViewGlob::addRepaintingComponent (juce::Component* component)
@@ -133,7 +209,40 @@ void ViewGlob::setCurrentTheme (MyAssets::Theme theme)
 
 void ViewGlob::timerCallback()
 {
-    repaintingComponents.forEach ([] (juce::Component& component) { component.repaint(); });
+    tick();
+}
+
+void ViewGlob::tick()
+{
+    if (leader != nullptr)
+        return leader->tick();
+
+    bool animating = poller->deliverPendingChanges();
+    animating = tickRegistrants() || animating;
+    followers.forEach ([&animating] (ViewGlob& follower) { animating = follower.tickRegistrants() || animating; });
+
+    runAt (animating ? animatingTicksPerSecond : idleTicksPerSecond);
+}
+
+bool ViewGlob::tickRegistrants()
+{
+    bool animating = false;
+
+    repaintingComponents.forEach ([&animating] (juce::Component& component)
+    {
+        if (! isOnShow (component))
+            return;
+
+        auto* condition = dynamic_cast<RepaintCondition*> (&component);
+        if (condition == nullptr || condition->needsRepaint())
+        {
+            component.repaint();
+            animating = true;
+        }
+    });
+
+    clockListeners.forEach ([&animating] (ClockListener& listener) { animating = listener.clockTicked() || animating; });
+    return animating;
 }
 
 juce::Typeface::Ptr ViewGlob::loadTypeface (const void* data, size_t numBytes)

@@ -4,10 +4,13 @@
 
 #include "core/ModeUtils.h"
 #include "core/ScopedTimer.h"
+#include "toolkit/ClockListener.h"
 #include "toolkit/ModUX.h"
 #include "toolkit/ModeChangeListener.h"
 #include "toolkit/MyAssets.h"
+#include "toolkit/ParameterAttachmentPoller.h"
 #include "toolkit/RegistrationList.h"
+#include "toolkit/RepaintCondition.h"
 #include "toolkit/ThemeChangeListener.h"
 
 #include <optional>
@@ -15,9 +18,15 @@
 class Parameters;
 
 // The context of one view, handed by reference to every widget, popup and overlay the view
-// builds: the 60 Hz repaint of animated components, the current profile and theme with their
+// builds: the clock that repaints animated components, the current profile and theme with their
 // listeners, the modulation drag-and-drop coordinator, the asset catalogue and the interface
 // font.
+//
+// The clock is the one message-thread timer of a window: it repaints the registered components
+// that are on show and have changed, ticks the clock listeners (hover help, wheel touches) and
+// hands over parameter changes from other threads (ParameterAttachmentPoller). It runs at 60 Hz
+// while anything animates and slows to 10 Hz when nothing does. A second view of the same window
+// follows the first one's clock instead of running its own (followClockOf).
 //
 // The lists hold pointers the context does not own, in registration order, duplicates
 // allowed; a remove erases every occurrence, so nothing is repainted or told after it left.
@@ -30,6 +39,7 @@ private:
     RegistrationList<juce::Component> themeChangeRepaintingComponents;
     RegistrationList<ThemeChangeListener> themeChangeListeners;
     RegistrationList<juce::Component> repaintingComponents;
+    RegistrationList<ClockListener> clockListeners;
 
 public:
     ModUX modUX;
@@ -54,9 +64,34 @@ public:
     explicit ViewGlob (Parameters& parameters);
     ~ViewGlob() override;
 
-    // Repainted on every tick of the 60 Hz timer, and nothing else is.
+    static constexpr int animatingTicksPerSecond = 60;
+    static constexpr int idleTicksPerSecond = 10;
+
+    // Repainted by the clock while on show (isOnShow), and nothing else is: on every tick, or,
+    // for a component that is a RepaintCondition, on the ticks where it says it changed.
     void addRepaintingComponent (juce::Component* component);
     void removeRepaintingComponent (juce::Component* component);
+
+    // Told on every tick, shown or not.
+    void addClockListener (ClockListener* listener);
+    void removeClockListener (ClockListener* listener);
+
+    // From now on the clock of `leader` (another view of the same window) ticks this context's
+    // components and listeners, and this one's own timer stops; it runs again if the leader goes
+    // first.
+    void followClockOf (ViewGlob& leader);
+
+    // One tick, as the timer runs it; then the pace of the following ones is set.
+    void tick();
+    // Asks for the animating pace at once: something is about to move (a press, a wheel step)
+    // and the next tick must not wait for the idle pace.
+    void wakeClock();
+    // Ticks per second of this context's own timer; 0 while it follows another clock.
+    int getTicksPerSecond() const noexcept { return leader != nullptr ? 0 : ticksPerSecond; }
+
+    // The component and all its parents are visible, and its window, when it has one, is not
+    // minimised: what the clock may repaint.
+    static bool isOnShow (const juce::Component& component);
 
     void addThemeChangeRepaintingComponent (juce::Component* component);
     void removeThemeChangeRepaintingComponent (juce::Component* component);
@@ -88,6 +123,14 @@ public:
 
 private:
     void timerCallback() override;
+    // Repaints and ticks this context's own registrants; true when any of them animates.
+    bool tickRegistrants();
+    void runAt (int rate);
+
+    juce::SharedResourcePointer<ParameterAttachmentPoller> poller;
+    RegistrationList<ViewGlob> followers;
+    ViewGlob* leader = nullptr;
+    int ticksPerSecond = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ViewGlob)
 };

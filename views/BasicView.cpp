@@ -26,6 +26,12 @@ MPF& findParameter (Parameters& parameters, const juce::String& name)
     return *mpf;
 }
 
+// One of the catalogue's pictures, decoded when it is first shown (and only in the theme shown).
+ScaledPicture::Loader picture (const MyAssets& assets, juce::Image (MyAssets::*accessor)() const)
+{
+    return [&assets, accessor] { return (assets.*accessor)(); };
+}
+
 // The square of `size` centred on the area's centre, in whole units.
 juce::Rectangle<int> centredSquare (juce::Rectangle<int> area, int size)
 {
@@ -50,15 +56,16 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
                   { "amount", "length", "quantize", "skew" }),
       dryDisplay (p.dryFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesOutlined),
       wetDisplay (p.wetFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesFilled),
-      graphFramingImage (viewGlob.assets.graphFramingBackground(), viewGlob.assets.graphFramingBackground_Light(), viewGlob),
+      graphFramingImage (picture (viewGlob.assets, &MyAssets::graphFramingBackground),
+                         picture (viewGlob.assets, &MyAssets::graphFramingBackground_Light), viewGlob),
       graphToolbar (p.shapeBrowserModel, p, viewGlob, [&p] { p.openGraphFileSaver (showSaveFailure); }),
       graphShapePopup (p.shapeBrowserModel, viewGlob),
       profilePopup (p.modeBrowserModel, viewGlob),
       profileBar (p.modeBrowserModel, viewGlob),
       presetPopup (p.presetBrowserModel, viewGlob),
       presetBar (p.presetBrowserModel, p, viewGlob),
-      productLogo (viewGlob.assets.vortelleLogoOnly(), viewGlob.assets.vortelleLogoOnly_Light(), viewGlob),
-      makerLogoMark (viewGlob.assets.tovoAudioLogoOnly(), viewGlob.assets.tovoAudioLogoOnly_Light(), viewGlob),
+      productLogo (picture (viewGlob.assets, &MyAssets::vortelleLogoOnly), picture (viewGlob.assets, &MyAssets::vortelleLogoOnly_Light), viewGlob),
+      makerLogoMark (picture (viewGlob.assets, &MyAssets::tovoAudioLogoOnly), picture (viewGlob.assets, &MyAssets::tovoAudioLogoOnly_Light), viewGlob),
       mixSlider (*p.parameters.wetMix, viewGlob),
       outSlider (*p.parameters.outGainDb, viewGlob),
       bandSlider (*p.parameters.bandsplitLowCutoff, *p.parameters.bandsplitHighCutoff, viewGlob),
@@ -67,10 +74,10 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       bandSliderRow (&bandSlider, viewGlob, "Band"),
       pitchSnapToggle (viewGlob.assets.pitchQuantOn_Shadowed(), viewGlob.assets.pitchQuantOff_Shadowed(), *p.parameters.pitchQuant),
       pingPongToggle (viewGlob.assets.pingPongOn_Shadowed(), viewGlob.assets.pingPongOff_Shadowed(), *p.parameters.pingPong),
-      leftTexture (viewGlob.assets.textureBackground1(), viewGlob.assets.textureBackground1_Light(), viewGlob),
-      rightTexture (viewGlob.assets.textureBackground2()),
-      bottomBarImage (viewGlob.assets.bottomBarBackground(), viewGlob.assets.bottomBarBackground_Light(), viewGlob),
-      topBarImage (viewGlob.assets.topBarBackground(), viewGlob.assets.topBarBackground_Light(), viewGlob),
+      leftTexture (picture (viewGlob.assets, &MyAssets::textureBackground1), picture (viewGlob.assets, &MyAssets::textureBackground1_Light), viewGlob),
+      rightTexture (picture (viewGlob.assets, &MyAssets::textureBackground2)),
+      bottomBarImage (picture (viewGlob.assets, &MyAssets::bottomBarBackground), picture (viewGlob.assets, &MyAssets::bottomBarBackground_Light), viewGlob),
+      topBarImage (picture (viewGlob.assets, &MyAssets::topBarBackground), picture (viewGlob.assets, &MyAssets::topBarBackground_Light), viewGlob),
       leftHeaderImage (sdImagesFolder ("leftSectionHeaders"), viewGlob),
       rightHeaderImage (sdImagesFolder ("combinedRightSection"), viewGlob),
       warpLabel ("WARP", viewGlob),

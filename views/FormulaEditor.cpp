@@ -6,6 +6,7 @@
 #include "toolkit/ViewGlob.h"
 #include "views/XYWaveformVisualizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -126,6 +127,7 @@ void FormulaEditor::mouseDown (const juce::MouseEvent& e)
     isDragging = true;
     formula.click (lastGraphPosition.x, lastGraphPosition.y, isStepMode (e));
     repaint();
+    wakeClock();
 }
 
 void FormulaEditor::mouseDrag (const juce::MouseEvent& e)
@@ -167,12 +169,60 @@ void FormulaEditor::mouseMove (const juce::MouseEvent& e)
 
     const auto p = localToGraph (e.position);
     formula.focusAreaMoved (p.x, p.y);
+    // The highlight follows at the next tick, which must not wait for the idle pace.
+    wakeClock();
 }
 
 void FormulaEditor::mouseExit (const juce::MouseEvent&)
 {
     if (! isDragging)
         formula.clearFocus();
+    wakeClock();
+}
+
+void FormulaEditor::wakeClock()
+{
+    viewGlob.wakeClock();
+}
+
+FormulaEditor::Shown FormulaEditor::currentlyShown() const
+{
+    Shown shown;
+    shown.curve = formula.getPointsSnapshot();
+    if (formula.skewMPF != nullptr)
+        shown.skew = formula.skewMPF->getStaticValueScaled();
+    if (formula.amountMPF != nullptr)
+        shown.amount = formula.amountMPF->getStaticValueScaled();
+    shown.phase = playbackPhase();
+    shown.cells = gridCellCount (formula.gridMPF);
+    formula.getHighlightedPointInfo (shown.highlighted, shown.highlightIndex, shown.tension);
+    shown.mode = viewGlob.currentMode;
+    shown.size = getLocalBounds();
+    return shown;
+}
+
+bool FormulaEditor::glowIsVisible() const noexcept
+{
+    for (const auto* levels : { &formula.columnGlow, &formula.rowGlow })
+        for (auto level : *levels)
+            if (level > visibleGlow)
+                return true;
+    return false;
+}
+
+bool FormulaEditor::trailIsSettled() const noexcept
+{
+    if (backgroundComponents.empty())
+        return true;
+    const auto phase = playbackPhase();
+    return std::all_of (phaseTrail.begin(), phaseTrail.end(), [phase] (float p) { return p == phase; });
+}
+
+bool FormulaEditor::needsRepaint()
+{
+    // The glow fades by the time between paints, so skipped paints change nothing but how often
+    // its fading is drawn.
+    return ! lastShown.has_value() || glowIsVisible() || ! trailIsSettled() || *lastShown != currentlyShown();
 }
 
 void FormulaEditor::setLockState (bool locked)
@@ -300,22 +350,29 @@ void FormulaEditor::paintGrid (juce::Graphics& g, const juce::Rectangle<float>& 
 
 void FormulaEditor::paintGuideLines (juce::Graphics& g)
 {
-    // Each line is dashed on its own: JUCE's dashing carries a dash that is "on" across the start
-    // of a new sub-path as a line back to it, which would retrace the first line solid.
-    const float dashes[] = { 50.0f, 50.0f };
-    const juce::PathStrokeType stroke (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
-    g.setColour (juce::Colours::grey.withAlpha (0.3f));
-
-    for (const auto end : { juce::Point<double> (1.0, 0.0), juce::Point<double> (1.0, 0.5) })
+    // The dashes depend on the size only: made once per size rather than on every paint. Each
+    // line is dashed on its own: JUCE's dashing carries a dash that is "on" across the start of a
+    // new sub-path as a line back to it, which would retrace the first line solid.
+    if (dashedGuidesSize != getLocalBounds())
     {
-        juce::Path line;
-        line.startNewSubPath (graphToLocal (0.0, 1.0));
-        line.lineTo (graphToLocal (end.x, end.y));
+        const float dashes[] = { 50.0f, 50.0f };
+        const juce::PathStrokeType stroke (10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
+        const juce::Point<double> ends[] = { { 1.0, 0.0 }, { 1.0, 0.5 } };
 
-        juce::Path dashed;
-        stroke.createDashedStroke (dashed, line, dashes, 2);
-        g.fillPath (dashed);
+        for (size_t i = 0; i < dashedGuides.size(); ++i)
+        {
+            juce::Path line;
+            line.startNewSubPath (graphToLocal (0.0, 1.0));
+            line.lineTo (graphToLocal (ends[i].x, ends[i].y));
+            dashedGuides[i].clear();
+            stroke.createDashedStroke (dashedGuides[i], line, dashes, 2);
+        }
+        dashedGuidesSize = getLocalBounds();
     }
+
+    g.setColour (juce::Colours::grey.withAlpha (0.3f));
+    for (const auto& dashed : dashedGuides)
+        g.fillPath (dashed);
 }
 
 juce::Path FormulaEditor::pathThrough (const std::vector<Point>& samples) const
@@ -409,6 +466,8 @@ void FormulaEditor::paintOverChildren (juce::Graphics& g)
         g.setColour (playheadColour.withAlpha (0.25f));
         g.fillRoundedRectangle (margin + playbackPhase() * graphWidth, 100.0f, 10.0f, (float) getHeight() - 200.0f, 20.0f);
     }
+
+    lastShown = currentlyShown();
 
     // One snapshot for the whole paint: samples and handles describe the same curve.
     const auto snapshot = formula.getPointsSnapshot();

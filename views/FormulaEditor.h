@@ -3,11 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/ModeUtils.h"
 #include "core/ScopedTimer.h"
 #include "engine/Formula.h"
 #include "toolkit/EduTooltipClient.h"
 #include "toolkit/LockableComponent.h"
+#include "toolkit/RepaintCondition.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,7 +25,11 @@ class XYWaveformVisualizer;
 // waveform displays placed behind it, a playhead, the skewed curve, the curve, a trail following
 // playback and the handles. Message thread only; the points are read from the curve's published
 // snapshot, so a host replacing the curve on its own thread never tears a paint.
-class FormulaEditor : public juce::Component, public LockableComponent, public EduTooltipClient
+//
+// The view's clock repaints it only when something it draws changed: the curve, its skew or
+// amount, the grid, the highlighted handle, the profile colour, the playhead, a trail still
+// catching up with the playhead, or a grid glow still fading.
+class FormulaEditor : public juce::Component, public LockableComponent, public EduTooltipClient, public RepaintCondition
 {
 private:
     std::optional<ScopedTimer> constructionTimer { std::in_place, "Formula editor" };
@@ -48,6 +55,10 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    bool needsRepaint() override;
+
+    // A glow level below this draws as no glow: less than a tenth of a grey level.
+    static constexpr float visibleGlow = 0.002f;
 
     void setLockState (bool locked) override;
     bool getLockState() override;
@@ -91,12 +102,34 @@ private:
     juce::Rectangle<int> backgroundArea() const noexcept;
     float playbackPhase() const noexcept;
 
+    // Everything a paint shows besides the glow and the trail, compared with what the last
+    // paint showed.
+    struct Shown
+    {
+        // Held, so a new list can never take the address of the one last drawn.
+        Formula::PointsSnapshot curve;
+        float skew = 0.0f, amount = 0.0f, phase = 0.0f;
+        int cells = 0, highlightIndex = -1;
+        bool highlighted = false, tension = false;
+        Mode mode = FLANGE_WARP;
+        juce::Rectangle<int> size;
+
+        bool operator== (const Shown&) const = default;
+    };
+    Shown currentlyShown() const;
+    bool glowIsVisible() const noexcept;
+    bool trailIsSettled() const noexcept;
+    void wakeClock();
+
     bool isDragging = false;
     juce::Point<float> lastGraphPosition;
     std::vector<XYWaveformVisualizer*> backgroundComponents;
     ViewGlob& viewGlob;
     Formula& formula;
     std::vector<float> phaseTrail = std::vector<float> (12, 0.0f);
+    std::optional<Shown> lastShown;
+    std::array<juce::Path, 2> dashedGuides;
+    juce::Rectangle<int> dashedGuidesSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaEditor)
 };

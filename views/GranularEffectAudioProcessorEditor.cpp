@@ -19,6 +19,9 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
       presetBrowser (presetManager),
       bypassScreen (basicView.getViewGlob())
 {
+    // One clock for the window: the hidden view's components are ticked by the shown one's.
+    advancedView.getViewGlob().followClockOf (basicView.getViewGlob());
+
     addAndMakeVisible (basicView);
     addAndMakeVisible (advancedView);
     addChildComponent (resizeSnapshot);

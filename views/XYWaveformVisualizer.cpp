@@ -3,6 +3,7 @@
 #include "toolkit/ViewGlob.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,6 +23,64 @@ XYWaveformVisualizer::Theme makeTheme (juce::Colour stroke, juce::Colour edge, j
 }
 
 float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+// Each pixel column is sampled at this many evenly spaced points across its width; the cover of
+// a pixel is the mean of the samples' cover, which smooths the edges as a path fill does.
+constexpr int samplesPerPixel = 4;
+
+float cubic (float v0, float v1, float v2, float v3, float t) noexcept
+{
+    const float s = 1.0f - t;
+    return s * s * s * v0 + 3.0f * s * s * t * v1 + 3.0f * s * t * t * v2 + t * t * t * v3;
+}
+
+float cubicSlope (float v0, float v1, float v2, float v3, float t) noexcept
+{
+    const float s = 1.0f - t;
+    return 3.0f * (s * s * (v1 - v0) + 2.0f * s * t * (v2 - v1) + t * t * (v3 - v2));
+}
+
+// The cover of the rows of one pixel column by the vertical spans [top, bottom] of its samples
+// (a span with bottom <= top is empty): paintRow (row, cover 1..255) for every row covered.
+template <typename PaintRow>
+void coverColumn (const float* top, const float* bottom, int rows, PaintRow&& paintRow)
+{
+    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    float fullLo = std::numeric_limits<float>::lowest(), fullHi = std::numeric_limits<float>::max();
+    bool allPresent = true;
+
+    for (int i = 0; i < samplesPerPixel; ++i)
+    {
+        if (! (bottom[i] > top[i]))
+        {
+            allPresent = false;
+            continue;
+        }
+        lo = juce::jmin (lo, top[i]);
+        hi = juce::jmax (hi, bottom[i]);
+        fullLo = juce::jmax (fullLo, top[i]);
+        fullHi = juce::jmin (fullHi, bottom[i]);
+    }
+    if (! (lo < hi))
+        return;
+
+    const int first = juce::jmax (0, (int) std::floor (lo));
+    const int end = juce::jmin (rows, (int) std::ceil (hi));
+    for (int r = first; r < end; ++r)
+    {
+        const auto row = (float) r;
+        int cover = 255;
+        if (! (allPresent && row >= fullLo && row + 1.0f <= fullHi))
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < samplesPerPixel; ++i)
+                sum += juce::jmax (0.0f, juce::jmin (bottom[i], row + 1.0f) - juce::jmax (top[i], row));
+            cover = juce::jlimit (0, 255, juce::roundToInt (sum * 255.0f / (float) samplesPerPixel));
+        }
+        if (cover > 0)
+            paintRow (r, cover);
+    }
+}
 } // namespace
 
 XYWaveformVisualizer::XYWaveformVisualizer (SignalWR_XY& s, ViewGlob& glob, int type)
@@ -54,7 +113,7 @@ XYWaveformVisualizer::XYWaveformVisualizer (SignalWR_XY& s, ViewGlob& glob, int 
     slowDecays.assign ((size_t) numBins, 0.0f);
 
     viewGlob.addRepaintingComponent (this);
-    buildPaths();
+    chooseHalves();
 
     themeByMode[FLANGE_WARP] = &themes[0];
     themeByMode[CLEAN_WARP] = &themes[1];
@@ -72,44 +131,26 @@ XYWaveformVisualizer::~XYWaveformVisualizer()
     viewGlob.removeRepaintingComponent (this);
 }
 
-void XYWaveformVisualizer::buildPaths()
+void XYWaveformVisualizer::chooseHalves()
 {
-    auto x = [this] (float u) { return (float) getWidth() * u; };
-    auto upper = [this] (float v) { return (float) getHeight() * (0.5f - 0.5f * v); };
-    auto lower = [this] (float v) { return (float) getHeight() * (0.5f + 0.5f * v); };
-
-    auto add = [&] (std::vector<Path>& list, const std::function<float (float)>& yMap)
-    {
-        // Each entry of the table stands for a pair of curves drawn over each other.
-        for (int i = 0; i < 2; ++i)
-        {
-            Path p;
-            p.xMap = x;
-            p.yMap = yMap;
-            p.pending.reserve (3);
-            list.push_back (std::move (p));
-        }
-    };
-
+    // Each half stands for a pair of curves drawn over each other; the pair is drawn once in
+    // compounded colours (see compounded).
     switch (displayType)
     {
         case bothHalvesFilled:
-            add (fillPaths, upper);
-            add (fillPaths, lower);
-            add (strokePaths, upper);
-            add (strokePaths, lower);
+            filledHalves = { true, false };
+            outlinedHalves = { true, false };
             break;
         case lowerHalf:
-            add (fillPaths, lower);
-            add (strokePaths, lower);
+            filledHalves = { false };
+            outlinedHalves = { false };
             break;
         case upperHalf:
-            add (fillPaths, upper);
-            add (strokePaths, upper);
+            filledHalves = { true };
+            outlinedHalves = { true };
             break;
         case bothHalvesOutlined:
-            add (strokePaths, upper);
-            add (strokePaths, lower);
+            outlinedHalves = { true, false };
             break;
         default:
             break;
@@ -163,29 +204,43 @@ juce::Colour XYWaveformVisualizer::colourFor (float a, float b, int k) const
         .withMultipliedAlpha (a);
 }
 
-void XYWaveformVisualizer::smooth (std::vector<float>& l)
+juce::Colour XYWaveformVisualizer::compounded (juce::Colour c)
+{
+    const auto remaining = 1.0f - c.getFloatAlpha();
+    return c.withAlpha (1.0f - remaining * remaining);
+}
+
+float XYWaveformVisualizer::smooth (std::vector<float>& l)
 {
     constexpr float c = 0.005f;
     const int n = (int) l.size();
+    float forward = 0.0f, backward = 0.0f;
+    // Column 0 is never smoothed, so where the outline meets it the smoothing creeps on for
+    // minutes over a few pixels at the edge; that creep is not counted as movement.
+    const auto counted = [n] (int i) { return i >= endColumns && i < n - endColumns; };
+
     for (int i = 1; i < n; ++i)
-        l[(size_t) i] = (1.0f - c) * l[(size_t) i] + c * l[(size_t) i - 1];
-    for (int i = n - 2; i >= 1; --i)
-        l[(size_t) i] = (1.0f - c) * l[(size_t) i] + c * l[(size_t) i + 1];
-}
-
-void XYWaveformVisualizer::startPath (Path& p, float u, float v)
-{
-    p.path.startNewSubPath (p.xMap (u), p.yMap (v));
-}
-
-void XYWaveformVisualizer::addPoint (Path& p, float u, float v)
-{
-    p.pending.emplace_back (p.xMap (u), p.yMap (v));
-    if (p.pending.size() == 3)
     {
-        p.path.cubicTo (p.pending[0], p.pending[1], p.pending[2]);
-        p.pending.clear();
+        const auto before = l[(size_t) i];
+        l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i - 1];
+        if (counted (i))
+            forward = juce::jmax (forward, std::abs (l[(size_t) i] - before));
     }
+    for (int i = n - 2; i >= 1; --i)
+    {
+        const auto before = l[(size_t) i];
+        l[(size_t) i] = (1.0f - c) * before + c * l[(size_t) i + 1];
+        if (counted (i))
+            backward = juce::jmax (backward, std::abs (l[(size_t) i] - before));
+    }
+
+    // No column moved more than both passes' largest moves together.
+    return forward + backward;
+}
+
+bool XYWaveformVisualizer::needsRepaint()
+{
+    return settling || (! signal.frozen.load() && getMinPendingReadSize() > 0);
 }
 
 void XYWaveformVisualizer::paint (juce::Graphics& g)
@@ -204,13 +259,14 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
     auto& S = slowDecays;
     const int n = numBins;
 
-    smooth (L);
+    const auto smoothingStep = smooth (L);
     for (int k = 0; k < n; ++k)
     {
         F[(size_t) k] *= kFast;
         S[(size_t) k] *= kSlow;
     }
 
+    const bool frozen = signal.frozen.load();
     const auto& pairs = signal.read (juce::jmax (0, readCount));
     const int m = (int) pairs.size();
     for (int j = 0; j < m; ++j)
@@ -225,34 +281,37 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
 
     const float w = (float) getWidth();
     const float h = (float) getHeight();
+
+    {
+        // While the host is stopped every paint stamps an empty column 0 afresh: that column
+        // draws nothing and does not count as fading.
+        float fading = 0.0f;
+        for (int k = frozen ? 1 : 0; k < n; ++k)
+            fading = juce::jmax (fading, S[(size_t) k]);
+        const auto pixelsPerLevel = 0.5f * juce::jmax (0.0f, h) * g.getInternalContext().getPhysicalPixelScaleFactor() * 1.22f;
+        settling = fading > visibleDecay || smoothingStep * pixelsPerLevel > visibleStepPixels;
+    }
+
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    for (auto* list : { &fillPaths, &strokePaths })
-        for (auto& p : *list)
-        {
-            p.path.clear();
-            p.pending.clear();
-        }
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! std::isfinite (scale) || scale <= 0.0f)
+        return;
+    const int columns = juce::roundToInt (w * scale), rows = juce::roundToInt (h * scale);
+    if (columns <= 0 || rows <= 0 || columns > 16384 || rows > 16384)
+        return;
 
-    for (auto& p : strokePaths)
-        startPath (p, 0.0f, L[0] * (1.0f + 0.5f * F[0] + 0.05f * S[0]));
-    for (auto& p : fillPaths)
-        startPath (p, 0.0f, L[0] * (1.0f + 0.3f * F[0] + 0.05f * S[0]));
+    if (canvas.getWidth() != columns || canvas.getHeight() != rows)
+        canvas = juce::Image (juce::Image::ARGB, columns, rows, true, juce::SoftwareImageType());
+    else
+        canvas.clear (canvas.getBounds());
 
-    for (int k = 1; k < n; ++k)
-    {
-        const float u = (float) k / (float) n;
-        const float v = L[(size_t) k] * (1.0f + 0.22f * F[(size_t) k]);
-        for (auto& p : strokePaths)
-            addPoint (p, u, v);
-        for (auto& p : fillPaths)
-            addPoint (p, u, v);
-    }
+    evaluateCurves (w, scale, columns);
 
     const auto& theme = getActiveTheme();
 
-    if (! fillPaths.empty())
+    if (! filledHalves.empty())
     {
         juce::ColourGradient along (colourFor (S[0], F[0], 0), 0.0f, h / 2.0f,
                                     colourFor (S[(size_t) n - 1], F[(size_t) n - 1], n - 1), w, h / 2.0f, false);
@@ -262,24 +321,149 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
         juce::ColourGradient across (theme.fillEdgeColour, 0.0f, 0.0f, theme.fillEdgeColour, 0.0f, h, false);
         across.addColour (0.5, theme.fillMiddleColour);
 
-        for (auto& p : fillPaths)
-        {
-            p.path.lineTo (w, h / 2.0f);
-            p.path.lineTo (0.0f, h / 2.0f);
-            p.path.closeSubPath();
-        }
+        for (auto* gradient : { &along, &across })
+            for (int i = 0; i < gradient->getNumColours(); ++i)
+                gradient->setColour (i, compounded (gradient->getColour (i)));
 
-        g.setGradientFill (along);
-        for (auto& p : fillPaths)
-            g.fillPath (p.path);
-
-        g.setGradientFill (across);
-        for (auto& p : fillPaths)
-            g.fillPath (p.path);
+        drawFills (along, across, columns, rows, scale);
     }
 
-    g.setColour (theme.strokeColour);
-    const juce::PathStrokeType stroke (theme.strokeWidth, juce::PathStrokeType::curved);
-    for (auto& p : strokePaths)
-        g.strokePath (p.path, stroke);
+    drawOutlines (compounded (theme.strokeColour), theme.strokeWidth, columns, rows, scale);
+
+    // Combined with the context's own scale this maps the canvas pixel for pixel.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (canvas, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void XYWaveformVisualizer::evaluateCurves (float w, float scale, int columns)
+{
+    // The curve of a half: from the first column's point, cubic segments through the columns'
+    // points in threes (each third point on the curve, the two between pulling it), 199 of them,
+    // so it ends at column 597. A filled half goes on in a straight line to the mid-line at the
+    // right edge. The outline's first point rises higher with a fresh column than the fill's.
+    const auto& L = levels;
+    const auto& F = fastDecays;
+    const auto& S = slowDecays;
+    const auto level = [&] (int k) { return L[(size_t) k] * (1.0f + 0.22f * F[(size_t) k]); };
+    const float outlineStart = L[0] * (1.0f + 0.5f * F[0] + 0.05f * S[0]);
+    const float fillStart = L[0] * (1.0f + 0.3f * F[0] + 0.05f * S[0]);
+
+    constexpr int segments = (numBins - 1) / 3;
+    const float segmentWidth = 3.0f * w / (float) numBins;
+    const float curveEnd = (float) segments * segmentWidth;
+    const float endLevel = level (3 * segments);
+
+    const auto count = (size_t) columns * (size_t) samplesPerPixel;
+    fillLevels.resize (count);
+    outlineLevels.resize (count);
+    outlineSlopes.resize (count);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float x = ((float) i + 0.5f) / ((float) samplesPerPixel * scale);
+        if (x > curveEnd)
+        {
+            fillLevels[i] = x < w && w > curveEnd ? endLevel * (w - x) / (w - curveEnd) : 0.0f;
+            outlineLevels[i] = std::numeric_limits<float>::quiet_NaN();
+            outlineSlopes[i] = 0.0f;
+            continue;
+        }
+
+        const int s = juce::jlimit (0, segments - 1, (int) (x / segmentWidth));
+        const float t = juce::jlimit (0.0f, 1.0f, (x - (float) s * segmentWidth) / segmentWidth);
+        const float v1 = level (3 * s + 1), v2 = level (3 * s + 2), v3 = level (3 * s + 3);
+        const float outlineV0 = s == 0 ? outlineStart : level (3 * s);
+        const float fillV0 = s == 0 ? fillStart : level (3 * s);
+
+        outlineLevels[i] = cubic (outlineV0, v1, v2, v3, t);
+        outlineSlopes[i] = cubicSlope (outlineV0, v1, v2, v3, t) / segmentWidth;
+        fillLevels[i] = cubic (fillV0, v1, v2, v3, t);
+    }
+}
+
+void XYWaveformVisualizer::drawFills (const juce::ColourGradient& along, const juce::ColourGradient& across,
+                                      int columns, int rows, float scale)
+{
+    alongColours.malloc ((size_t) columns);
+    acrossColours.malloc ((size_t) rows);
+    along.createLookupTable (alongColours, columns);
+    across.createLookupTable (acrossColours, rows);
+
+    const float mid = (float) getHeight() * scale * 0.5f;
+    juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
+    float top[samplesPerPixel], bottom[samplesPerPixel];
+
+    for (const bool upper : filledHalves)
+        for (int x = 0; x < columns; ++x)
+        {
+            for (int i = 0; i < samplesPerPixel; ++i)
+            {
+                const float v = fillLevels[(size_t) (x * samplesPerPixel + i)];
+                const float y = upper ? mid - mid * v : mid + mid * v;
+                top[i] = juce::jmin (y, mid);
+                bottom[i] = juce::jmax (y, mid);
+            }
+
+            // The vertical gradient drawn over the horizontal one, as two fills of the area.
+            coverColumn (top, bottom, rows, [&] (int r, int cover)
+            {
+                auto colour = alongColours[x];
+                colour.blend (acrossColours[r]);
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, r))->blend (colour, (juce::uint32) cover);
+            });
+        }
+}
+
+void XYWaveformVisualizer::drawOutlines (juce::Colour colour, float width, int columns, int rows, float scale)
+{
+    const auto pixel = colour.getPixelARGB();
+    const float mid = (float) getHeight() * scale * 0.5f;
+    const float halfWidth = 0.5f * juce::jmax (0.0f, finiteOrZero (width)) * scale;
+    juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
+    float top[samplesPerPixel], bottom[samplesPerPixel];
+
+    // Samples as far apart as half the line's width bound how far it reaches up or down: at a
+    // turn the slopes on either side are steep, but the line goes no further than the turn.
+    const auto count = (int) outlineLevels.size();
+    const int near = juce::jmax (1, (int) std::ceil (halfWidth * (float) samplesPerPixel));
+    const auto levelAt = [&] (int index) { return outlineLevels[(size_t) juce::jlimit (0, count - 1, index)]; };
+
+    for (const bool upper : outlinedHalves)
+        for (int x = 0; x < columns; ++x)
+        {
+            for (int i = 0; i < samplesPerPixel; ++i)
+            {
+                const int index = x * samplesPerPixel + i;
+                const float v = outlineLevels[(size_t) index];
+                if (! std::isfinite (v))
+                {
+                    top[i] = bottom[i] = 0.0f;
+                    continue;
+                }
+                float lowest = v, highest = v;
+                for (int k = index - near; k <= index + near; ++k)
+                {
+                    const float other = levelAt (k);
+                    if (std::isfinite (other))
+                    {
+                        lowest = juce::jmin (lowest, other);
+                        highest = juce::jmax (highest, other);
+                    }
+                }
+                // A line of slope s crosses a vertical over sqrt (1 + s^2) times its width.
+                const float slope = mid * outlineSlopes[(size_t) index] / scale;
+                const float reach = halfWidth * std::sqrt (1.0f + slope * slope);
+                const float y = upper ? mid - mid * v : mid + mid * v;
+                const float spreadUp = mid * (upper ? highest - v : v - lowest);
+                const float spreadDown = mid * (upper ? v - lowest : highest - v);
+                top[i] = y - juce::jmin (reach, spreadUp + halfWidth);
+                bottom[i] = y + juce::jmin (reach, spreadDown + halfWidth);
+            }
+
+            coverColumn (top, bottom, rows, [&] (int r, int cover)
+            {
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, r))->blend (pixel, (juce::uint32) cover);
+            });
+        }
 }

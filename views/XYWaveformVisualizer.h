@@ -5,6 +5,7 @@
 #include "core/ModeUtils.h"
 #include "core/ScopedTimer.h"
 #include "engine/SignalWR_XY.h"
+#include "toolkit/RepaintCondition.h"
 
 #include <array>
 #include <functional>
@@ -17,8 +18,9 @@ class ViewGlob;
 // time-warp graph. Every paint takes the pairs the audio thread wrote since the last one, stamps
 // them into 600 columns by phase, ages and smooths the columns, and draws them as curves mirrored
 // about the mid-line (or one half), filled with a gradient that fades with each column's age and
-// outlined in the profile's colour. The view context's 60 Hz timer repaints it.
-class XYWaveformVisualizer : public juce::Component
+// outlined in the profile's colour. The view context's clock repaints it while new pairs wait in
+// the feed or its last paint still changed what shows (a column fading, the outline settling).
+class XYWaveformVisualizer : public juce::Component, public RepaintCondition
 {
 public:
     enum DisplayType : int
@@ -39,20 +41,22 @@ public:
         juce::Colour highlightColour;
     };
 
-    struct Path
-    {
-        juce::Path path;
-        std::vector<juce::Point<float>> pending;
-        std::function<float (float)> xMap;
-        std::function<float (float)> yMap;
-    };
-
     static constexpr int numBins = 600;
 
     XYWaveformVisualizer (SignalWR_XY& signal, ViewGlob& viewGlob, int displayType);
     ~XYWaveformVisualizer() override;
 
     void paint (juce::Graphics& g) override;
+    bool needsRepaint() override;
+
+    // Whether the last paint changed the picture by more than can be seen: a column's fill
+    // still visible and fading, or the smoothing still moving the outline.
+    bool isSettling() const noexcept { return settling; }
+
+    // A colour drawn once that looks like the same colour drawn twice over itself: each of the
+    // curves is one of a pair drawn over each other, so the pair is drawn once with its alpha
+    // compounded (1 - (1 - a)^2).
+    static juce::Colour compounded (juce::Colour c);
 
     // The most pairs both of the feed's streams hold now; the graph editor hands the smallest of
     // its displays' figures to all of them, so they advance together.
@@ -72,8 +76,16 @@ public:
     void setLastPaintTimeForTesting (double milliseconds) noexcept { lastPaintTime = milliseconds; }
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
-    // One smoothing step of the columns (two passes, 0.5 % from each neighbour).
-    static void smooth (std::vector<float>& columnLevels);
+    // One smoothing step of the columns (two passes, 0.5 % from each neighbour); returns the
+    // largest change it made to a column at least endColumns away from either end.
+    static float smooth (std::vector<float>& columnLevels);
+
+    // Below these a paint changes nothing one can see: the slow decay at which a column's fill
+    // colour has faded to less than half a level of alpha, and the outline's movement per paint
+    // in pixels.
+    static constexpr float visibleDecay = 0.003f;
+    static constexpr float visibleStepPixels = 0.01f;
+    static constexpr int endColumns = 10;
 
     SignalWR_XY& signal;
     int readCount = 0;
@@ -88,11 +100,22 @@ private:
     double lastPaintTime = 0.0;
     ViewGlob& viewGlob;
     std::vector<float> levels, fastDecays, slowDecays;
-    std::vector<Path> fillPaths, strokePaths;
+    // The halves filled and the halves outlined (true: the upper one), by display type.
+    std::vector<bool> filledHalves, outlinedHalves;
+    bool settling = false;
 
-    void buildPaths();
-    void addPoint (Path& p, float u, float v);
-    void startPath (Path& p, float u, float v);
+    // The picture is drawn column by column into this, at the physical pixel size, and copied
+    // to the screen in one piece: the filled areas lie between a curve and the mid-line, so each
+    // pixel column is one span, far cheaper than filling a 199-segment path with many crossings
+    // on every line.
+    juce::Image canvas;
+    std::vector<float> fillLevels, outlineLevels, outlineSlopes;
+    juce::HeapBlock<juce::PixelARGB> alongColours, acrossColours;
+
+    void chooseHalves();
+    void evaluateCurves (float w, float scale, int columns);
+    void drawFills (const juce::ColourGradient& along, const juce::ColourGradient& across, int columns, int rows, float scale);
+    void drawOutlines (juce::Colour colour, float width, int columns, int rows, float scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYWaveformVisualizer)
 };

@@ -81,8 +81,12 @@ TEST (StereoBiquad, GivesTheSameBitsAsOneChannelAtATime)
         { "three channels, the third untouched", BiquadType::LowPass, 2000.0, 0.7071, 3, 256, 0.0f, -1 },
     };
 
+    // A single section runs through the wide pair kernel beside a silent partner where the
+    // machine has it: with it and without it, the same bits.
+    for (const bool wide : { true, false })
     for (const auto& c : cases)
     {
+        stereobiquad::allowWideKernels (wide);
         auto input = signal (c.channels, 3000, 7);
         if (c.badChannel >= 0)
             for (int i = 400; i < 3000; i += 1111)
@@ -104,8 +108,9 @@ TEST (StereoBiquad, GivesTheSameBitsAsOneChannelAtATime)
             filter.process (a);
             reference.process (b);
         }
-        expectSameBits (out, expected, c.name);
+        expectSameBits (out, expected, std::string (c.name) + (wide ? ", wide" : ", plain"));
     }
+    stereobiquad::allowWideKernels (true);
 }
 
 // Two grains' filters run side by side over windows of unequal lengths; each must come out as

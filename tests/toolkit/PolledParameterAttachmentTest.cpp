@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/DummyProcessor.h"
+#include "core/Parameters.h"
+#include "core/TimeInfo.h"
+#include "toolkit/ViewGlob.h"
 #include "tests/support/ParameterRecorder.h"
 #include "toolkit/PolledParameterAttachment.h"
 
@@ -126,6 +129,29 @@ TEST_F (BoundParameter, ChangesOnTheMessageThreadArriveAtOnceAndOthersAtThePolle
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (delivered.size(), 3u) << "a change is handed over once";
+}
+
+TEST_F (BoundParameter, WhileAViewIsOpenItsClockHandsOverChangesInPlaceOfThePollersOwnTimer)
+{
+    juce::SharedResourcePointer<ParameterAttachmentPoller> poller;
+    PolledParameterAttachment attachment (*parameter, record);
+    EXPECT_TRUE (poller->isRunningOwnTimer());
+
+    {
+        TimeInfo timeInfo;
+        Parameters parameters { timeInfo };
+        ViewGlob view { parameters };
+        EXPECT_FALSE (poller->isRunningOwnTimer()) << "one timer per window: the view's clock";
+
+        std::thread host ([this] { parameter->setValueNotifyingHost (0.75f); });
+        host.join();
+        view.tick();
+        ASSERT_EQ (delivered.size(), 1u);
+        EXPECT_FLOAT_EQ (delivered.back(), 12.0f);
+        EXPECT_EQ (view.getTicksPerSecond(), ViewGlob::animatingTicksPerSecond) << "a change keeps the clock quick";
+    }
+
+    EXPECT_TRUE (poller->isRunningOwnTimer()) << "with the view gone, attachments are still served";
 }
 
 TEST_F (BoundParameter, HostValuesOutsideTheRangeReachTheWidgetClamped)

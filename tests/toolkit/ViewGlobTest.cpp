@@ -170,6 +170,106 @@ TEST_F (ViewGlobContext, TheTimerRepaintsRegisteredComponentsOnly)
     view.removeThemeChangeRepaintingComponent (&themeOnly);
 }
 
+namespace
+{
+// A registered component that says whether it changed since its last paint.
+struct ConditionalProbe : RepaintProbe, RepaintCondition
+{
+    bool changed = false;
+    bool needsRepaint() override { return changed; }
+};
+
+struct TickProbe : ClockListener
+{
+    bool animating = false;
+    int ticks = 0;
+    bool clockTicked() override
+    {
+        ++ticks;
+        return animating;
+    }
+};
+} // namespace
+
+TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAndRunsQuickOnlyWhileSomethingAnimates)
+{
+    juce::Component hiddenParent;
+    hiddenParent.setVisible (false);
+
+    struct Case
+    {
+        const char* name;
+        bool hiddenItself, inHiddenParent, isConditional, changed;
+        bool repainted;
+    };
+    const Case cases[] = {
+        { "shown", false, false, false, false, true },
+        { "hidden itself", true, false, false, false, false },
+        { "inside a hidden parent (a closed popup, the hidden view)", false, true, false, false, false },
+        { "shown and changed", false, false, true, true, true },
+        { "shown, unchanged", false, false, true, false, false },
+        { "hidden, changed", true, false, true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ConditionalProbe conditional;
+        RepaintProbe plain;
+        juce::Component& probe = c.isConditional ? static_cast<juce::Component&> (conditional) : plain;
+        conditional.changed = c.changed;
+        if (c.inHiddenParent)
+            hiddenParent.addChildComponent (probe);
+        probe.setVisible (! c.hiddenItself);
+        conditional.repaints = plain.repaints = 0;
+
+        view.addRepaintingComponent (&probe);
+        view.tick();
+        view.removeRepaintingComponent (&probe);
+        hiddenParent.removeChildComponent (&probe);
+
+        EXPECT_EQ ((c.isConditional ? conditional.repaints : plain.repaints) > 0, c.repainted);
+        EXPECT_EQ (view.getTicksPerSecond(), c.repainted ? ViewGlob::animatingTicksPerSecond : ViewGlob::idleTicksPerSecond);
+    }
+
+    TickProbe listener;
+    view.addClockListener (&listener);
+    for (bool animating : { true, false })
+    {
+        listener.animating = animating;
+        view.tick();
+        EXPECT_EQ (view.getTicksPerSecond(), animating ? ViewGlob::animatingTicksPerSecond : ViewGlob::idleTicksPerSecond);
+    }
+    EXPECT_EQ (listener.ticks, 2);
+    view.removeClockListener (&listener);
+}
+
+TEST_F (ViewGlobContext, AFollowerIsTickedByItsLeadersClockAndRunsItsOwnWhenTheLeaderGoes)
+{
+    RepaintProbe probe;
+    TickProbe listener;
+    ViewGlob follower { parameters };
+    follower.addRepaintingComponent (&probe);
+    follower.addClockListener (&listener);
+
+    {
+        ViewGlob leader { parameters };
+        follower.followClockOf (leader);
+        EXPECT_EQ (follower.getTicksPerSecond(), 0) << "its own timer stops";
+
+        probe.repaints = 0;
+        leader.tick();
+        EXPECT_EQ (probe.repaints, 1);
+        EXPECT_EQ (listener.ticks, 1);
+        EXPECT_EQ (leader.getTicksPerSecond(), ViewGlob::animatingTicksPerSecond) << "the follower's animation counts";
+    }
+
+    EXPECT_EQ (follower.getTicksPerSecond(), ViewGlob::animatingTicksPerSecond);
+    ASSERT_TRUE (pumpUntil ([&] { return listener.ticks >= 3; }));
+    follower.removeRepaintingComponent (&probe);
+    follower.removeClockListener (&listener);
+}
+
 TEST_F (ViewGlobContext, TwoContextsKeepTheirOwnModeThemeAndListeners)
 {
     ViewGlob other { parameters };

@@ -188,6 +188,30 @@ TEST_F (View, ThemeSpecificImageShowsTheLightPictureAfterTheThemeChanges)
     EXPECT_TRUE (near (PaintedImage (image, 1.0f).at (25, 25), red));
 }
 
+TEST_F (View, ThemeSpecificImageDecodesOnlyTheShownThemesPictureAndLetsTheOtherGo)
+{
+    int darkLoads = 0, lightLoads = 0;
+    ThemeSpecificImage image ([&] { ++darkLoads; return solid (red); }, [&] { ++lightLoads; return solid (green); }, viewGlob);
+    image.setBounds (0, 0, 50, 50);
+    image.setVisible (true);
+    EXPECT_EQ (darkLoads + lightLoads, 0) << "nothing is decoded before the first paint";
+
+    struct Step { MyAssets::Theme theme; juce::Colour shown; int darkLoads, lightLoads; };
+    const Step steps[] = {
+        { MyAssets::Theme::Dark, red, 1, 0 },
+        { MyAssets::Theme::Dark, red, 1, 0 },   // kept scaled: not decoded again
+        { MyAssets::Theme::Light, green, 1, 1 },
+        { MyAssets::Theme::Dark, red, 2, 1 },   // the dark picture was let go meanwhile
+    };
+    for (const auto& step : steps)
+    {
+        viewGlob.setCurrentTheme (step.theme);
+        EXPECT_TRUE (near (PaintedImage (image, 1.0f).at (25, 25), step.shown));
+        EXPECT_EQ (darkLoads, step.darkLoads);
+        EXPECT_EQ (lightLoads, step.lightLoads);
+    }
+}
+
 TEST (MyImage, StretchesItsPictureOverItsBounds)
 {
     juce::Image picture (juce::Image::ARGB, 2, 1, true);

@@ -249,6 +249,55 @@ TEST_F (GraphEditorFixture, WithoutDisplaysThereIsNoPlayheadTrailOrReadCount)
     }
 }
 
+TEST_F (GraphEditorFixture, TheClockRepaintsItOnlyWhenSomethingItDrawsHasChanged)
+{
+    SignalWR_XY feed;
+    formula.setPoints ({ { 0.0, 0.0, 0.0 }, { 0.5, 0.5, 0.0 }, { 1.0, 1.0, 0.0 } });
+    auto editor = make();
+    XYWaveformVisualizer display (feed, viewGlob, XYWaveformVisualizer::bothHalvesFilled);
+    editor->addBackgroundComponent (&display);
+    MouseSynth mouse (*editor);
+
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            now += 100.0;
+            paintPanel (*editor);
+            paintCurveLayer (*editor);
+        }
+    };
+    const auto playTo = [&] (float phase)
+    {
+        const std::vector<float> phases (64, phase), samples (64, 0.25f);
+        feed.write (phases.data(), samples.data(), 64);
+    };
+
+    EXPECT_TRUE (editor->needsRepaint()) << "never painted";
+    settle();
+    EXPECT_FALSE (editor->needsRepaint());
+
+    struct Case { const char* change; std::function<void()> apply; };
+    const Case cases[] = {
+        { "the curve", [&] { formula.setPoints ({ { 0.0, 0.2, 0.0 }, { 1.0, 0.9, 0.0 } }); } },
+        { "the highlighted handle", [&] { mouse.move (editor->graphToLocal (0.0, 0.2)); } },
+        { "the grid", [&] { setGrid (32); } },
+        { "the profile colour", [&] { viewGlob.setCurrentMode (CLEAN_WARP); } },
+        { "the skew", [&] { parameters.timeWarpSkewBiNorm->setValueNotifyingHost (0.8f); } },
+        { "the playhead", [&] { playTo (0.6f); } },
+        { "a drag that lights the grid", [&] { mouse.down (editor->graphToLocal (1.0, 0.9)); mouse.drag (editor->graphToLocal (1.0, 0.4)); mouse.up (editor->graphToLocal (1.0, 0.4)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        c.apply();
+        EXPECT_TRUE (editor->needsRepaint());
+        settle();
+        EXPECT_FALSE (editor->needsRepaint());
+    }
+}
+
 TEST_F (GraphEditorFixture, APressInTheMarginReachesTheCurveUnclamped)
 {
     // Graph area 1000 x 500 inside a 50 margin. A press 40 units above the top point is 0.08

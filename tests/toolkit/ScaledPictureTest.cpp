@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/ScaledPicture.h"
+
+namespace
+{
+const juce::Colour red (255, 0, 0), blue (0, 0, 255);
+
+// Left half red, right half blue.
+juce::Image halves (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (red);
+    g.setColour (blue);
+    g.fillRect (width / 2, 0, width - width / 2, height);
+    return image;
+}
+
+// The picture drawn over a 400 x 200 area through a scale, as a window draws its views.
+juce::Image drawnAt (ScaledPicture& picture, float scale, juce::Point<float> origin = {})
+{
+    juce::Image target (juce::Image::ARGB, juce::roundToInt (500 * scale), juce::roundToInt (300 * scale), true);
+    juce::Graphics g (target);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    picture.draw (g, juce::Rectangle<float> (origin.x, origin.y, 400.0f, 200.0f));
+    return target;
+}
+
+int distance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+}
+} // namespace
+
+TEST (ScaledPicture, DecodesWhenFirstDrawnAndScalesAgainOnlyWhenItsSizeOnScreenChanges)
+{
+    int loads = 0;
+    ScaledPicture picture ([&] { ++loads; return halves (1600, 800); });
+    EXPECT_EQ (loads, 0);
+
+    struct Case { float scale; int loadsAfter; int scaledWidth; };
+    const Case cases[] = { { 0.25f, 1, 100 }, { 0.25f, 1, 100 }, { 0.5f, 2, 200 }, { 0.5f, 2, 200 }, { 0.175f, 3, 70 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto drawn = drawnAt (picture, c.scale);
+        EXPECT_EQ (loads, c.loadsAfter);
+        EXPECT_EQ (picture.getScaled().getWidth(), c.scaledWidth);
+        EXPECT_EQ (picture.getScaled().getHeight(), c.scaledWidth / 2);
+
+        // Each half where it belongs, nothing outside the area.
+        EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (100 * c.scale), juce::roundToInt (100 * c.scale)), red), 2);
+        EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (300 * c.scale), juce::roundToInt (100 * c.scale)), blue), 2);
+        EXPECT_EQ (drawn.getPixelAt (juce::roundToInt (450 * c.scale), juce::roundToInt (100 * c.scale)).getAlpha(), 0);
+    }
+}
+
+TEST (ScaledPicture, LooksLikeThePictureStretchedOverItsAreaDirectly)
+{
+    // A smooth picture, so that a shift of less than a pixel shows as a small difference only.
+    juce::Image source (juce::Image::ARGB, 800, 400, true);
+    {
+        juce::Graphics g (source);
+        g.setGradientFill (juce::ColourGradient (red, 0.0f, 0.0f, blue, 800.0f, 400.0f, false));
+        g.fillAll();
+    }
+
+    for (auto origin : { juce::Point<float> (0.0f, 0.0f), juce::Point<float> (37.0f, 11.0f) })
+    {
+        ScaledPicture picture (source);
+        const auto blitted = drawnAt (picture, 0.35f, origin);
+
+        juce::Image direct (juce::Image::ARGB, blitted.getWidth(), blitted.getHeight(), true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (0.35f));
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (source, juce::Rectangle<float> (origin.x, origin.y, 400.0f, 200.0f), juce::RectanglePlacement::stretchToFit);
+        }
+
+        // Away from the edges, where a pixel's coverage may round the other way.
+        const auto inner = juce::Rectangle<float> (origin.x, origin.y, 400.0f, 200.0f).reduced (8.0f) * 0.35f;
+        int worst = 0;
+        for (int y = (int) inner.getY(); y < (int) inner.getBottom(); ++y)
+            for (int x = (int) inner.getX(); x < (int) inner.getRight(); ++x)
+                worst = juce::jmax (worst, distance (blitted.getPixelAt (x, y), direct.getPixelAt (x, y)));
+        EXPECT_LE (worst, 4) << origin.toString();
+    }
+}
+
+TEST (ScaledPicture, AnUnusableSourceDrawsNothingAndIsNotAskedForAgainAtTheSameSize)
+{
+    int loads = 0;
+    ScaledPicture picture ([&] { ++loads; return juce::Image(); });
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (drawnAt (picture, 0.25f).getPixelAt (50, 25).getAlpha(), 0);
+    EXPECT_EQ (loads, 1);
+
+    drawnAt (picture, 0.5f);
+    EXPECT_EQ (loads, 2);
+}

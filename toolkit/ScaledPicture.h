@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A picture drawn at the size it has on screen. Its source is decoded when it is first drawn,
+// scaled once to the physical pixels of the area it covers, and from then on copied to the
+// screen pixel for pixel, without resampling on every paint. The scaled copy is made again only
+// when that size changes. A source from a loader is let go once scaled (the loader brings it
+// back when the size changes); a source handed over as an image is kept.
+class ScaledPicture
+{
+public:
+    using Loader = std::function<juce::Image()>;
+
+    ScaledPicture() = default;
+    explicit ScaledPicture (juce::Image source);
+    explicit ScaledPicture (Loader loader);
+
+    void setSource (juce::Image source);
+    void setLoader (Loader loader);
+
+    // Stretches the picture over `area` (local coordinates) at an opacity.
+    void draw (juce::Graphics& g, juce::Rectangle<float> area, float opacity = 1.0f,
+               juce::Graphics::ResamplingQuality quality = juce::Graphics::highResamplingQuality);
+
+    // Lets go of the scaled copy (and of a loaded source): the picture is not shown for a while.
+    void release();
+
+    // The copy made by the last draw; null before one, or without a usable source.
+    const juce::Image& getScaled() const noexcept { return scaled; }
+
+private:
+    juce::Image fetchSource() const;
+
+    Loader loader;
+    juce::Image source;
+    juce::Image scaled;
+    juce::Rectangle<int> unavailableAt;
+};
