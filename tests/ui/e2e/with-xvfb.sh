@@ -57,7 +57,9 @@ for offset in $(seq 0 $(( range - 1 ))); do
         rm -f "$socket"
     fi
     : >"$work/display"
-    Xvfb ":$candidate" -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 \
+    # Nothing of ours draws with OpenGL, and setting up GLX is most of what a server costs to
+    # start, which every interface test pays.
+    Xvfb ":$candidate" -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 -extension GLX \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
@@ -80,7 +82,8 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 
-# Setting a root property of type ATOM to an atom's name interns that atom.
+# Setting a root property of type ATOM to an atom's name interns that atom (one atom per call:
+# xprop reads the whole value as one name).
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
             _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL; do
     xprop -root -f _VORTELLE_WM_ATOM 32a -set _VORTELLE_WM_ATOM "$atom"
