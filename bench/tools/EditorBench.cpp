@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/PluginProcessor.h"
+#include "tests/support/SteadyPlayHead.h"
 
 #include <atomic>
 #include <chrono>
@@ -108,25 +109,6 @@ public:
     long getThreadId() const { return tid.load(); }
 
 private:
-    class PlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            const double seconds = (double) samplePosition / sampleRate;
-            info.setIsPlaying (true);
-            info.setBpm (bpm);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setTimeInSamples (samplePosition);
-            info.setTimeInSeconds (seconds);
-            info.setPpqPosition (seconds * bpm / 60.0);
-            return info;
-        }
-
-        long long samplePosition = 0;
-    };
-
     void run()
     {
         tid = currentThreadId();
@@ -154,7 +136,7 @@ private:
     }
 
     juce::AudioProcessor& processor;
-    PlayHead playHead;
+    SteadyPlayHead playHead { sampleRate, bpm };
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::atomic<bool> running { false };

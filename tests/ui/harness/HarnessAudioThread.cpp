@@ -34,19 +34,6 @@ void HarnessAudioThread::stop()
     processor.releaseResources();
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> HarnessAudioThread::PlayHead::getPosition() const
-{
-    PositionInfo info;
-    const double seconds = (double) samplePosition / sampleRate;
-    info.setIsPlaying (true);
-    info.setBpm (bpm);
-    info.setTimeSignature (TimeSignature { 4, 4 });
-    info.setTimeInSamples (samplePosition);
-    info.setTimeInSeconds (seconds);
-    info.setPpqPosition (seconds * bpm / 60.0);
-    return info;
-}
-
 // A 220 Hz tone that swells and decays on every beat, so that the waveform displays have
 // something to show that moves with the play head.
 void HarnessAudioThread::fillTestSignal()

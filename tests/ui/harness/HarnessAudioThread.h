@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/alloc/AudioThreadGuard.h"
+#include "tests/support/SteadyPlayHead.h"
 
 #include <array>
 #include <atomic>
@@ -48,18 +49,11 @@ public:
     long long getBlocksRendered() const { return blocksRendered.load (std::memory_order_relaxed); }
 
 private:
-    class PlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override;
-        long long samplePosition = 0;
-    };
-
     void run();
     void fillTestSignal();
 
     juce::AudioProcessor& processor;
-    PlayHead playHead;
+    SteadyPlayHead playHead { sampleRate, bpm };
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double signalPhase = 0.0;
