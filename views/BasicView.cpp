@@ -306,103 +306,101 @@ void BasicView::paint (juce::Graphics& g)
     g.fillAll (viewGlob.assets.pluginBackgroundColor());
 }
 
+const BasicView::DesignRectangles& BasicView::designRectangles()
+{
+    static const DesignRectangles rectangles {
+        .topBar = { 0, 0, 3728, 342 },
+        .productLogo = { 88, 76, 938, 191 },
+        .presetBar = { 1114, 76, 1808, 190 },
+        .presetPopup = { 1114, 266, 1808, 2434 },
+        .gear = { 3448, 0, 160, 342 },
+        .dice = { 3261, 0, 103, 342 },
+        .lockToggle = { 3065, 0, 92, 342 },
+
+        .graphPanel = { 0, 342, 3728, 2404 },
+        // The panel less its slider row.
+        .graphFraming = { 0, 342, 3728, 2194 },
+        .makerLogoMark = { 2980, 2401, 611, 65 },
+
+        .leftColumn = { 0, 2746, 1863, 1968 },
+        // Over the column and the graph's slider row above it, down to the bottom bar.
+        .graphShapePopup = { 0, 2532, 1863, 2182 },
+        .warpLabel = { 4, 2750, 1855, 150 },
+        .leftHeader = { 4, 2735, 1855, 180 },
+        // In the lower right corners of the Pitch and Feedback knobs.
+        .pitchSnapToggle = { 1545, 3620, 210, 210 },
+        .pingPongToggle = { 1545, 4451, 210, 210 },
+
+        .rightColumn = { 1863, 2746, 1865, 1968 },
+        .rightHeader = { 1867, 2735, 1857, 180 },
+        .profileLabel = { 1867, 2750, 616, 150 },
+        .profileBar = { 2495, 2750, 1213, 150 },
+        .profilePopup = { 2495, 2900, 1213, 0 },
+
+        .knobs = { { { 202, 3050, 606, 727 }, { 1055, 3050, 606, 727 }, { 202, 3881, 606, 727 }, { 1055, 3881, 606, 727 },
+                     { 2065, 3050, 606, 727 }, { 2920, 3050, 606, 727 }, { 2065, 3881, 606, 727 }, { 2920, 3881, 606, 727 } } },
+
+        .bottomBar = { 0, 4714, 3728, 346 },
+        .mixRow = { 145, 4825, 1006, 124 },
+        .bandRow = { 1201, 4825, 1303, 124 },
+        .outRow = { 2554, 4825, 1029, 124 },
+
+        // Everything below the top bar, which stays usable while the controls are locked.
+        .lockOverlay = { 0, 342, 3728, 4718 },
+        // Hanging from the top bar, its right part under the gear.
+        .settingsPopup = { 2648, 342, 1043, 0 },
+    };
+    return rectangles;
+}
+
 void BasicView::resized()
 {
-    auto area = getLocalBounds();
+    const auto& d = designRectangles();
 
-    // Top bar.
-    auto topBar = area.removeFromTop (342);
-    topBarImage.setBounds (topBar);
+    topBarImage.setBounds (d.topBar);
     topBarImage.toBack();
-    {
-        auto bar = topBar;
-        productLogo.setBounds (centredSquare (bar.removeFromLeft (1114), 0).withSizeKeepingCentre (938, 191));
-        presetBar.setBounds (bar.removeFromLeft (1808).reduced (0, 76));
-        bar.removeFromRight (140);
-        settingsCreator.setBounds (bar.removeFromRight (120).expanded (20, 0));
-        bar.removeFromRight (104);
-        diceButton.setBounds (bar.removeFromRight (103));
-        bar.removeFromRight (104);
-        lockToggleButton.setBounds (bar.removeFromRight (92));
-    }
+    productLogo.setBounds (d.productLogo);
+    presetBar.setBounds (d.presetBar);
+    settingsCreator.setBounds (d.gear);
+    diceButton.setBounds (d.dice);
+    lockToggleButton.setBounds (d.lockToggle);
 
-    // Graph band.
-    auto graphBand = area.removeFromTop (2404);
-    graphPanel.setBounds (graphBand);
-    graphFramingImage.setBounds (graphBand.withTrimmedBottom (210));
+    graphPanel.setBounds (d.graphPanel);
+    graphFramingImage.setBounds (d.graphFraming);
     graphFramingImage.toBack();
-    presetPopup.setBounds (presetBar.getX(), presetBar.getBottom(), presetBar.getWidth(), 2434);
+    presetPopup.setBounds (d.presetPopup);
     presetPopup.toFront (true);
-    {
-        const auto framing = graphFramingImage.getBounds();
-        const int w = juce::jmin (885, framing.getWidth()), h = juce::jmin (219, framing.getHeight());
-        const juce::Rectangle<int> corner (framing.getRight() - w, framing.getBottom() - h, w, h);
-        makerLogoMark.setBounds (corner.withTrimmedLeft (137).withTrimmedRight (137).withTrimmedTop (84).withTrimmedBottom (70));
-    }
+    makerLogoMark.setBounds (d.makerLogoMark);
 
-    // The two sections and the bottom bar.
-    auto bottomBar = area.removeFromBottom (area.getHeight() - 1968);
-    auto leftColumn = area.removeFromLeft (1863);
-    auto rightColumn = area;
-
-    auto placeKnobs = [this] (juce::Rectangle<int> under, int firstKnob)
-    {
-        auto knobArea = under.reduced (202, 0);
-        knobArea.removeFromTop (146);
-        auto row1 = knobArea.removeFromTop (727);
-        knobArea.removeFromTop (104);
-        auto row2 = knobArea.removeFromTop (727);
-        for (auto [row, index] : { std::pair { row1, firstKnob }, std::pair { row2, firstKnob + 2 } })
-        {
-            knobs[(size_t) index]->setBounds (row.withWidth (606));
-            knobs[(size_t) index + 1]->setBounds (row.withTrimmedLeft (row.getWidth() - 606));
-        }
-    };
-
-    graphShapePopup.setBounds (leftColumn.withTop (leftColumn.getY() - 214));
-    leftTexture.setBounds (leftColumn);
+    graphShapePopup.setBounds (d.graphShapePopup);
+    leftTexture.setBounds (d.leftColumn);
     leftTexture.toBack();
-    {
-        auto column = leftColumn;
-        const auto strip = column.removeFromTop (158).reduced (4);
-        warpLabel.setBounds (strip);
-        warpLabel.toFront (false);
-        leftHeaderImage.setBounds (strip.translated (0, -15).withHeight (strip.getHeight() + 30));
-        placeKnobs (column, 0);
+    warpLabel.setBounds (d.warpLabel);
+    warpLabel.toFront (false);
+    leftHeaderImage.setBounds (d.leftHeader);
+    pitchSnapToggle.setBounds (d.pitchSnapToggle);
+    pingPongToggle.setBounds (d.pingPongToggle);
 
-        for (auto [toggle, knob] : { std::pair { &pitchSnapToggle, 1 }, std::pair { &pingPongToggle, 3 } })
-        {
-            const auto box = knobs[(size_t) knob]->getBounds();
-            toggle->setBounds (box.getX() + 490, box.getY() + 570, 210, 210);
-        }
-    }
-
-    rightTexture.setBounds (rightColumn);
+    rightTexture.setBounds (d.rightColumn);
     rightTexture.toBack();
-    {
-        auto column = rightColumn;
-        auto strip = column.removeFromTop (158).reduced (4);
-        rightHeaderImage.setBounds (strip.translated (0, -15).withHeight (strip.getHeight() + 30));
-        profileLabel.setBounds (strip.removeFromLeft (620).withWidth (616));
-        profileLabel.toFront (false);
-        strip.removeFromLeft (8);
-        profileBar.setBounds (strip.removeFromLeft (juce::jmin (1213, strip.getWidth())));
-        profilePopup.setBounds (profileBar.getX(), profileBar.getBottom(), profileBar.getWidth(), juce::jmax (0, profilePopup.getDesiredHeight()));
-        placeKnobs (column, 4);
-    }
+    rightHeaderImage.setBounds (d.rightHeader);
+    profileLabel.setBounds (d.profileLabel);
+    profileLabel.toFront (false);
+    profileBar.setBounds (d.profileBar);
+    profilePopup.setBounds (d.profilePopup.withHeight (juce::jmax (0, profilePopup.getDesiredHeight())));
 
-    bottomBarImage.setBounds (bottomBar);
+    for (size_t i = 0; i < knobs.size() && i < d.knobs.size(); ++i)
+        knobs[i]->setBounds (d.knobs[i]);
+
+    bottomBarImage.setBounds (d.bottomBar);
     bottomBarImage.toBack();
-    {
-        auto strip = bottomBar.reduced (145, (346 - 123) / 2);
-        mixSliderRow.setBounds (strip.removeFromLeft (1006));
-        outSliderRow.setBounds (strip.removeFromRight (1029));
-        bandSliderRow.setBounds (strip.reduced (50, 0));
-    }
+    mixSliderRow.setBounds (d.mixRow);
+    bandSliderRow.setBounds (d.bandRow);
+    outSliderRow.setBounds (d.outRow);
 
     graphShapePopup.toFront (true);
 
-    lockOverlay.setBounds (graphPanel.getBounds().getUnion (bottomBarImage.getBounds()));
+    lockOverlay.setBounds (d.lockOverlay);
     lockOverlay.toFront (false);
     for (auto* c : lockables)
     {
@@ -419,8 +417,7 @@ void BasicView::resized()
     settingsPopup.toFront (false);
     eduTooltips.toFront (false);
 
-    const auto gear = settingsCreator.getBounds();
-    settingsPopup.setBounds (gear.getX() - 800, gear.getBottom(), 1043, juce::jmax (0, settingsPopup.getDesiredHeight()));
+    settingsPopup.setBounds (d.settingsPopup.withHeight (juce::jmax (0, settingsPopup.getDesiredHeight())));
     settingsCreator.setPopupComponent (&settingsPopup);
 }
 

@@ -31,6 +31,7 @@
 #include "views/TempPresetPopup.h"
 #include "views/TimeWarpManagementIcons.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,21 @@ public:
 
     // The knobs' display names, in the order of their slots.
     static const juce::StringArray& knobNames();
+
+    // Where every part lies on the design box, by name. The profile and the settings popups are
+    // as high as their rows (0 here). The editor's bypass button lies over the maker's logo mark.
+    struct DesignRectangles
+    {
+        juce::Rectangle<int> topBar, productLogo, presetBar, presetPopup, gear, dice, lockToggle;
+        juce::Rectangle<int> graphPanel, graphFraming, makerLogoMark;
+        juce::Rectangle<int> leftColumn, graphShapePopup, warpLabel, leftHeader, pitchSnapToggle, pingPongToggle;
+        juce::Rectangle<int> rightColumn, rightHeader, profileLabel, profileBar, profilePopup;
+        // In the order of knobNames().
+        std::array<juce::Rectangle<int>, 8> knobs;
+        juce::Rectangle<int> bottomBar, mixRow, bandRow, outRow;
+        juce::Rectangle<int> lockOverlay, settingsPopup;
+    };
+    static const DesignRectangles& designRectangles();
 
 private:
     GranularEffectAudioProcessor& processor;

@@ -259,7 +259,7 @@ void GranularEffectAudioProcessorEditor::resized()
     const int side = (int) (121.0 * (double) getWidth() / designWidth);
     resizeCorner.setBounds (juce::Rectangle<int> (getWidth() - side, getHeight() - side, side, side).getIntersection (getLocalBounds()));
 
-    bypassButton.setBounds (2980, 2401, 611, 65);
+    bypassButton.setBounds (BasicView::designRectangles().makerLogoMark);
 
     browserBackdrop.setBounds (getLocalBounds());
     presetBrowser.setBounds (0, 0, browserWidth, browserHeight);
