@@ -551,6 +551,12 @@ void CircularBuffer::prepare (int sampleRate)
 
     search.prepare (maxChunk, maxLagsFor (sampleRate));
     ++historyVersion;
+
+    const int rate = std::clamp (sampleRate, 8000, 384000);
+    const int glideSamples = std::max (1, (int) std::lround (glideSeconds * rate));
+    inputBalance.reset (glideSamples);
+    feedbackGain.reset (glideSamples);
+    fadeSamples = (int) std::lround (delayFadeSeconds * rate);
 }
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
@@ -603,8 +609,11 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
     if (! (balance > 0.0f)) balance = std::isnan (balance) ? 0.5f : 0.0f;
     if (balance > 1.0f) balance = 1.0f;
 
-    const float c = std::cos (balance * 1.570796327f);
-    const float s = std::sin (balance * 1.570796327f);
+    if (! balanceTaken)
+        inputBalance.setCurrentAndTarget (balance);
+    else
+        inputBalance.setTarget (balance);
+    balanceTaken = true;
 
     const float* inLeft = input.getReadPointer (0);
     const float* inRight = input.getNumChannels() > 1 ? input.getReadPointer (1) : inLeft;
@@ -617,44 +626,65 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
     // in alone: no sum with zeros, and no pages of the feedback ring touched.
     const bool feedbackDue = samplesFed < feedbackHeardBy;
 
-    int w = writeIndex;
-    for (int done = 0; done < n;)
+    // gainsAt() gives each sample's two channel gains, in order.
+    const auto write = [&] (auto&& gainsAt)
     {
-        const int run = std::min (n - done, length - w);
-
-        if (feedbackDue)
+        int w = writeIndex;
+        for (int done = 0; done < n;)
         {
-            for (int j = 0; j < run; ++j)
+            const int run = std::min (n - done, length - w);
+
+            if (feedbackDue)
             {
-                const float l = inLeft[done + j];
-                const float r = inRight[done + j];
-                liveLeft[w + j] = (std::isfinite (l) ? l * c : 0.0f) + feedbackLeft[w + j];
-                liveRight[w + j] = (std::isfinite (r) ? r * s : 0.0f) + feedbackRight[w + j];
+                for (int j = 0; j < run; ++j)
+                {
+                    const auto [c, s] = gainsAt();
+                    const float l = inLeft[done + j];
+                    const float r = inRight[done + j];
+                    liveLeft[w + j] = (std::isfinite (l) ? l * c : 0.0f) + feedbackLeft[w + j];
+                    liveRight[w + j] = (std::isfinite (r) ? r * s : 0.0f) + feedbackRight[w + j];
+                }
+
+                // Consumed: the next lap must not hear this feedback again.
+                std::memset (feedbackLeft + w, 0, sizeof (float) * (size_t) run);
+                std::memset (feedbackRight + w, 0, sizeof (float) * (size_t) run);
+            }
+            else
+            {
+                for (int j = 0; j < run; ++j)
+                {
+                    const auto [c, s] = gainsAt();
+                    const float l = inLeft[done + j];
+                    const float r = inRight[done + j];
+                    liveLeft[w + j] = std::isfinite (l) ? l * c : 0.0f;
+                    liveRight[w + j] = std::isfinite (r) ? r * s : 0.0f;
+                }
             }
 
-            // Consumed: the next lap must not hear this feedback again.
-            std::memset (feedbackLeft + w, 0, sizeof (float) * (size_t) run);
-            std::memset (feedbackRight + w, 0, sizeof (float) * (size_t) run);
+            done += run;
+            w += run;
+            liveWritten = std::max (liveWritten, w);
+            if (w == length)
+                w = 0;
         }
-        else
-        {
-            for (int j = 0; j < run; ++j)
-            {
-                const float l = inLeft[done + j];
-                const float r = inRight[done + j];
-                liveLeft[w + j] = std::isfinite (l) ? l * c : 0.0f;
-                liveRight[w + j] = std::isfinite (r) ? r * s : 0.0f;
-            }
-        }
+        writeIndex = w;
+    };
 
-        done += run;
-        w += run;
-        liveWritten = std::max (liveWritten, w);
-        if (w == length)
-            w = 0;
+    if (! inputBalance.isMoving())
+    {
+        const float b = inputBalance.getCurrentValue();
+        const std::pair gains { std::cos (b * 1.570796327f), std::sin (b * 1.570796327f) };
+        write ([gains] { return gains; });
+    }
+    else
+    {
+        write ([this]
+               {
+                   const float b = inputBalance.next();
+                   return std::pair { std::cos (b * 1.570796327f), std::sin (b * 1.570796327f) };
+               });
     }
 
-    writeIndex = w;
     samplesFed += n;
 }
 
@@ -665,38 +695,99 @@ void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySam
     limiter.render (grainSum);
 
     const int n = grainSum.getNumSamples();
-    if (n <= 0 || grainSum.getNumChannels() == 0)
+    if (n <= 0 || grainSum.getNumChannels() == 0 || length <= 0)
         return;
 
-    const float gain = clampFeedback (feedback);
-    if (length <= 0 || (gain == 0.0f && samplesFed >= feedbackHeardBy))
-        return; // silence onto a silent ring
+    const float goal = clampFeedback (feedback);
+    wantedDelay = std::clamp (delaySamples, 0, length);
 
-    const int delay = std::clamp (delaySamples, std::min (n, length), length);
+    if (! feedbackTaken)
+    {
+        feedbackGain.setCurrentAndTarget (goal);
+        tapDelay = wantedDelay;
+        fadeLeft = 0;
+        feedbackTaken = true;
+    }
+    else
+    {
+        feedbackGain.setTarget (goal);
+    }
+
+    if (! feedbackGain.isMoving() && feedbackGain.getCurrentValue() == 0.0f)
+    {
+        // Silence onto the ring adds nothing: the next write starts at the delay asked for.
+        tapDelay = wantedDelay;
+        fadeLeft = 0;
+        return;
+    }
 
     const float* sumLeft = grainSum.getReadPointer (0);
     const float* sumRight = grainSum.getNumChannels() > 1 ? grainSum.getReadPointer (1) : sumLeft;
     float* feedbackLeft = feedbackBuffer.getWritePointer (0);
     float* feedbackRight = feedbackBuffer.getWritePointer (1);
 
-    int k = ringIndex ((int64_t) liveBufferStartIndex + delay);
-    if (k + n > length)
-        feedbackWritten = length;
-    else
-        feedbackWritten = std::max (feedbackWritten, k + n);
+    if (! feedbackGain.isMoving() && fadeLeft == 0 && wantedDelay == tapDelay)
+    {
+        const int delay = writeDelay (tapDelay, n);
+        int k = ringIndex ((int64_t) liveBufferStartIndex + delay);
+        if (k + n > length)
+            feedbackWritten = length;
+        else
+            feedbackWritten = std::max (feedbackWritten, k + n);
+
+        const float g = feedbackGain.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = sumLeft[i], r = sumRight[i];
+            feedbackLeft[k] += std::isfinite (r) ? r * g : 0.0f;
+            feedbackRight[k] += std::isfinite (l) ? l * g : 0.0f;
+            if (++k == length)
+                k = 0;
+        }
+
+        // The input reaches the last of these samples delay + n - 1 samples after this chunk began.
+        feedbackHeardBy = std::max (feedbackHeardBy, chunkStartSample + delay + n);
+        return;
+    }
+
+    // Gliding or crossfading: sample by sample, each tap at its share of the fade.
+    int furthest = 0;
+    const auto add = [&] (int delay, int i, float l, float r, float g)
+    {
+        const int d = writeDelay (delay, n);
+        furthest = std::max (furthest, d);
+        const int k = ringIndex ((int64_t) liveBufferStartIndex + d + i);
+        feedbackLeft[k] += r * g;
+        feedbackRight[k] += l * g;
+        feedbackWritten = std::max (feedbackWritten, k + 1);
+    };
 
     for (int i = 0; i < n; ++i)
     {
-        const float l = sumLeft[i], r = sumRight[i];
-        feedbackLeft[k] = std::isfinite (r) ? r * gain : 0.0f;
-        feedbackRight[k] = std::isfinite (l) ? l * gain : 0.0f;
-        if (++k == length)
-            k = 0;
+        if (fadeLeft == 0 && wantedDelay != tapDelay)
+        {
+            fadingFrom = tapDelay;
+            tapDelay = wantedDelay;
+            fadeLeft = std::max (1, fadeSamples);
+        }
+        const float g = feedbackGain.next();
+
+        const float l = std::isfinite (sumLeft[i]) ? sumLeft[i] : 0.0f;
+        const float r = std::isfinite (sumRight[i]) ? sumRight[i] : 0.0f;
+        if (fadeLeft > 0)
+        {
+            --fadeLeft;
+            const float incoming = 1.0f - (float) fadeLeft / (float) std::max (1, fadeSamples);
+            add (tapDelay, i, l, r, g * incoming);
+            add (fadingFrom, i, l, r, g * (1.0f - incoming));
+        }
+        else
+        {
+            add (tapDelay, i, l, r, g);
+        }
     }
 
-    // The input reaches the last of these samples delay + n - 1 samples after this chunk began.
-    if (gain != 0.0f)
-        feedbackHeardBy = std::max (feedbackHeardBy, chunkStartSample + delay + n);
+    feedbackHeardBy = std::max (feedbackHeardBy, chunkStartSample + furthest + n);
 }
 
 bool CircularBuffer::isSilentAt (int64_t index) const noexcept
@@ -916,6 +1007,8 @@ void CircularBuffer::resetAnalysisState() noexcept
     // With the write position back at 0, whatever feedback the ring holds is heard within its
     // written length.
     feedbackHeardBy = feedbackWritten;
+    // Nothing sounds from before: the next chunk takes its balance, gain and delay at once.
+    balanceTaken = feedbackTaken = false;
     dcOffsetRemoval.reset();
     safetyHighpass.reset();
     limiter.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LinearRamp.h"
 #include "core/MPF.h"
 #include "core/ModulatorsState.h"
 #include "core/TimeInfo.h"
@@ -37,6 +38,13 @@ public:
     static constexpr int numVoices = ModulatorsState::maxVoices;
     static constexpr int maxChunk = DSPProcess::maxBlockSize;
     static constexpr double historySeconds = 20.0; // 882000 samples at 44100 Hz
+    // A new feedback gain or input balance glides there linearly over this time, sample by
+    // sample whatever the chunks' lengths: taken at a chunk's start, either would step the
+    // history, and every grain reading that spot would click.
+    static constexpr double glideSeconds = 0.02;
+    // A new feedback delay crossfades from the old write position to the new one over this
+    // time: moving the position at once would cut the repeats off or lay them over each other.
+    static constexpr double delayFadeSeconds = 0.05;
 
     CircularBuffer (TimeInfo& timeInfo, MPF& limiterPreGain, MPF& limiterThreshold);
 
@@ -55,13 +63,15 @@ public:
 
     // Writes one chunk of input (balance 0.5: both channels at 0.7071; 1: right only), adding
     // the feedback due at those positions and zeroing it there, so it is heard exactly once.
-    // Non-finite input samples enter as silence.
+    // Non-finite input samples enter as silence. A new balance glides (glideSeconds).
     void feed (const juce::AudioBuffer<float>& input, float balance);
 
     // Cleans the grain sum in place (DC removal, 25 Hz high-pass, limiter) and writes it,
     // channels swapped and scaled by feedback (0..1), delaySamples after the current chunk's
     // start. The delay is held between the chunk length and the ring length, so feedback
-    // never lands behind the write position and comes back a lap late.
+    // never lands behind the write position and comes back a lap late. The writes add to what
+    // the ring holds there; a new gain glides (glideSeconds) and a new delay crossfades
+    // (delayFadeSeconds). The first chunk after prepare() or a reset takes both at once.
     void delayFeed (juce::AudioBuffer<float>& grainSum, int delaySamples, double feedback);
 
     // Fills out by reading the live ring from position, sample i moving by
@@ -113,6 +123,8 @@ public:
 
 private:
     int ringIndex (int64_t index) const noexcept;
+    // The delay a chunk of n samples writes at, held so that it lands ahead of the input.
+    int writeDelay (int delay, int n) const noexcept { return std::clamp (delay, std::min (n, length), length); }
     bool isSilentAt (int64_t index) const noexcept;
     bool isSilentRange (int64_t first, int64_t count) const noexcept;
     static int maxLagsFor (int sampleRate) noexcept;
@@ -136,6 +148,14 @@ private:
     // Input samples fed since the analysis state was reset, the count at the current chunk's
     // start, and the count by which the input has heard every feedback written with a gain.
     int64_t samplesFed = 0, chunkStartSample = 0, feedbackHeardBy = 0;
+
+    // Glides of the input balance and the feedback gain, and the crossfade of the feedback
+    // delay: from fadingFrom to tapDelay, fadeLeft samples to go; the latest delay asked for
+    // waits in wantedDelay while a crossfade runs. Lengths in samples, set by prepare().
+    int fadeSamples = 0;
+    bool balanceTaken = false, feedbackTaken = false;
+    LinearRamp inputBalance, feedbackGain;
+    int tapDelay = 0, fadingFrom = 0, wantedDelay = 0, fadeLeft = 0;
 
     CorrelationSearch search;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -128,6 +129,19 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
             t = 1.0;
     }
 
+    if (! ceilingTaken)
+    {
+        currentCeiling = targetCeiling = t;
+        ceilingStepsLeft = 0;
+        ceilingTaken = true;
+    }
+    else if (t != targetCeiling)
+    {
+        targetCeiling = t;
+        ceilingStepsLeft = std::max (1, (int) std::lround (ceilingGlideSeconds * std::max (1, timeInfo->sampleRate)));
+        ceilingStep = (targetCeiling - currentCeiling) / ceilingStepsLeft;
+    }
+
     const double attackCoefficient = coefficientFor (attackMs, timeInfo->sampleRate);
     const double releaseCoefficient = coefficientFor (releaseMs, timeInfo->sampleRate);
     const double oneMinusAttack = 1.0 - attackCoefficient;
@@ -155,24 +169,38 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
         findPeaks (l, r, peak, count);
 
         // The envelope in a local, so that the stores to the block do not make the compiler write
-        // it back every sample.
+        // it back every sample. The ceiling steps only while it glides; settled, the loop is the
+        // plain one.
         double e = envelope;
-        for (int i = 0; i < count; ++i)
+        const auto limit = [&] (auto gliding)
         {
-            const double m = peak[i];
-            if (m > e)
-                e = e * attackCoefficient + oneMinusAttack * m;
-            else
-                e = e * releaseCoefficient + oneMinusRelease * m;
-
-            if (e > t)
+            double ceilingNow = currentCeiling;
+            for (int i = 0; i < count; ++i)
             {
-                const double gain = t / e;
-                l[i] = (float) (l[i] * gain);
-                if (r != l)
-                    r[i] = (float) (r[i] * gain);
+                if constexpr (decltype (gliding)::value)
+                    if (ceilingStepsLeft > 0)
+                        ceilingNow = --ceilingStepsLeft == 0 ? targetCeiling : ceilingNow + ceilingStep;
+
+                const double m = peak[i];
+                if (m > e)
+                    e = e * attackCoefficient + oneMinusAttack * m;
+                else
+                    e = e * releaseCoefficient + oneMinusRelease * m;
+
+                if (e > ceilingNow)
+                {
+                    const double gain = ceilingNow / e;
+                    l[i] = (float) (l[i] * gain);
+                    if (r != l)
+                        r[i] = (float) (r[i] * gain);
+                }
             }
-        }
+            currentCeiling = ceilingNow;
+        };
+        if (ceilingStepsLeft > 0)
+            limit (std::true_type {});
+        else
+            limit (std::false_type {});
         envelope = e;
     }
 }

@@ -36,6 +36,8 @@ public:
     // A new pre-gain glides there linearly over this time, a step every sample whatever the
     // sub-blocks' lengths: stepping at sub-block starts would jump in 1-sample blocks.
     static constexpr double preGainGlideSeconds = 0.01;
+    // A new ceiling glides there the same way: a gain reduction that jumps is a click.
+    static constexpr double ceilingGlideSeconds = 0.01;
 
     // Set by the owner after construction, before audio runs. 0 ms attack is an instant attack.
     double attackMs = 100.0;
@@ -54,6 +56,9 @@ private:
     bool firstBlock = true;
     double currentPreGain = 1.0, targetPreGain = 1.0, preGainStep = 0.0;
     int preGainStepsLeft = 0;
+    bool ceilingTaken = false; // the first render takes the ceiling at once
+    double currentCeiling = 1.0, targetCeiling = 1.0, ceilingStep = 0.0;
+    int ceilingStepsLeft = 0;
     std::atomic<bool> on { true };
     std::atomic<unsigned> switchOnCount { 0 };
     unsigned switchOnsSeen = 0; // audio thread only

@@ -178,3 +178,64 @@ TEST (HostChangesSound, FeedbackSoundsTheSameWhereverTheHostCutsItsBlocks)
         }
     }
 }
+
+// Every other coefficient a host or a profile can jump glides too: the feedback's gain, the
+// ping-pong balance it sets, the feedback delay and the history limiter's ceiling. A jump from
+// one end to the other stays below twice the largest step of the sound before or after it, in
+// every block size, for as long as the repeats it changes take to come back.
+TEST (HostChangesSound, FeedbackAndCeilingJumpsGlideInEveryBlockSize)
+{
+    struct Case
+    {
+        const char* what;
+        Change setUp, change;
+    };
+    const auto feedback = [] (float v) { return [v] (GranularEffectAudioProcessor& p) { set (p.parameters.feedback, v); }; };
+    const auto with = [] (std::initializer_list<Change> changes)
+    {
+        return [changes = std::vector<Change> (changes)] (GranularEffectAudioProcessor& p)
+        {
+            cleanWarp (p);
+            for (const auto& c : changes)
+                c (p);
+        };
+    };
+    const auto pingPong = [] (bool on) { return [on] (GranularEffectAudioProcessor& p) { p.parameters.pingPong->setValueNotifyingHost (on ? 1.0f : 0.0f); }; };
+    const auto macro3 = [] (float v) { return [v] (GranularEffectAudioProcessor& p) { set (p.parameters.macro3Amount, v); }; };
+    const auto ceiling = [] (float v) { return [v] (GranularEffectAudioProcessor& p) { set (p.parameters.limiter1ThresholdDb, v); }; };
+
+    // Upwards a jump is measured to half way: at full feedback the repeats build up until the
+    // history's limiter holds them, and their own steps would hide the jump's.
+    const Case cases[] = {
+        { "Feedback 1 to 0", with ({ feedback (1.0f) }), feedback (0.0f) },
+        { "Feedback 0 to 0.5", with ({ feedback (0.0f) }), feedback (0.5f) },
+        { "ping-pong, Feedback 1 to 0", with ({ pingPong (true), feedback (1.0f) }), feedback (0.0f) },
+        { "ping-pong, Feedback 0 to 0.5", with ({ pingPong (true), feedback (0.0f) }), feedback (0.5f) },
+        { "ping-pong switched on at Feedback 0.5", with ({ feedback (0.5f) }), pingPong (true) },
+        // This profile's third macro sets the feedback time.
+        { "feedback time shortest to longest", with ({ feedback (0.7f), macro3 (0.0f) }), macro3 (1.0f) },
+        { "feedback time longest to shortest", with ({ feedback (0.7f), macro3 (1.0f) }), macro3 (0.0f) },
+        { "history ceiling 0 dB to -20 dB", with ({ ceiling (1.0f) }), ceiling (0.0f) },
+        { "history ceiling -20 dB to 0 dB", with ({ ceiling (0.0f) }), ceiling (1.0f) },
+    };
+
+    // Long enough for a repeat at the longest feedback time to come back after the change.
+    const auto input = sine (440.0, 0.25f, 3.2);
+    const int end = input.getNumSamples();
+
+    for (const auto& c : cases)
+    {
+        // The sound after the change is measured where it had the new setting from the start:
+        // a late stretch of the changed render could still carry its own click, come round again.
+        const auto alwaysThere = render ([&c] (GranularEffectAudioProcessor& p) { c.setUp (p); c.change (p); }, input, 44100.0, 256);
+
+        for (int blockSize : { 1, 17, 256 })
+        {
+            SCOPED_TRACE (std::string (c.what) + ", blocks of " + std::to_string (blockSize));
+            const auto out = render (c.setUp, input, 44100.0, blockSize, c.change);
+
+            const float steady = std::max (largestStep (out, changeAt - 22050, changeAt), largestStep (alwaysThere, changeAt, end));
+            EXPECT_LT (largestStep (out, changeAt, end), 2.0f * steady);
+        }
+    }
+}

@@ -15,15 +15,23 @@ namespace
 using Rings = HistoryRig;
 
 // The ring arithmetic written plainly, one sample at a time: every input sample adds the
-// feedback waiting at its position and zeroes it; every feedback write lands delay samples after
-// its chunk's start, channels swapped and scaled.
+// feedback waiting at its position and zeroes it; every feedback write adds to the ring delay
+// samples after its chunk's start, channels swapped and scaled. A new gain glides linearly over
+// glide samples; a new delay crossfades from the old over fade samples, the weight of the new
+// rising to 1 on the fade's last sample.
 struct PlainRings
 {
-    int length;
+    int length, glide, fade;
     std::vector<float> live[2], feedback[2];
     int writeIndex = 0, chunkStart = 0;
+    bool taken = false;
+    float gain = 0.0f, goal = 0.0f, step = 0.0f;
+    int gainLeft = 0, delay = 0, from = 0, fadeLeft = 0;
 
-    explicit PlainRings (int ringLength) : length (ringLength)
+    PlainRings (int ringLength, int sampleRate)
+        : length (ringLength),
+          glide ((int) std::lround (CircularBuffer::glideSeconds * sampleRate)),
+          fade ((int) std::lround (CircularBuffer::delayFadeSeconds * sampleRate))
     {
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -48,18 +56,55 @@ struct PlainRings
         }
     }
 
-    void delayFeed (const juce::AudioBuffer<float>& cleanedSum, int delaySamples, float gain)
+    void delayFeed (const juce::AudioBuffer<float>& cleanedSum, int delaySamples, float newGain)
     {
         const int n = cleanedSum.getNumSamples();
-        const int delay = std::clamp (delaySamples, std::min (n, length), length);
-        for (int i = 0; i < n; ++i)
+        const int wanted = std::clamp (delaySamples, 0, length);
+        if (! taken)
         {
-            const int k = (chunkStart + delay + i) % length;
+            gain = goal = newGain;
+            delay = wanted;
+            taken = true;
+        }
+        else if (newGain != goal)
+        {
+            goal = newGain;
+            gainLeft = glide;
+            step = (goal - gain) / (float) gainLeft;
+        }
+        if (gain == 0.0f && gainLeft == 0)
+        {
+            delay = wanted;
+            fadeLeft = 0;
+            return;
+        }
+
+        const auto add = [&] (int tap, int i, float weight)
+        {
+            const int k = (chunkStart + std::clamp (tap, std::min (n, length), length) + i) % length;
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float x = cleanedSum.getSample (1 - ch, i);
-                feedback[ch][(size_t) k] = std::isfinite (x) ? x * gain : 0.0f;
+                feedback[ch][(size_t) k] += (std::isfinite (x) ? x : 0.0f) * weight;
             }
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            if (fadeLeft == 0 && wanted != delay)
+            {
+                from = delay;
+                delay = wanted;
+                fadeLeft = fade;
+            }
+            if (gainLeft > 0)
+                gain = --gainLeft == 0 ? goal : gain + step;
+
+            float incoming = 1.0f;
+            if (fadeLeft > 0)
+                incoming = 1.0f - (float) --fadeLeft / (float) fade;
+            add (delay, i, gain * incoming);
+            if (incoming < 1.0f)
+                add (from, i, gain * (1.0f - incoming));
         }
     }
 };
@@ -131,8 +176,8 @@ TEST (CircularBufferRings, AreMadeOnceForARateAndAgainOnlyWhenTheRateChanges)
 }
 
 // Feedback off for more than a lap, then on with delays from the shortest to a whole lap, then
-// off again: the rings hold what the plain ring holds after every stretch, in host-like chunk
-// lengths that cross the end of the ring.
+// off again: the rings hold what the plain ring holds after every stretch, gliding and fading
+// included, in host-like chunk lengths that cross the end of the ring.
 TEST (CircularBufferRings, FeedAndFeedbackMatchThePlainRingWithFeedbackOnAndOff)
 {
     struct Stretch
@@ -156,7 +201,7 @@ TEST (CircularBufferRings, FeedAndFeedbackMatchThePlainRingWithFeedbackOnAndOff)
     Rings r;
     r.timeInfo.sampleRate = 8000;
     r.buffer.prepare (8000);
-    PlainRings plain (r.buffer.getLength());
+    PlainRings plain (r.buffer.getLength(), 8000);
     ASSERT_EQ (plain.length, 160000);
 
     uint32_t seed = 1;
