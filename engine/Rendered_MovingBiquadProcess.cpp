@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -374,34 +375,40 @@ __attribute__ ((always_inline)) inline void frequenciesOf (const double* centres
 }
 
 // The wet signal after make-up gain, with a non-finite sample (and its partner) taken as
-// silence, and each sample's larger magnitude for the level follower.
+// silence, and each sample's larger magnitude for the level follower. A chunk with no such
+// sample (nearly all of them) takes one pass; one with it goes over the chunk again, zeroing
+// first, and gives the same bits a zeroing pass ahead of the gain would.
 __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
                                                      double* peaks) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    const auto gainAndPeak = [&] (int i, float l, float r)
     {
-        left[i] = (float) wet[i][0];
-        right[i] = (float) wet[i][1];
-    }
+        const float wl = (float) (l * makeUp), wr = (float) (r * makeUp);
+        left[i] = wl;
+        right[i] = wr;
+        const double ml = magnitude (wl), mr = magnitude (wr);
+        peaks[i] = ml < mr ? mr : ml;
+    };
 
     // x - x is 0 for a finite x and NaN otherwise.
     int bad = 0;
     for (int i = 0; i < n; ++i)
-        bad |= ((left[i] - left[i]) != 0.0f) | ((right[i] - right[i]) != 0.0f);
-    if (bad != 0)
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                left[i] = right[i] = 0.0f;
+    {
+        const float l = (float) wet[i][0], r = (float) wet[i][1];
+        bad |= ((l - l) != 0.0f) | ((r - r) != 0.0f);
+        gainAndPeak (i, l, r);
+    }
+    if (bad == 0)
+        return false;
 
     for (int i = 0; i < n; ++i)
     {
-        const float wl = (float) (left[i] * makeUp), wr = (float) (right[i] * makeUp);
-        left[i] = wl;
-        right[i] = wr;
-        const double l = magnitude (wl), r = magnitude (wr);
-        peaks[i] = l < r ? r : l;
+        float l = (float) wet[i][0], r = (float) wet[i][1];
+        if (! std::isfinite (l) || ! std::isfinite (r))
+            l = r = 0.0f;
+        gainAndPeak (i, l, r);
     }
-    return bad != 0;
+    return true;
 }
 
 // The guarded wet signal mixed with the dry one. A scale of 1 leaves a float as it is.
@@ -415,29 +422,42 @@ __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wet
     }
 }
 
-// The chunk's first passes: every sample's centre on a straight sweep (unless `skewed`, when the
-// centres are given) and whether any differs from the first, in one loop; then the wet signal
+// Where a chunk's centres come from: a straight sweep over the phases, given ones (a skewed
+// sweep), or none but the first, which every sample shares (no movement).
+enum class Centres
+{
+    straight,
+    given,
+    still
+};
+
+// The chunk's first passes: every sample's centre on a straight sweep (unless the centres are
+// given or still) and whether any differs from the first, in one loop; then the wet signal
 // widened to double. Written so that both loops vectorise (a mask, not a flag; stores through
 // doubles, not vector initialisers).
 using AliasedDouble = double __attribute__ ((may_alias));
 
-template <bool skewed>
+template <Centres source>
 __attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
                                                         const float* right, int n, double* centres, Pair* wet) noexcept
 {
-    const auto straight = [centre, movement] (float p)
-    {
-        const double c = centre + movement * (2.0 * (double) p - 1.0);
-        return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
-    };
-    const double first = skewed ? centres[0] : straight (phases[0]);
     long long differ = 0;
-    for (int i = 0; i < n; ++i)
+    if constexpr (source != Centres::still)
     {
-        const double c = skewed ? centres[i] : straight (phases[i]);
-        if constexpr (! skewed)
-            centres[i] = c;
-        differ |= c != first ? -1LL : 0LL;
+        const auto straight = [centre, movement] (float p)
+        {
+            const double c = centre + movement * (2.0 * (double) p - 1.0);
+            return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+        };
+        constexpr bool given = source == Centres::given;
+        const double first = given ? centres[0] : straight (phases[0]);
+        for (int i = 0; i < n; ++i)
+        {
+            const double c = given ? centres[i] : straight (phases[i]);
+            if constexpr (! given)
+                centres[i] = c;
+            differ |= c != first ? -1LL : 0LL;
+        }
     }
 
     auto* w = reinterpret_cast<AliasedDouble*> (wet);
@@ -449,11 +469,21 @@ __attribute__ ((always_inline)) inline bool startChunk (const float* phases, dou
     return differ != 0;
 }
 
-template <bool skewed>
+// Whether every phase lies on the grain, 0 to 1. There, without movement, each sample's centre
+// is the first one: the skew's power stays finite, and zero times a finite number adds nothing.
+__attribute__ ((always_inline)) inline bool phasesOnGrain (const float* phases, int n) noexcept
+{
+    int off = 0;
+    for (int i = 0; i < n; ++i)
+        off |= ! (phases[i] >= 0.0f && phases[i] <= 1.0f);
+    return off == 0;
+}
+
+template <Centres source>
 bool startChunkPlain (const float* phases, double centre, double movement, const float* left, const float* right, int n,
                       double* centres, Pair* wet) noexcept
 {
-    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+    return startChunk<source> (phases, centre, movement, left, right, n, centres, wet);
 }
 
 void frequenciesPlain (const double* centres, int n, float* frequencies) noexcept { frequenciesOf (centres, n, frequencies); }
@@ -467,11 +497,11 @@ void mixWetPlain (float* out, const float* w, const double* scales, int n, doubl
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-template <bool skewed>
+template <Centres source>
 __attribute__ ((target ("avx2"))) bool startChunkWide (const float* phases, double centre, double movement, const float* left,
                                                        const float* right, int n, double* centres, Pair* wet) noexcept
 {
-    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+    return startChunk<source> (phases, centre, movement, left, right, n, centres, wet);
 }
 
 __attribute__ ((target ("avx2"))) void frequenciesWide (const double* centres, int n, float* frequencies) noexcept
@@ -574,10 +604,18 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     }
 
     const int count = std::clamp (numStages, 1, maxStages);
-    const double wetShare = std::sin (mix * 1.570796327);
-    const double dryShare = std::cos (mix * 1.570796327);
-    const double makeUp = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
-    skewPower = std::exp2 (skew);
+    // mix, gain and skew stay as the onset set them for the grain's life: their sine, cosine and
+    // powers are taken again only when one of them changes (to the bit; a zero's sign counts).
+    const double settings[3] { mix, gain, skew };
+    if (! sharesKnown || std::memcmp (settings, sharesOf, sizeof (settings)) != 0)
+    {
+        std::memcpy (sharesOf, settings, sizeof (settings));
+        wetGain = std::sin (mix * 1.570796327);
+        dryGain = std::cos (mix * 1.570796327);
+        makeUpGain = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
+        skewPower = std::exp2 (skew);
+        sharesKnown = true;
+    }
     const float* phases = grain->phases.data();
 
     if (! primed)
@@ -597,7 +635,7 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     {
         const int m = std::min (n - done, Rendered_Grain::maxChunk);
         processChunk (left + done, right != nullptr ? right + done : nullptr, phases + done, m, count,
-                      wetShare, dryShare, makeUp);
+                      wetGain, dryGain, makeUpGain);
     }
 }
 
@@ -613,20 +651,31 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
     const float* rightIn = right != nullptr ? right : noRight;
     double centres[Rendered_Grain::maxChunk];
     Pair wet[Rendered_Grain::maxChunk];
-    const bool skewed = skewPower != 1.0;
-    if (skewed)
+    const bool still = movement == 0.0 && phasesOnGrain (phases, n);
+    const Centres source = still ? Centres::still : (skewPower != 1.0 ? Centres::given : Centres::straight);
+    if (still)
+        centres[0] = centreAt (phases[0]);
+    else if (source == Centres::given)
         for (int i = 0; i < n; ++i)
             centres[i] = centreAt (phases[i]);
 
+    const auto start = [&] (auto run)
+    {
+        switch (source)
+        {
+            case Centres::still: return run.template operator()<Centres::still>();
+            case Centres::given: return run.template operator()<Centres::given>();
+            case Centres::straight: break;
+        }
+        return run.template operator()<Centres::straight>();
+    };
     bool moves;
 #if defined(__GNUC__) && defined(__x86_64__)
     if (wide)
-        moves = skewed ? startChunkWide<true> (phases, centre, movement, left, rightIn, n, centres, wet)
-                       : startChunkWide<false> (phases, centre, movement, left, rightIn, n, centres, wet);
+        moves = start ([&]<Centres s>() { return startChunkWide<s> (phases, centre, movement, left, rightIn, n, centres, wet); });
     else
 #endif
-        moves = skewed ? startChunkPlain<true> (phases, centre, movement, left, rightIn, n, centres, wet)
-                       : startChunkPlain<false> (phases, centre, movement, left, rightIn, n, centres, wet);
+        moves = start ([&]<Centres s>() { return startChunkPlain<s> (phases, centre, movement, left, rightIn, n, centres, wet); });
     if (! moves)
     {
         useCentre (centres[0]);

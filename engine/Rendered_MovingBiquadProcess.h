@@ -53,4 +53,8 @@ private:
 
     double lastCentre = -1.0;
     double skewPower = 1.0;
+    // What mix, gain and skew make, and the values they were made from.
+    double wetGain = 0.0, dryGain = 1.0, makeUpGain = 1.0;
+    double sharesOf[3] {};
+    bool sharesKnown = false;
 };
