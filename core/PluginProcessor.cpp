@@ -462,6 +462,7 @@ void GranularEffectAudioProcessor::setStateInformation (const void* data, int si
             cleanPresetState = capturePresetComparisonState();
 
         presetDirty = presetName.isNotEmpty() && capturePresetComparisonState() != cleanPresetState;
+        comparedSound.reset();
 
         const int width = readInt (editor, "width");
         const int height = readInt (editor, "height");
@@ -533,6 +534,7 @@ void GranularEffectAudioProcessor::currentPresetChanged (const plain_preset_mana
     presetName = preset != nullptr ? preset->name : juce::String();
     cleanPresetState = preset != nullptr ? capturePresetComparisonState() : juce::String();
     presetDirty = false;
+    comparedSound.reset();
 }
 
 void GranularEffectAudioProcessor::synchroniseRecalledPreset()
@@ -563,8 +565,20 @@ void GranularEffectAudioProcessor::updatePresetDirtyState()
     if (restoringPreset || presetManager == nullptr)
         return;
 
-    const bool dirty = presetName.isNotEmpty() && cleanPresetState.isNotEmpty()
-                       && capturePresetComparisonState() != cleanPresetState;
+    bool dirty = false;
+    if (presetName.isNotEmpty() && cleanPresetState.isNotEmpty())
+    {
+        // Building the comparison text takes the whole state; ten times a second it is built
+        // only when something it is made of has changed since the last time.
+        auto sound = SoundFingerprint::take (parameters, grainEngine.grain, modeBrowserModel.currentFolder,
+                                             modeBrowserModel.currentPreset);
+        if (! comparedSound.has_value() || ! (*comparedSound == sound))
+        {
+            comparedDirty = capturePresetComparisonState() != cleanPresetState;
+            comparedSound = std::move (sound);
+        }
+        dirty = comparedDirty;
+    }
 
     presetManager->setDirty (dirty);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 #include "core/DummyProcessor.h"
 #include "core/LinearRamp.h"
@@ -11,6 +12,7 @@
 #include "core/MyUndoManager.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
+#include "core/SoundFingerprint.h"
 #include "core/TempPresetBrowserModel.h"
 #include "core/TimeInfo.h"
 #include "core/VeskUtils.h"
@@ -269,6 +271,11 @@ private:
     juce::String cleanPresetState;
     bool presetDirty = false;
     bool restoringPreset = false;
+    // The timer's last comparison: what the sound was then, and whether it differed from the
+    // clean state. Comparing again gives the same answer until the fingerprint moves or the
+    // record changes (a load, a host restore), so the text is built only then.
+    std::optional<SoundFingerprint> comparedSound;
+    bool comparedDirty = false;
     PresetDirtyTimer presetDirtyTimer { *this };
     int editorWidth = 0, editorHeight = 0;
     int historyClearPos = -1;

@@ -113,12 +113,16 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
 
     g->processes.clear();
     g->lowPass = nullptr;
+    g->movingBandPass = nullptr;
     for (std::size_t i = 0; i < numActive; ++i)
         if (auto* snapshot = active[i]->freeze (g, voiceState))
         {
             if (active[i]->id == GAudioProcess::biquadId && g->lowPass == nullptr)
                 if ((g->lowPass = snapshot->asLowPass()) != nullptr)
                     g->lowPassIndex = g->processes.size();
+            if (active[i]->id == GAudioProcess::movingBiquadId && g->movingBandPass == nullptr)
+                if ((g->movingBandPass = snapshot->asMovingBandPass()) != nullptr)
+                    g->movingBandPassIndex = g->processes.size();
             g->processes.push_back (snapshot);
         }
 

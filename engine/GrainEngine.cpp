@@ -77,12 +77,13 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
     for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
         juce::FloatVectorOperations::clear (chunk.getWritePointer (ch), n);
 
-    // Neighbours in the list that both carry a low-pass run their filters side by side.
+    // Neighbours in the list that both carry a low-pass, or both a moving band-pass, run those
+    // filters side by side.
     for (std::size_t i = 0; i < liveGrains.size(); ++i)
     {
         auto* g = liveGrains[i];
         auto* next = i + 1 < liveGrains.size() ? liveGrains[i + 1] : nullptr;
-        if (next != nullptr && g->lowPass != nullptr && next->lowPass != nullptr)
+        if (next != nullptr && g->pairsWith (*next))
         {
             Rendered_Grain::renderPairInto (*g, mixBuffer, *next, pairBuffer, chunk);
             ++i;

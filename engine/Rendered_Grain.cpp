@@ -2,6 +2,7 @@
 
 #include "engine/Rendered_AmpProcess.h"
 #include "engine/Rendered_BiquadProcess.h"
+#include "engine/Rendered_MovingBiquadProcess.h"
 
 #include <algorithm>
 
@@ -85,9 +86,14 @@ juce::AudioBuffer<float> Rendered_Grain::startRender (juce::AudioBuffer<float>& 
         for (int ch = 0; ch < window.getNumChannels(); ++ch)
             juce::FloatVectorOperations::clear (window.getWritePointer (ch), n);
 
-    for (std::size_t k = 0; k < upTo && k < processes.size(); ++k)
-        processes[k]->process (window);
+    runProcesses (window, 0, upTo);
     return window;
+}
+
+void Rendered_Grain::runProcesses (juce::AudioBuffer<float>& window, std::size_t from, std::size_t upTo)
+{
+    for (std::size_t k = from; k < upTo && k < processes.size(); ++k)
+        processes[k]->process (window);
 }
 
 void Rendered_Grain::finishRender (juce::AudioBuffer<float>& window, std::size_t from, int offset, juce::AudioBuffer<float>& sum)
@@ -105,17 +111,46 @@ void Rendered_Grain::finishRender (juce::AudioBuffer<float>& window, std::size_t
         addToSum (window, sum, offset);
 }
 
+bool Rendered_Grain::pairsWith (const Rendered_Grain& other) const noexcept
+{
+    return (lowPass != nullptr && other.lowPass != nullptr)
+           || (movingBandPass != nullptr && other.movingBandPass != nullptr && movingBandPass->sharesStages()
+               && other.movingBandPass->sharesStages());
+}
+
 void Rendered_Grain::renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
                                      juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum)
 {
-    // Nothing a snapshot before the low-pass does reaches another grain, and the sums are added
-    // in list order: each window and the sum come out as two renderInto calls leave them.
+    // Nothing a snapshot does reaches another grain, and the sums are added in list order: each
+    // window and the sum come out as two renderInto calls leave them.
     int firstOffset = 0, secondOffset = 0;
-    auto firstWindow = first.startRender (firstScratch, first.lowPassIndex, firstOffset);
-    auto secondWindow = second.startRender (secondScratch, second.lowPassIndex, secondOffset);
-    Rendered_BiquadProcess::processPair (*first.lowPass, firstWindow, *second.lowPass, secondWindow);
-    first.finishRender (firstWindow, first.lowPassIndex + 1, firstOffset, sum);
-    second.finishRender (secondWindow, second.lowPassIndex + 1, secondOffset, sum);
+    auto firstWindow = first.startRender (firstScratch, 0, firstOffset);
+    auto secondWindow = second.startRender (secondScratch, 0, secondOffset);
+    std::size_t firstDone = 0, secondDone = 0;
+
+    // Each shared stage, in list order: both grains' snapshots up to it, then the two at once.
+    const auto shareStage = [&] (std::size_t firstAt, std::size_t secondAt, auto&& runTogether)
+    {
+        first.runProcesses (firstWindow, firstDone, firstAt);
+        second.runProcesses (secondWindow, secondDone, secondAt);
+        runTogether();
+        firstDone = firstAt + 1;
+        secondDone = secondAt + 1;
+    };
+
+    if (first.lowPass != nullptr && second.lowPass != nullptr)
+        shareStage (first.lowPassIndex, second.lowPassIndex,
+                    [&] { Rendered_BiquadProcess::processPair (*first.lowPass, firstWindow, *second.lowPass, secondWindow); });
+
+    if (first.movingBandPass != nullptr && second.movingBandPass != nullptr && first.movingBandPass->sharesStages()
+        && second.movingBandPass->sharesStages() && first.movingBandPassIndex >= firstDone
+        && second.movingBandPassIndex >= secondDone)
+        shareStage (first.movingBandPassIndex, second.movingBandPassIndex, [&]
+                    { Rendered_MovingBiquadProcess::processPair (*first.movingBandPass, firstWindow, *second.movingBandPass,
+                                                                 secondWindow); });
+
+    first.finishRender (firstWindow, firstDone, firstOffset, sum);
+    second.finishRender (secondWindow, secondDone, secondOffset, sum);
 }
 
 void Rendered_Grain::addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset)

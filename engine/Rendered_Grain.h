@@ -9,6 +9,7 @@
 
 class Rendered_AmpProcess;
 class Rendered_BiquadProcess;
+class Rendered_MovingBiquadProcess;
 
 // One live grain: its phase, its window in the current chunk and the snapshots it runs.
 class Rendered_Grain : public Poolable
@@ -30,10 +31,13 @@ public:
     void renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum);
 
     // renderInto for two grains, the first added into sum before the second, each with its own
-    // scratch: the grains run in stages, and the stage of the two low-pass filters runs them side
-    // by side. Both grains need a low-pass snapshot (lowPass set).
+    // scratch: the grains run in stages, and where both carry a low-pass, or both a moving
+    // band-pass, the two run side by side (see pairsWith).
     static void renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
                                 juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum);
+
+    // Whether renderPairInto has a stage to share between the two grains.
+    bool pairsWith (const Rendered_Grain& other) const noexcept;
 
     // Returns the snapshots, then the grain, to their pools.
     void free();
@@ -53,6 +57,9 @@ public:
     // Its low-pass snapshot and that snapshot's place in processes, when it has one.
     Rendered_BiquadProcess* lowPass = nullptr;
     std::size_t lowPassIndex = 0;
+    // The same for its moving band-pass, which runs after the low-pass.
+    Rendered_MovingBiquadProcess* movingBandPass = nullptr;
+    std::size_t movingBandPassIndex = 0;
 
 private:
     // Advances the phases over this chunk's window of mix and returns that window.
@@ -62,6 +69,8 @@ private:
     // The first part of renderInto: the window of scratch with the snapshots before `upTo` run
     // on it, and its place in the chunk.
     juce::AudioBuffer<float> startRender (juce::AudioBuffer<float>& scratch, std::size_t upTo, int& offset);
+    // The snapshots from `from` up to `upTo` (not included) on the window.
+    void runProcesses (juce::AudioBuffer<float>& window, std::size_t from, std::size_t upTo);
     // The rest: the snapshots from `from` on, and the window added into sum at offset.
     void finishRender (juce::AudioBuffer<float>& window, std::size_t from, int offset, juce::AudioBuffer<float>& sum);
 };

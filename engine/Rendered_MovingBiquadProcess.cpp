@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -318,12 +319,11 @@ __attribute__ ((target ("avx2"))) void runFixedWide (
     runStagesWide (records, count, section, wet, n);
 }
 
-// Every sample's section, solved straight into the layout the wide stages read.
-__attribute__ ((target ("avx2"))) void runSweptWide (
-    std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
-    int count, double sampleRate, const float* frequencies, double q, Pair* wet, int n, BiquadCoefficients& last) noexcept
+// Every sample's section, solved straight into the layout the wide stages read; `last` gets the
+// chunk's last section.
+__attribute__ ((target ("avx2"))) void solveSweptWide (WideSweptSections& wide, double sampleRate, const float* frequencies,
+                                                       double q, int n, BiquadCoefficients& last) noexcept
 {
-    WideSweptSections wide;
     constexpr int margin = WideSweptSections::margin;
     double* to[4] { wide.b0, wide.b2, wide.a1, wide.a2 };
     for (int k = 0; k < 4; ++k)
@@ -334,9 +334,100 @@ __attribute__ ((target ("avx2"))) void runSweptWide (
     }
     BiquadSolver::solveBandPassRunTwice (sampleRate, frequencies, q, n, wide.b0 + 2 * margin, wide.b2 + 2 * margin,
                                          wide.a1 + 2 * margin, wide.a2 + 2 * margin);
-    runStagesWide (records, count, wide, wet, n);
     const int end = 2 * (n - 1 + margin);
     last = { wide.b0[end], 0.0, wide.b2[end], wide.a1[end], wide.a2[end] };
+}
+
+VORTELLE_WIDE __m256d joined (__m128d low, __m128d high) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+}
+
+// The four terms of a section for both lanes of each grain: the first grain's in the low half.
+VORTELLE_WIDE __m256d joinedTerm (double first, double second) noexcept
+{
+    return joined (_mm_set1_pd (first), _mm_set1_pd (second));
+}
+
+struct PairStates
+{
+    __m256d x1, x2, y1, y2;
+};
+
+// One sample of both grains; `on` (all lanes when null) keeps the states of lanes without one.
+VORTELLE_WIDE __m256d pairStep (PairStates& s, const WideFixedSection& section, __m256d x, const __m256d* on) noexcept
+{
+    __m256d y = _mm256_mul_pd ((__m256d) section.b0, x);
+    y = _mm256_add_pd (y, _mm256_mul_pd ((__m256d) section.b2, s.x2));
+    y = _mm256_sub_pd (y, _mm256_mul_pd ((__m256d) section.a1, s.y1));
+    y = _mm256_sub_pd (y, _mm256_mul_pd ((__m256d) section.a2, s.y2));
+    if (on == nullptr)
+    {
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+    }
+    else
+    {
+        s.x2 = _mm256_blendv_pd (s.x2, s.x1, *on);
+        s.x1 = _mm256_blendv_pd (s.x1, x, *on);
+        s.y2 = _mm256_blendv_pd (s.y2, s.y1, *on);
+        s.y1 = _mm256_blendv_pd (s.y1, y, *on);
+    }
+    return _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+}
+
+// Two grains' single fixed stages in one register, the first grain's left and right in the low
+// half and the second's in the high half. Each lane does the arithmetic of runWide's stage for
+// its grain and channel, so both grains come out as their own runs leave them. Past the shorter
+// window the other grain's lanes keep their states and write nothing.
+__attribute__ ((target ("avx2"))) void runPairOfFixedStages (
+    Rendered_MovingBiquadProcess::DirectFormIVariables* first, const BiquadCoefficients& firstSection, Pair* firstWet,
+    int firstN, Rendered_MovingBiquadProcess::DirectFormIVariables* second, const BiquadCoefficients& secondSection,
+    Pair* secondWet, int secondN) noexcept
+{
+    using Record = Rendered_MovingBiquadProcess::DirectFormIVariables;
+    Record* records[4] { first, first + 1, second, second + 1 };
+    const WideFixedSection section { (Quad) joinedTerm (firstSection.b0, secondSection.b0),
+                                     (Quad) joinedTerm (firstSection.b2, secondSection.b2),
+                                     (Quad) joinedTerm (firstSection.a1, secondSection.a1),
+                                     (Quad) joinedTerm (firstSection.a2, secondSection.a2) };
+    PairStates s;
+    s.x1 = _mm256_setr_pd (records[0]->x1, records[1]->x1, records[2]->x1, records[3]->x1);
+    s.x2 = _mm256_setr_pd (records[0]->x2, records[1]->x2, records[2]->x2, records[3]->x2);
+    s.y1 = _mm256_setr_pd (records[0]->y1, records[1]->y1, records[2]->y1, records[3]->y1);
+    s.y2 = _mm256_setr_pd (records[0]->y2, records[1]->y2, records[2]->y2, records[3]->y2);
+
+    const int common = std::min (firstN, secondN);
+    for (int i = 0; i < common; ++i)
+    {
+        const __m256d y = pairStep (s, section, joined ((__m128d) firstWet[i], (__m128d) secondWet[i]), nullptr);
+        firstWet[i] = (Pair) _mm256_castpd256_pd128 (y);
+        secondWet[i] = (Pair) _mm256_extractf128_pd (y, 1);
+    }
+
+    // The longer window's tail, beside lanes that stand still.
+    const bool firstLonger = firstN > common;
+    const __m256d on = _mm256_castsi256_pd (firstLonger ? _mm256_setr_epi64x (-1, -1, 0, 0) : _mm256_setr_epi64x (0, 0, -1, -1));
+    const __m128d none = _mm_setzero_pd();
+    for (int i = common; i < std::max (firstN, secondN); ++i)
+    {
+        const __m256d x = firstLonger ? joined ((__m128d) firstWet[i], none) : joined (none, (__m128d) secondWet[i]);
+        const __m256d y = pairStep (s, section, x, &on);
+        if (firstLonger)
+            firstWet[i] = (Pair) _mm256_castpd256_pd128 (y);
+        else
+            secondWet[i] = (Pair) _mm256_extractf128_pd (y, 1);
+    }
+
+    double lanes[4][4];
+    _mm256_storeu_pd (lanes[0], s.x1);
+    _mm256_storeu_pd (lanes[1], s.x2);
+    _mm256_storeu_pd (lanes[2], s.y1);
+    _mm256_storeu_pd (lanes[3], s.y2);
+    for (int lane = 0; lane < 4; ++lane)
+        *records[lane] = { lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane] };
 }
 #endif
 
@@ -374,40 +465,54 @@ __attribute__ ((always_inline)) inline void frequenciesOf (const double* centres
 }
 
 // The wet signal after make-up gain, with a non-finite sample (and its partner) taken as
-// silence, and each sample's larger magnitude for the level follower.
+// silence, and each sample's larger magnitude for the level follower. A chunk with no such
+// sample (nearly all of them) takes one pass; one with it goes over the chunk again, zeroing
+// first, and gives the same bits a zeroing pass ahead of the gain would.
 __attribute__ ((always_inline)) inline bool gainWet (const Pair* wet, int n, double makeUp, float* left, float* right,
                                                      double* peaks) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    const auto gainAndPeak = [&] (int i, float l, float r)
     {
-        left[i] = (float) wet[i][0];
-        right[i] = (float) wet[i][1];
-    }
+        const float wl = (float) (l * makeUp), wr = (float) (r * makeUp);
+        left[i] = wl;
+        right[i] = wr;
+        const double ml = magnitude (wl), mr = magnitude (wr);
+        peaks[i] = ml < mr ? mr : ml;
+    };
 
     // x - x is 0 for a finite x and NaN otherwise.
     int bad = 0;
     for (int i = 0; i < n; ++i)
-        bad |= ((left[i] - left[i]) != 0.0f) | ((right[i] - right[i]) != 0.0f);
-    if (bad != 0)
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                left[i] = right[i] = 0.0f;
+    {
+        const float l = (float) wet[i][0], r = (float) wet[i][1];
+        bad |= ((l - l) != 0.0f) | ((r - r) != 0.0f);
+        gainAndPeak (i, l, r);
+    }
+    if (bad == 0)
+        return false;
 
     for (int i = 0; i < n; ++i)
     {
-        const float wl = (float) (left[i] * makeUp), wr = (float) (right[i] * makeUp);
-        left[i] = wl;
-        right[i] = wr;
-        const double l = magnitude (wl), r = magnitude (wr);
-        peaks[i] = l < r ? r : l;
+        float l = (float) wet[i][0], r = (float) wet[i][1];
+        if (! std::isfinite (l) || ! std::isfinite (r))
+            l = r = 0.0f;
+        gainAndPeak (i, l, r);
     }
-    return bad != 0;
+    return true;
 }
 
-// The guarded wet signal mixed with the dry one. A scale of 1 leaves a float as it is.
+// The guarded wet signal mixed with the dry one; no scales means the guard held nowhere. A
+// scale of 1 leaves a float as it is, so the two loops give the same bits.
 __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wetChannel, const double* scales, int n,
                                                     double wetShare, double dryShare) noexcept
 {
+    if (scales == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (out[i] * dryShare + wetChannel[i] * wetShare);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float w = (float) (wetChannel[i] * scales[i]);
@@ -415,29 +520,42 @@ __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wet
     }
 }
 
-// The chunk's first passes: every sample's centre on a straight sweep (unless `skewed`, when the
-// centres are given) and whether any differs from the first, in one loop; then the wet signal
+// Where a chunk's centres come from: a straight sweep over the phases, given ones (a skewed
+// sweep), or none but the first, which every sample shares (no movement).
+enum class Centres
+{
+    straight,
+    given,
+    still
+};
+
+// The chunk's first passes: every sample's centre on a straight sweep (unless the centres are
+// given or still) and whether any differs from the first, in one loop; then the wet signal
 // widened to double. Written so that both loops vectorise (a mask, not a flag; stores through
 // doubles, not vector initialisers).
 using AliasedDouble = double __attribute__ ((may_alias));
 
-template <bool skewed>
+template <Centres source>
 __attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
                                                         const float* right, int n, double* centres, Pair* wet) noexcept
 {
-    const auto straight = [centre, movement] (float p)
-    {
-        const double c = centre + movement * (2.0 * (double) p - 1.0);
-        return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
-    };
-    const double first = skewed ? centres[0] : straight (phases[0]);
     long long differ = 0;
-    for (int i = 0; i < n; ++i)
+    if constexpr (source != Centres::still)
     {
-        const double c = skewed ? centres[i] : straight (phases[i]);
-        if constexpr (! skewed)
-            centres[i] = c;
-        differ |= c != first ? -1LL : 0LL;
+        const auto straight = [centre, movement] (float p)
+        {
+            const double c = centre + movement * (2.0 * (double) p - 1.0);
+            return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+        };
+        constexpr bool given = source == Centres::given;
+        const double first = given ? centres[0] : straight (phases[0]);
+        for (int i = 0; i < n; ++i)
+        {
+            const double c = given ? centres[i] : straight (phases[i]);
+            if constexpr (! given)
+                centres[i] = c;
+            differ |= c != first ? -1LL : 0LL;
+        }
     }
 
     auto* w = reinterpret_cast<AliasedDouble*> (wet);
@@ -449,11 +567,21 @@ __attribute__ ((always_inline)) inline bool startChunk (const float* phases, dou
     return differ != 0;
 }
 
-template <bool skewed>
+// Whether every phase lies on the grain, 0 to 1. There, without movement, each sample's centre
+// is the first one: the skew's power stays finite, and zero times a finite number adds nothing.
+__attribute__ ((always_inline)) inline bool phasesOnGrain (const float* phases, int n) noexcept
+{
+    int off = 0;
+    for (int i = 0; i < n; ++i)
+        off |= ! (phases[i] >= 0.0f && phases[i] <= 1.0f);
+    return off == 0;
+}
+
+template <Centres source>
 bool startChunkPlain (const float* phases, double centre, double movement, const float* left, const float* right, int n,
                       double* centres, Pair* wet) noexcept
 {
-    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+    return startChunk<source> (phases, centre, movement, left, right, n, centres, wet);
 }
 
 void frequenciesPlain (const double* centres, int n, float* frequencies) noexcept { frequenciesOf (centres, n, frequencies); }
@@ -467,11 +595,11 @@ void mixWetPlain (float* out, const float* w, const double* scales, int n, doubl
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-template <bool skewed>
+template <Centres source>
 __attribute__ ((target ("avx2"))) bool startChunkWide (const float* phases, double centre, double movement, const float* left,
                                                        const float* right, int n, double* centres, Pair* wet) noexcept
 {
-    return startChunk<skewed> (phases, centre, movement, left, right, n, centres, wet);
+    return startChunk<source> (phases, centre, movement, left, right, n, centres, wet);
 }
 
 __attribute__ ((target ("avx2"))) void frequenciesWide (const double* centres, int n, float* frequencies) noexcept
@@ -553,11 +681,27 @@ bool Rendered_MovingBiquadProcess::isSilent (const float* left, const float* rig
     return true;
 }
 
-void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
+// What one chunk of a window carries from its start to its end.
+struct Rendered_MovingBiquadProcess::Chunk
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    const float* phases = nullptr;
+    int n = 0, count = 1;
+    bool wide = false, moves = false;
+    double centres[Rendered_Grain::maxChunk];
+    Pair wet[Rendered_Grain::maxChunk];
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The sweep's sections, solved when the chunk starts (wide path only).
+    WideSweptSections sweep;
+#endif
+};
+
+bool Rendered_MovingBiquadProcess::beginWindow (juce::AudioBuffer<float>& window) noexcept
 {
     const int n = window.getNumSamples();
     if (n <= 0 || window.getNumChannels() < 1 || grain == nullptr)
-        return;
+        return false;
 
     float* left = window.getWritePointer (0);
     float* right = window.getNumChannels() > 1 ? window.getWritePointer (1) : nullptr;
@@ -570,92 +714,220 @@ void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
     {
         primed = true;
         level = largerOf (level * std::pow (0.99999, (double) n), 0.0001);
-        return;
+        return false;
     }
 
-    const int count = std::clamp (numStages, 1, maxStages);
-    const double wetShare = std::sin (mix * 1.570796327);
-    const double dryShare = std::cos (mix * 1.570796327);
-    const double makeUp = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
-    skewPower = std::exp2 (skew);
-    const float* phases = grain->phases.data();
+    // mix, gain and skew stay as the onset set them for the grain's life: their sine, cosine and
+    // powers are taken again only when one of them changes (to the bit; a zero's sign counts).
+    const double settings[3] { mix, gain, skew };
+    if (! sharesKnown || std::memcmp (settings, sharesOf, sizeof (settings)) != 0)
+    {
+        std::memcpy (sharesOf, settings, sizeof (settings));
+        wetGain = std::sin (mix * 1.570796327);
+        dryGain = std::cos (mix * 1.570796327);
+        makeUpGain = std::pow (10.0, ((gain + 1.0) * 60.0 - 60.0) / 20.0);
+        skewPower = std::exp2 (skew);
+        sharesKnown = true;
+    }
 
     if (! primed)
     {
         // Ramp the stages up to the first sample so the grain does not start with a step.
-        useCentre (centreAt (phases[0]));
+        useCentre (centreAt (grain->phases[0]));
         const Pair first { (double) left[0], right != nullptr ? (double) right[0] : 0.0 };
         Pair ramp[rampLength];
         for (int i = 0; i < rampLength; ++i)
             ramp[i] = __builtin_convertvector (__builtin_convertvector ((double) i / rampLength * first, FloatPair), Pair);
-        runFixedStages (stages, wideVectors && BiquadSolver::wideVectorsAvailable(), count, coefficients, ramp, rampLength);
+        runFixedStages (stages, usesWideVectors(), stageCount(), coefficients, ramp, rampLength);
         primed = true;
     }
+    return true;
+}
+
+void Rendered_MovingBiquadProcess::process (juce::AudioBuffer<float>& window)
+{
+    if (! beginWindow (window))
+        return;
 
     // The grain's windows are at most one chunk long; anything longer is taken a chunk at a time.
+    const int n = window.getNumSamples();
+    Chunk chunk;
     for (int done = 0; done < n; done += Rendered_Grain::maxChunk)
     {
-        const int m = std::min (n - done, Rendered_Grain::maxChunk);
-        processChunk (left + done, right != nullptr ? right + done : nullptr, phases + done, m, count,
-                      wetShare, dryShare, makeUp);
+        beginChunk (chunk, window, done, std::min (n - done, Rendered_Grain::maxChunk));
+        runChunk (chunk);
+        endChunk (chunk);
     }
 }
 
-
-void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, const float* phases, int n, int count,
-                                                 double wetShare, double dryShare, double makeUp) noexcept
+void Rendered_MovingBiquadProcess::processPair (Rendered_MovingBiquadProcess& first, juce::AudioBuffer<float>& firstWindow,
+                                                Rendered_MovingBiquadProcess& second, juce::AudioBuffer<float>& secondWindow)
 {
-    const bool wide = wideVectors && BiquadSolver::wideVectorsAvailable();
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Two single stages share one register; longer cascades already fill theirs alone.
+    const auto pairable = [] (const Rendered_MovingBiquadProcess& p, const juce::AudioBuffer<float>& w)
+    {
+        return p.usesWideVectors() && p.stageCount() == 1 && w.getNumSamples() <= Rendered_Grain::maxChunk;
+    };
+    if (pairable (first, firstWindow) && pairable (second, secondWindow))
+    {
+        // Each snapshot's own steps in its own order; only the stage run is shared.
+        const bool firstRuns = first.beginWindow (firstWindow);
+        const bool secondRuns = second.beginWindow (secondWindow);
+        if (firstRuns && secondRuns)
+        {
+            Chunk one, two;
+            first.beginChunk (one, firstWindow, 0, firstWindow.getNumSamples());
+            second.beginChunk (two, secondWindow, 0, secondWindow.getNumSamples());
+            runPair (first, one, second, two);
+            first.endChunk (one);
+            second.endChunk (two);
+            return;
+        }
+        for (auto [p, w, runs] : { std::tuple { &first, &firstWindow, firstRuns }, std::tuple { &second, &secondWindow, secondRuns } })
+            if (runs)
+            {
+                Chunk chunk;
+                p->beginChunk (chunk, *w, 0, w->getNumSamples());
+                p->runChunk (chunk);
+                p->endChunk (chunk);
+            }
+        return;
+    }
+#endif
+    first.process (firstWindow);
+    second.process (secondWindow);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+void Rendered_MovingBiquadProcess::runPair (Rendered_MovingBiquadProcess& first, Chunk& one, Rendered_MovingBiquadProcess& second,
+                                            Chunk& two) noexcept
+{
+    // A sweep's sections come from memory for every sample, and for two grains that costs as much
+    // as running them apart: only two fixed sections share the register.
+    if (one.moves || two.moves)
+    {
+        first.runChunk (one);
+        second.runChunk (two);
+        return;
+    }
+    runPairOfFixedStages (first.stages.data(), first.coefficients, one.wet, one.n, second.stages.data(), second.coefficients,
+                          two.wet, two.n);
+}
+#endif
+
+bool Rendered_MovingBiquadProcess::sharesStages() const noexcept
+{
+    return movement == 0.0 && stageCount() == 1 && usesWideVectors();
+}
+
+bool Rendered_MovingBiquadProcess::usesWideVectors() const noexcept
+{
+    return wideVectors && BiquadSolver::wideVectorsAvailable();
+}
+
+int Rendered_MovingBiquadProcess::stageCount() const noexcept
+{
+    return std::clamp (numStages, 1, maxStages);
+}
+
+void Rendered_MovingBiquadProcess::beginChunk (Chunk& c, juce::AudioBuffer<float>& window, int from, int n) noexcept
+{
+    c.left = window.getWritePointer (0) + from;
+    c.right = window.getNumChannels() > 1 ? window.getWritePointer (1) + from : nullptr;
+    c.phases = grain->phases.data() + from;
+    c.n = n;
+    c.count = stageCount();
+    c.wide = usesWideVectors();
+    const float* phases = c.phases;
+    double* centres = c.centres;
 
     // Left and right run side by side in the two lanes of one vector; each lane does exactly the
     // arithmetic of its channel alone. A mono window's right lane runs on silence.
     static constexpr float noRight[Rendered_Grain::maxChunk] {};
-    const float* rightIn = right != nullptr ? right : noRight;
-    double centres[Rendered_Grain::maxChunk];
-    Pair wet[Rendered_Grain::maxChunk];
-    const bool skewed = skewPower != 1.0;
-    if (skewed)
+    const float* rightIn = c.right != nullptr ? c.right : noRight;
+    const bool still = movement == 0.0 && phasesOnGrain (phases, n);
+    const Centres source = still ? Centres::still : (skewPower != 1.0 ? Centres::given : Centres::straight);
+    if (still)
+        centres[0] = centreAt (phases[0]);
+    else if (source == Centres::given)
         for (int i = 0; i < n; ++i)
             centres[i] = centreAt (phases[i]);
 
-    bool moves;
+    const auto start = [&] (auto run)
+    {
+        switch (source)
+        {
+            case Centres::still: return run.template operator()<Centres::still>();
+            case Centres::given: return run.template operator()<Centres::given>();
+            case Centres::straight: break;
+        }
+        return run.template operator()<Centres::straight>();
+    };
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (wide)
-        moves = skewed ? startChunkWide<true> (phases, centre, movement, left, rightIn, n, centres, wet)
-                       : startChunkWide<false> (phases, centre, movement, left, rightIn, n, centres, wet);
+    if (c.wide)
+        c.moves = start ([&]<Centres s>() { return startChunkWide<s> (phases, centre, movement, c.left, rightIn, n, centres, c.wet); });
     else
 #endif
-        moves = skewed ? startChunkPlain<true> (phases, centre, movement, left, rightIn, n, centres, wet)
-                       : startChunkPlain<false> (phases, centre, movement, left, rightIn, n, centres, wet);
-    if (! moves)
+        c.moves = start ([&]<Centres s>() { return startChunkPlain<s> (phases, centre, movement, c.left, rightIn, n, centres, c.wet); });
+
+    if (! c.moves)
     {
         useCentre (centres[0]);
-        runFixedStages (stages, wide, count, coefficients, wet, n);
+        return;
     }
-    else
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (c.wide)
     {
         // Every sample's section in one vectorised solve.
         float frequencies[Rendered_Grain::maxChunk];
-        const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
-#if defined(__GNUC__) && defined(__x86_64__)
-        if (wide)
-        {
-            frequenciesWide (centres, n, frequencies);
-            runSweptWide (stages, count, sampleRate, frequencies, q, wet, n, coefficients);
-        }
-        else
-#endif
-        {
-            SweptSections sections;
-            frequenciesPlain (centres, n, frequencies);
-            BiquadSolver::solveBandPassRun (sampleRate, frequencies, q, n, sections.b0, sections.b2, sections.a1,
-                                            sections.a2, false);
-            runStages (stages, count, sections, wet, n);
-            coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
-        }
-
+        frequenciesWide (centres, n, frequencies);
+        solveSweptWide (c.sweep, sampleRateOrDefault(), frequencies, q, n, coefficients);
         lastCentre = centres[n - 1];
     }
+#endif
+}
+
+double Rendered_MovingBiquadProcess::sampleRateOrDefault() const noexcept
+{
+    return timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
+}
+
+void Rendered_MovingBiquadProcess::runChunk (Chunk& c) noexcept
+{
+    if (! c.moves)
+    {
+        runFixedStages (stages, c.wide, c.count, coefficients, c.wet, c.n);
+        return;
+    }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (c.wide)
+    {
+        runStagesWide (stages, c.count, c.sweep, c.wet, c.n);
+        return;
+    }
+#endif
+    float frequencies[Rendered_Grain::maxChunk];
+    SweptSections sections;
+    const int n = c.n;
+    frequenciesPlain (c.centres, n, frequencies);
+    BiquadSolver::solveBandPassRun (sampleRateOrDefault(), frequencies, q, n, sections.b0, sections.b2, sections.a1,
+                                    sections.a2, false);
+    runStages (stages, c.count, sections, c.wet, n);
+    coefficients = { sections.b0[n - 1], 0.0, sections.b2[n - 1], sections.a1[n - 1], sections.a2[n - 1] };
+    lastCentre = c.centres[n - 1];
+}
+
+void Rendered_MovingBiquadProcess::endChunk (Chunk& c) noexcept
+{
+    float* left = c.left;
+    float* right = c.right;
+    const int n = c.n;
+    const bool wide = c.wide;
+    const Pair* wet = c.wet;
+    const double makeUp = makeUpGain, wetShare = wetGain, dryShare = dryGain;
 
     float wetLeft[Rendered_Grain::maxChunk], wetRight[Rendered_Grain::maxChunk];
     double peaks[Rendered_Grain::maxChunk];
@@ -667,32 +939,51 @@ void Rendered_MovingBiquadProcess::processChunk (float* left, float* right, cons
 #endif
 
     // The follower is the only part that goes sample by sample; it stays in a register for the
-    // chunk and leaves each sample's guard scale (1 when the guard is off) for the mix.
-    double scales[Rendered_Grain::maxChunk];
+    // chunk. Until the guard first holds (in most chunks it never does) nothing else is kept;
+    // from there on each sample's guard scale (1 when the guard is off) is kept for the mix.
     double follower = level;
-    for (int i = 0; i < n; ++i)
+    const auto follow = [&follower] (double peak)
     {
-        const double peak = peaks[i];
         follower = peak > follower ? 0.99 * follower + (1.0 - 0.99) * peak
                                    : 0.99999 * follower + (1.0 - 0.99999) * peak;
         follower = largerOf (follower, 0.0001);
-        scales[i] = follower > guardCandidate
-                            && largerOf (0.0, 20.0 * std::log10 (largerOf (1e-12, follower)) + 60.0) / 60.0 > 0.9
-                        ? 0.9 / follower
-                        : 1.0;
+    };
+    const auto guardHolds = [] (double f)
+    {
+        return f > guardCandidate && largerOf (0.0, 20.0 * std::log10 (largerOf (1e-12, f)) + 60.0) / 60.0 > 0.9;
+    };
+    int unguarded = 0;
+    for (; unguarded < n; ++unguarded)
+    {
+        follow (peaks[unguarded]);
+        if (guardHolds (follower))
+            break;
+    }
+    double scales[Rendered_Grain::maxChunk];
+    const bool guarded = unguarded < n;
+    if (guarded)
+    {
+        std::fill (scales, scales + unguarded, 1.0);
+        scales[unguarded] = 0.9 / follower;
+        for (int i = unguarded + 1; i < n; ++i)
+        {
+            follow (peaks[i]);
+            scales[i] = guardHolds (follower) ? 0.9 / follower : 1.0;
+        }
     }
     level = follower;
 
+    const double* scaleOrNone = guarded ? scales : nullptr;
     for (auto [out, from] : { std::pair { left, wetLeft }, std::pair { right, wetRight } })
     {
         if (out == nullptr)
             continue;
 #if defined(__GNUC__) && defined(__x86_64__)
         if (wide)
-            mixWetWide (out, from, scales, n, wetShare, dryShare);
+            mixWetWide (out, from, scaleOrNone, n, wetShare, dryShare);
         else
 #endif
-            mixWetPlain (out, from, scales, n, wetShare, dryShare);
+            mixWetPlain (out, from, scaleOrNone, n, wetShare, dryShare);
     }
 
     // A bad sample would otherwise ring in the stages for the rest of the grain.

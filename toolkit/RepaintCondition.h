@@ -8,4 +8,10 @@ class RepaintCondition
 public:
     virtual ~RepaintCondition() = default;
     virtual bool needsRepaint() = 0;
+
+    // Asked after needsRepaint said yes: whether what changed only follows the host's playback
+    // (new samples, a moving playhead, a fading column) rather than the user's hand. Such
+    // motion is drawn at the clock's playback pace; what it draws is measured in time, so it
+    // moves and fades the same per second at either pace.
+    virtual bool changeFollowsPlayback() { return false; }
 };

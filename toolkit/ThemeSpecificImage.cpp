@@ -25,5 +25,10 @@ void ThemeSpecificImage::paint (juce::Graphics& g)
     const bool dark = viewGlob.currentTheme == MyAssets::Theme::Dark;
 
     (dark ? lightPicture : darkPicture).release();
+
+    if (coveredArea != nullptr)
+        if (const auto covered = coveredArea(); ! covered.isEmpty())
+            g.excludeClipRegion (covered);
+
     (dark ? darkPicture : lightPicture).draw (g, getLocalBounds().toFloat());
 }

@@ -4,6 +4,8 @@
 
 #include "toolkit/ScaledPicture.h"
 
+#include <functional>
+
 class ViewGlob;
 
 // A picture for each theme, stretched over its bounds with high-quality resampling; its view
@@ -18,6 +20,10 @@ public:
     ~ThemeSpecificImage() override;
 
     void paint (juce::Graphics& g) override;
+
+    // The part of it (local coordinates) that something painted above it always covers with
+    // opaque paint: it is not drawn there. Empty when nothing covers it.
+    std::function<juce::Rectangle<int>()> coveredArea;
 
 private:
     ScaledPicture darkPicture;

@@ -126,6 +126,11 @@ void ViewGlob::wakeClock()
 
 bool ViewGlob::isOnShow (const juce::Component& component)
 {
+    return isOnShow (component, [] (juce::ComponentPeer& peer) { return peer.isMinimised(); });
+}
+
+bool ViewGlob::isOnShow (const juce::Component& component, const std::function<bool (juce::ComponentPeer&)>& isMinimised)
+{
     const juce::Component* c = &component;
 
     for (;;)
@@ -140,7 +145,7 @@ bool ViewGlob::isOnShow (const juce::Component& component)
     }
 
     auto* peer = c->getPeer();
-    return peer == nullptr || ! peer->isMinimised();
+    return peer == nullptr || ! isMinimised (*peer);
 }
 
 void ViewGlob::addClockListener (ClockListener* listener)
@@ -217,32 +222,51 @@ void ViewGlob::tick()
     if (leader != nullptr)
         return leader->tick();
 
-    bool animating = poller->deliverPendingChanges();
-    animating = tickRegistrants() || animating;
-    followers.forEach ([&animating] (ViewGlob& follower) { animating = follower.tickRegistrants() || animating; });
+    auto motion = poller->deliverPendingChanges() ? Motion::live : Motion::none;
+    motion = juce::jmax (motion, tickRegistrants());
+    followers.forEach ([&motion] (ViewGlob& follower) { motion = juce::jmax (motion, follower.tickRegistrants()); });
 
-    runAt (animating ? animatingTicksPerSecond : idleTicksPerSecond);
+    runAt (motion == Motion::live ? animatingTicksPerSecond
+                                  : motion == Motion::playback ? playbackTicksPerSecond : idleTicksPerSecond);
 }
 
-bool ViewGlob::tickRegistrants()
+ViewGlob::Motion ViewGlob::tickRegistrants()
 {
-    bool animating = false;
-
-    repaintingComponents.forEach ([&animating] (juce::Component& component)
+    auto motion = Motion::none;
+    // Whether a window is minimised is a round trip to the display server: asked once a tick.
+    std::vector<std::pair<juce::ComponentPeer*, bool>> minimised;
+    const auto shows = [&minimised] (const juce::Component& component)
     {
-        if (! isOnShow (component))
+        return isOnShow (component, [&minimised] (juce::ComponentPeer& peer)
+        {
+            for (const auto& [known, isMinimised] : minimised)
+                if (known == &peer)
+                    return isMinimised;
+            minimised.emplace_back (&peer, peer.isMinimised());
+            return minimised.back().second;
+        });
+    };
+
+    repaintingComponents.forEach ([&motion, &shows] (juce::Component& component)
+    {
+        if (! shows (component))
             return;
 
         auto* condition = dynamic_cast<RepaintCondition*> (&component);
         if (condition == nullptr || condition->needsRepaint())
         {
             component.repaint();
-            animating = true;
+            const bool followsPlayback = condition != nullptr && condition->changeFollowsPlayback();
+            motion = juce::jmax (motion, followsPlayback ? Motion::playback : Motion::live);
         }
     });
 
-    clockListeners.forEach ([&animating] (ClockListener& listener) { animating = listener.clockTicked() || animating; });
-    return animating;
+    clockListeners.forEach ([&motion] (ClockListener& listener)
+    {
+        if (listener.clockTicked())
+            motion = Motion::live;
+    });
+    return motion;
 }
 
 juce::Typeface::Ptr ViewGlob::loadTypeface (const void* data, size_t numBytes)

@@ -13,6 +13,7 @@
 #include "toolkit/RepaintCondition.h"
 #include "toolkit/ThemeChangeListener.h"
 
+#include <functional>
 #include <optional>
 
 class Parameters;
@@ -25,7 +26,8 @@ class Parameters;
 // The clock is the one message-thread timer of a window: it repaints the registered components
 // that are on show and have changed, ticks the clock listeners (hover help, wheel touches) and
 // hands over parameter changes from other threads (ParameterAttachmentPoller). It runs at 60 Hz
-// while anything animates and slows to 10 Hz when nothing does. A second view of the same window
+// while anything the user moves animates, at 30 Hz while only what follows playback moves (the
+// waveform displays, the playhead), and slows to 10 Hz when nothing does. A second view of the same window
 // follows the first one's clock instead of running its own (followClockOf).
 //
 // The lists hold pointers the context does not own, in registration order, duplicates
@@ -65,6 +67,7 @@ public:
     ~ViewGlob() override;
 
     static constexpr int animatingTicksPerSecond = 60;
+    static constexpr int playbackTicksPerSecond = 30;
     static constexpr int idleTicksPerSecond = 10;
 
     // Repainted by the clock while on show (isOnShow), and nothing else is: on every tick, or,
@@ -92,6 +95,8 @@ public:
     // The component and all its parents are visible, and its window, when it has one, is not
     // minimised: what the clock may repaint.
     static bool isOnShow (const juce::Component& component);
+    // The same, asking `isMinimised` about the component's window.
+    static bool isOnShow (const juce::Component& component, const std::function<bool (juce::ComponentPeer&)>& isMinimised);
 
     void addThemeChangeRepaintingComponent (juce::Component* component);
     void removeThemeChangeRepaintingComponent (juce::Component* component);
@@ -122,9 +127,17 @@ public:
     static juce::Font fontFromTypeface (const juce::Typeface::Ptr& face, float height, FontStyle style);
 
 private:
+    // What moved on a tick, in order of the pace it asks for.
+    enum class Motion
+    {
+        none,
+        playback,
+        live
+    };
+
     void timerCallback() override;
-    // Repaints and ticks this context's own registrants; true when any of them animates.
-    bool tickRegistrants();
+    // Repaints and ticks this context's own registrants; says what of them moved.
+    Motion tickRegistrants();
     void runAt (int rate);
 
     juce::SharedResourcePointer<ParameterAttachmentPoller> poller;

@@ -213,6 +213,9 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
 
     settingsPopup.init();
 
+    // The graph's panel covers the middle of its frame: the frame's art is not drawn under it.
+    graphFramingImage.coveredArea = [this] { return graphFramingImage.getLocalArea (this, graphPanelCover()); };
+
     viewGlob.addThemeChangeRepaintingComponent (&graphFramingImage);
     viewGlob.addThemeChangeListener (this);
     onThemeChange();
@@ -286,8 +289,20 @@ int BasicView::getControlParameterIndex (juce::Component& c)
     return -1;
 }
 
+juce::Rectangle<int> BasicView::graphPanelCover() const
+{
+    for (const juce::Component* c = &graphEditor; c != this; c = c->getParentComponent())
+        if (c == nullptr || ! c->isVisible())
+            return {};
+
+    return getLocalArea (&graphEditor, graphEditor.getOpaqueArea());
+}
+
 void BasicView::paint (juce::Graphics& g)
 {
+    if (const auto covered = graphPanelCover(); ! covered.isEmpty())
+        g.excludeClipRegion (covered);
+
     g.fillAll (viewGlob.assets.pluginBackgroundColor());
 }
 

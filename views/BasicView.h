@@ -136,6 +136,9 @@ public:
 private:
     void collectLockables (juce::Component& c);
     void recolourIcons();
+    // Where the graph editor's opaque panel covers this view (its coordinates); empty while
+    // the editor is hidden.
+    juce::Rectangle<int> graphPanelCover() const;
 
     MPF& pitchParameter;
     std::optional<bool> appliedPitchSnap;

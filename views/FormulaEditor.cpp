@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -105,6 +106,7 @@ void FormulaEditor::addBackgroundComponent (XYWaveformVisualizer* visualizer)
     visualizer->setBounds (backgroundArea());
     visualizer->toBack();
     visualizer->setInterceptsMouseClicks (false, false);
+    visualizer->setDrawnByOwner (true);
 }
 
 void FormulaEditor::resized()
@@ -222,7 +224,17 @@ bool FormulaEditor::needsRepaint()
 {
     // The glow fades by the time between paints, so skipped paints change nothing but how often
     // its fading is drawn.
-    return ! lastShown.has_value() || glowIsVisible() || ! trailIsSettled() || *lastShown != currentlyShown();
+    if (! lastShown.has_value() || glowIsVisible())
+    {
+        playbackOnlyChange = false;
+        return true;
+    }
+
+    const auto shown = currentlyShown();
+    auto samePlace = *lastShown;
+    samePlace.phase = shown.phase;
+    playbackOnlyChange = samePlace == shown;
+    return ! trailIsSettled() || *lastShown != shown;
 }
 
 void FormulaEditor::setLockState (bool locked)
@@ -275,12 +287,55 @@ float FormulaEditor::playbackPhase() const noexcept
     return unitOrZero (backgroundComponents.front()->signal.lastPhase.load());
 }
 
+juce::Rectangle<int> FormulaEditor::getOpaqueArea() const noexcept
+{
+    // Inside the rounded corners, and a unit more for the edge's antialiasing.
+    const auto inner = getGraphArea().reduced (juce::jmax (0.0f, cornerSize) + 1.0f);
+    if (inner.isEmpty())
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (inner.getX()), (int) std::ceil (inner.getY()),
+                                                     (int) std::floor (inner.getRight()), (int) std::floor (inner.getBottom()));
+}
+
 void FormulaEditor::paint (juce::Graphics& g)
 {
     const auto area = getGraphArea();
     if (area.isEmpty())
         return;
 
+    // The glow fades with the time between paints, whether or not the panel is drawn again.
+    formula.updateTimeDecays (clock());
+    syncReadCounts();
+
+    if (paintPictures (g, g.getInternalContext().getPhysicalPixelScaleFactor()))
+        return;
+
+    // No picture can be made at this scale: the panel is drawn straight, and the displays only
+    // take their samples, as a display too large to draw does.
+    paintPanel (g, area);
+    juce::Image none;
+    for (auto* visualizer : backgroundComponents)
+        if (visualizer->isVisible())
+            visualizer->paintInto (none, 0.0f);
+}
+
+void FormulaEditor::syncReadCounts()
+{
+    // The displays behind one graph take the same number of values on every frame, so the dry
+    // and wet pictures stay in step.
+    if (backgroundComponents.empty())
+        return;
+
+    int count = backgroundComponents.front()->getMinPendingReadSize();
+    for (auto* visualizer : backgroundComponents)
+        count = juce::jmin (count, visualizer->getMinPendingReadSize());
+    for (auto* visualizer : backgroundComponents)
+        visualizer->readCount = count;
+}
+
+void FormulaEditor::paintPanel (juce::Graphics& g, const juce::Rectangle<float>& area)
+{
     juce::Path panel;
     panel.addRoundedRectangle (area, cornerSize);
 
@@ -289,30 +344,83 @@ void FormulaEditor::paint (juce::Graphics& g)
     g.setColour (panelOutline);
     g.strokePath (panel, juce::PathStrokeType (3.0f));
 
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (panel);
+    paintGrid (g, area);
+    if (! hideGuideLines)
+        paintGuideLines (g);
+}
+
+bool FormulaEditor::paintPictures (juce::Graphics& g, float scale)
+{
+    if (! std::isfinite (scale) || scale <= 0.0f)
+        return false;
+
+    const juce::Rectangle<int> pixels (juce::roundToInt ((float) getWidth() * scale), juce::roundToInt ((float) getHeight() * scale));
+    if (pixels.isEmpty() || pixels.getWidth() > 16384 || pixels.getHeight() > 16384)
+        return false;
+
+    PanelKey key { pixels, scale, margin, cornerSize, gridCellCount (formula.gridMPF), ! hideGuideLines,
+                   formula.columnGlow, formula.rowGlow };
+    if (! (key == panelKey) || ! panelPicture.isValid())
     {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (panel);
-        paintGrid (g, area);
-        if (! hideGuideLines)
-            paintGuideLines (g);
+        if (panelPicture.getBounds() != pixels)
+            panelPicture = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        else
+            panelPicture.clear (pixels);
+
+        juce::Graphics panel (panelPicture);
+        panel.addTransform (juce::AffineTransform::scale (scale));
+        paintPanel (panel, getGraphArea());
+        panelKey = std::move (key);
     }
 
-    // The displays behind one graph take the same number of values on every frame, so the dry
-    // and wet pictures stay in step.
-    if (! backgroundComponents.empty())
+    const juce::Image* picture = &panelPicture;
+
+    // Back to front, as the displays lie; a repaint that does not reach them leaves them be.
+    std::vector<XYWaveformVisualizer*> shown;
+    juce::Rectangle<int> reach;
+    for (auto* child : getChildren())
+        for (auto* visualizer : backgroundComponents)
+            if (child == visualizer && visualizer->isVisible())
+            {
+                shown.push_back (visualizer);
+                reach = reach.getUnion (visualizer->getBounds());
+            }
+
+    if (! shown.empty() && g.getClipBounds().intersects (reach))
     {
-        int count = backgroundComponents.front()->getMinPendingReadSize();
-        for (auto* visualizer : backgroundComponents)
-            count = juce::jmin (count, visualizer->getMinPendingReadSize());
-        for (auto* visualizer : backgroundComponents)
-            visualizer->readCount = count;
+        if (displaysPicture.getBounds() != pixels)
+            displaysPicture = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), false, juce::SoftwareImageType());
+
+        {
+            const juce::Image::BitmapData from (panelPicture, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData to (displaysPicture, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < pixels.getHeight(); ++y)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (pixels.getWidth() * from.pixelStride));
+        }
+
+        for (auto* visualizer : shown)
+        {
+            const auto b = visualizer->getBounds().toFloat() * scale;
+            const auto target = juce::Rectangle<int> (juce::roundToInt (b.getX()), juce::roundToInt (b.getY()),
+                                                      juce::roundToInt (b.getWidth()), juce::roundToInt (b.getHeight()))
+                                    .getIntersection (pixels);
+            auto area = target.isEmpty() ? juce::Image() : displaysPicture.getClippedImage (target);
+            visualizer->paintInto (area, scale);
+        }
+        picture = &displaysPicture;
     }
+
+    // Combined with the context's own scale this is a whole-pixel move: the picture is blitted.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (*picture, juce::AffineTransform::scale (1.0f / scale));
+    return true;
 }
 
 void FormulaEditor::paintGrid (juce::Graphics& g, const juce::Rectangle<float>& area)
 {
-    formula.updateTimeDecays (clock());
-
     const int n = gridCellCount (formula.gridMPF);
     const bool triplet = n % 3 == 0;
     const int levels = triplet ? (int) (std::log2 ((double) (n / 3)) + 1.0) : (int) std::log2 ((double) n);
@@ -391,6 +499,38 @@ juce::Path FormulaEditor::pathThrough (const std::vector<Point>& samples) const
         started = true;
     }
     return path;
+}
+
+void FormulaEditor::advanceTrail()
+{
+    // One position per sixtieth of a second gone by: the trail spans the same stretch of
+    // playback at any pace of paints. A paint sooner than that moves its newest position only.
+    const double now = clock();
+    const double elapsed = juce::jlimit (0.0, 1000.0, std::isfinite (now - lastTrailTime) ? now - lastTrailTime : 0.0);
+    lastTrailTime = now;
+    trailDue = juce::jmin (trailDue + elapsed * (double) trailPositionsPerSecond / 1000.0, (double) phaseTrail.size());
+    // A paint a sixtieth of a second after the last must count as one step, not 0.9999.
+    const auto steps = (int) (trailDue + 1.0e-6);
+    trailDue = juce::jmax (0.0, trailDue - (double) steps);
+
+    // The positions between the last paint's and this one's are where playback went meanwhile,
+    // on across the end of the pattern; a jump further than half the pattern is not filled in.
+    const auto phase = playbackPhase();
+    const auto previous = phaseTrail.front();
+    auto moved = phase - previous;
+    if (moved < 0.0f)
+        moved += 1.0f;
+    const bool continuous = moved <= 0.5f;
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        auto position = continuous ? previous + moved * (float) i / (float) steps : phase;
+        if (position >= 1.0f)
+            position -= 1.0f;
+        phaseTrail.pop_back();
+        phaseTrail.insert (phaseTrail.begin(), position);
+    }
+    phaseTrail.front() = phase;
 }
 
 std::optional<juce::ColourGradient> FormulaEditor::makeTrailGradient (juce::Colour trail, float oldest, float newest, float width)
@@ -491,8 +631,7 @@ void FormulaEditor::paintOverChildren (juce::Graphics& g)
 
     if (withDisplays)
     {
-        phaseTrail.pop_back();
-        phaseTrail.insert (phaseTrail.begin(), playbackPhase());
+        advanceTrail();
 
         const auto trail = glow.withMultipliedSaturation (0.7f).withMultipliedBrightness (0.75f).withMultipliedLightness (0.8f);
         if (auto gradient = makeTrailGradient (trail, phaseTrail.back(), phaseTrail.front(), width); gradient && ! skewed.isEmpty())

@@ -56,6 +56,12 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     bool needsRepaint() override;
+    // True when what changed since the last paint is the playhead and its trail alone.
+    bool changeFollowsPlayback() override { return playbackOnlyChange; }
+
+    // The part of the graph area its panel always covers with opaque paint (local
+    // coordinates): whatever lies behind it there is never seen. Empty without a graph area.
+    juce::Rectangle<int> getOpaqueArea() const noexcept;
 
     // A glow level below this draws as no glow: less than a tenth of a grey level.
     static constexpr float visibleGlow = 0.002f;
@@ -84,6 +90,9 @@ public:
     static std::optional<juce::ColourGradient> makeTrailGradient (juce::Colour trailColour, float oldest,
                                                                   float newest, float width);
 
+    // The trail keeps one playback position per sixtieth of a second, newest first, whatever
+    // the pace of the paints.
+    static constexpr int trailPositionsPerSecond = 60;
     const std::vector<float>& getPhaseTrail() const noexcept { return phaseTrail; }
     const std::vector<XYWaveformVisualizer*>& getBackgroundComponents() const noexcept { return backgroundComponents; }
 
@@ -95,6 +104,12 @@ public:
 
 private:
     bool isStepMode (const juce::MouseEvent& e) const;
+    void paintPanel (juce::Graphics& g, const juce::Rectangle<float>& area);
+    void syncReadCounts();
+    // Draws the panel picture, remade when what it shows changed, at `scale` pixels per unit,
+    // then the displays over it; false when no picture can be made at that scale.
+    bool paintPictures (juce::Graphics& g, float scale);
+    void advanceTrail();
     void paintGrid (juce::Graphics& g, const juce::Rectangle<float>& area);
     void paintGuideLines (juce::Graphics& g);
     void paintHandle (juce::Graphics& g, const Point& p, bool primary, bool highlighted, juce::Colour glow);
@@ -128,8 +143,28 @@ private:
     Formula& formula;
     std::vector<float> phaseTrail = std::vector<float> (12, 0.0f);
     std::optional<Shown> lastShown;
+    bool playbackOnlyChange = false;
+    double lastTrailTime = 0.0;
+    double trailDue = 0.0;
     std::array<juce::Path, 2> dashedGuides;
     juce::Rectangle<int> dashedGuidesSize;
+
+    // The panel, its outline, the grid and the guide lines, drawn once at the pixel size they
+    // show at and copied to the screen, and the picture of the displays drawn over a copy of it:
+    // one copy to the screen per paint instead of a gradient fill, the grid and a picture per
+    // display. The panel is drawn again only when something on it changed.
+    struct PanelKey
+    {
+        juce::Rectangle<int> pixels;
+        float scale = 0.0f, margin = 0.0f, cornerSize = 0.0f;
+        int cells = 0;
+        bool guides = false;
+        std::vector<float> columnGlow, rowGlow;
+
+        bool operator== (const PanelKey&) const = default;
+    };
+    PanelKey panelKey;
+    juce::Image panelPicture, displaysPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaEditor)
 };

@@ -223,6 +223,16 @@ void GranularEffectAudioProcessorEditor::applySizeLimits()
 
 void GranularEffectAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The basic view fills all of itself: the window's own fill shows only where it is not.
+    if (basicView.isVisible())
+    {
+        const auto covered = basicView.getLocalBounds().toFloat().transformedBy (basicView.getTransform());
+        const auto inside = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                      (int) std::floor (covered.getRight()), (int) std::floor (covered.getBottom()));
+        if (! inside.isEmpty())
+            g.excludeClipRegion (inside);
+    }
+
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 

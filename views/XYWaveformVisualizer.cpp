@@ -243,7 +243,7 @@ bool XYWaveformVisualizer::needsRepaint()
     return settling || (! signal.frozen.load() && getMinPendingReadSize() > 0);
 }
 
-void XYWaveformVisualizer::paint (juce::Graphics& g)
+void XYWaveformVisualizer::advance (float scale)
 {
     const double now = clock();
     // A clock that jumps back, or a first paint long after construction, must not turn ages
@@ -259,7 +259,14 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
     auto& S = slowDecays;
     const int n = numBins;
 
-    const auto smoothingStep = smooth (L);
+    smoothingDue = juce::jmin (smoothingDue + t * (double) smoothingStepsPerSecond, (double) maxSmoothingStepsPerPaint);
+    // A paint a sixtieth of a second after the last must count as one step, not 0.9999.
+    const auto steps = (int) (smoothingDue + 1.0e-6);
+    smoothingDue = juce::jmax (0.0, smoothingDue - (double) steps);
+    float smoothingStep = 0.0f;
+    for (int i = 0; i < steps; ++i)
+        smoothingStep += smooth (L);
+
     for (int k = 0; k < n; ++k)
     {
         F[(size_t) k] *= kFast;
@@ -279,23 +286,28 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
         S[(size_t) k] = (float) std::exp (-3.22 * age);
     }
 
-    const float w = (float) getWidth();
-    const float h = (float) getHeight();
+    // While the host is stopped every paint stamps an empty column 0 afresh: that column
+    // draws nothing and does not count as fading.
+    float fading = 0.0f;
+    for (int k = frozen ? 1 : 0; k < n; ++k)
+        fading = juce::jmax (fading, S[(size_t) k]);
+    const auto pixelsPerLevel = 0.5f * juce::jmax (0.0f, (float) getHeight()) * scale * 1.22f;
+    settling = fading > visibleDecay || smoothingStep * pixelsPerLevel > visibleStepPixels;
+}
 
-    {
-        // While the host is stopped every paint stamps an empty column 0 afresh: that column
-        // draws nothing and does not count as fading.
-        float fading = 0.0f;
-        for (int k = frozen ? 1 : 0; k < n; ++k)
-            fading = juce::jmax (fading, S[(size_t) k]);
-        const auto pixelsPerLevel = 0.5f * juce::jmax (0.0f, h) * g.getInternalContext().getPhysicalPixelScaleFactor() * 1.22f;
-        settling = fading > visibleDecay || smoothingStep * pixelsPerLevel > visibleStepPixels;
-    }
-
-    if (w <= 0.0f || h <= 0.0f)
+void XYWaveformVisualizer::paint (juce::Graphics& g)
+{
+    if (ownerDraws)
         return;
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    advance (scale);
+
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
     if (! std::isfinite (scale) || scale <= 0.0f)
         return;
     const int columns = juce::roundToInt (w * scale), rows = juce::roundToInt (h * scale);
@@ -307,7 +319,31 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
     else
         canvas.clear (canvas.getBounds());
 
-    evaluateCurves (w, scale, columns);
+    draw (canvas, scale);
+
+    // Combined with the context's own scale this maps the canvas pixel for pixel.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (canvas, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void XYWaveformVisualizer::paintInto (juce::Image& target, float scale)
+{
+    advance (scale);
+
+    if (getWidth() > 0 && getHeight() > 0 && std::isfinite (scale) && scale > 0.0f && target.isValid())
+        draw (target, scale);
+}
+
+void XYWaveformVisualizer::draw (juce::Image& target, float scale)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const int n = numBins;
+    const auto& F = fastDecays;
+    const auto& S = slowDecays;
+
+    evaluateCurves (w, scale, target.getWidth());
 
     const auto& theme = getActiveTheme();
 
@@ -325,15 +361,10 @@ void XYWaveformVisualizer::paint (juce::Graphics& g)
             for (int i = 0; i < gradient->getNumColours(); ++i)
                 gradient->setColour (i, compounded (gradient->getColour (i)));
 
-        drawFills (along, across, columns, rows, scale);
+        drawFills (target, along, across, scale);
     }
 
-    drawOutlines (compounded (theme.strokeColour), theme.strokeWidth, columns, rows, scale);
-
-    // Combined with the context's own scale this maps the canvas pixel for pixel.
-    juce::Graphics::ScopedSaveState saved (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (canvas, juce::AffineTransform::scale (1.0f / scale));
+    drawOutlines (target, compounded (theme.strokeColour), theme.strokeWidth, scale);
 }
 
 void XYWaveformVisualizer::evaluateCurves (float w, float scale, int columns)
@@ -382,16 +413,17 @@ void XYWaveformVisualizer::evaluateCurves (float w, float scale, int columns)
     }
 }
 
-void XYWaveformVisualizer::drawFills (const juce::ColourGradient& along, const juce::ColourGradient& across,
-                                      int columns, int rows, float scale)
+void XYWaveformVisualizer::drawFills (juce::Image& target, const juce::ColourGradient& along,
+                                      const juce::ColourGradient& across, float scale)
 {
+    const int columns = target.getWidth(), rows = target.getHeight();
     alongColours.malloc ((size_t) columns);
     acrossColours.malloc ((size_t) rows);
     along.createLookupTable (alongColours, columns);
     across.createLookupTable (acrossColours, rows);
 
     const float mid = (float) getHeight() * scale * 0.5f;
-    juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
     float top[samplesPerPixel], bottom[samplesPerPixel];
 
     for (const bool upper : filledHalves)
@@ -415,12 +447,13 @@ void XYWaveformVisualizer::drawFills (const juce::ColourGradient& along, const j
         }
 }
 
-void XYWaveformVisualizer::drawOutlines (juce::Colour colour, float width, int columns, int rows, float scale)
+void XYWaveformVisualizer::drawOutlines (juce::Image& target, juce::Colour colour, float width, float scale)
 {
+    const int columns = target.getWidth(), rows = target.getHeight();
     const auto pixel = colour.getPixelARGB();
     const float mid = (float) getHeight() * scale * 0.5f;
     const float halfWidth = 0.5f * juce::jmax (0.0f, finiteOrZero (width)) * scale;
-    juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
     float top[samplesPerPixel], bottom[samplesPerPixel];
 
     // Samples as far apart as half the line's width bound how far it reaches up or down: at a

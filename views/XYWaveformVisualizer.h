@@ -48,6 +48,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool needsRepaint() override;
+    // New samples, a column fading, the outline settling: all of it follows playback.
+    bool changeFollowsPlayback() override { return true; }
+
+    // For an owner that draws its displays into one picture of its own: the paint of this
+    // component then draws nothing, and the owner calls paintInto in its place.
+    void setDrawnByOwner (bool drawnByOwner) noexcept { ownerDraws = drawnByOwner; }
+    // Does what a paint does (takes the feed's new pairs, ages and smooths the columns) and
+    // draws the picture over what `target` holds, `target` covering this component at `scale`
+    // pixels per unit.
+    void paintInto (juce::Image& target, float scale);
 
     // Whether the last paint changed the picture by more than can be seen: a column's fill
     // still visible and fading, or the smoothing still moving the outline.
@@ -79,6 +89,10 @@ public:
     // One smoothing step of the columns (two passes, 0.5 % from each neighbour); returns the
     // largest change it made to a column at least endColumns away from either end.
     static float smooth (std::vector<float>& columnLevels);
+    // Paints take one smoothing step per sixtieth of a second gone by, so the outline settles at
+    // the same speed whatever the pace of the paints; at most this many in one paint.
+    static constexpr int smoothingStepsPerSecond = 60;
+    static constexpr int maxSmoothingStepsPerPaint = 4;
 
     // Below these a paint changes nothing one can see: the slow decay at which a column's fill
     // colour has faded to less than half a level of alpha, and the outline's movement per paint
@@ -103,6 +117,8 @@ private:
     // The halves filled and the halves outlined (true: the upper one), by display type.
     std::vector<bool> filledHalves, outlinedHalves;
     bool settling = false;
+    bool ownerDraws = false;
+    double smoothingDue = 0.0;
 
     // The picture is drawn column by column into this, at the physical pixel size, and copied
     // to the screen in one piece: the filled areas lie between a curve and the mid-line, so each
@@ -113,9 +129,12 @@ private:
     juce::HeapBlock<juce::PixelARGB> alongColours, acrossColours;
 
     void chooseHalves();
+    // The time step, the smoothing, the ageing and the new pairs of one paint.
+    void advance (float scale);
+    void draw (juce::Image& target, float scale);
     void evaluateCurves (float w, float scale, int columns);
-    void drawFills (const juce::ColourGradient& along, const juce::ColourGradient& across, int columns, int rows, float scale);
-    void drawOutlines (juce::Colour colour, float width, int columns, int rows, float scale);
+    void drawFills (juce::Image& target, const juce::ColourGradient& along, const juce::ColourGradient& across, float scale);
+    void drawOutlines (juce::Image& target, juce::Colour colour, float width, float scale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYWaveformVisualizer)
 };

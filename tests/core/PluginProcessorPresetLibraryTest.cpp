@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "engine/CurveModulator.h"
+#include "engine/Grain.h"
 #include "preset_library/FormattedVarFile.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using plain_preset_manager::presets::PresetInfo;
@@ -190,4 +194,110 @@ TEST_F (ProcessorPresetLibrary, LoadsThroughTheLibraryFillTheRecordAndRefuseFore
     ASSERT_TRUE (processor.presetManager->loadPresetFromFile (file));
     EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
     EXPECT_FALSE (processor.presetManager->isDirty());
+}
+
+TEST_F (ProcessorPresetLibrary, EveryPartOfTheSoundMarksThePresetModifiedAtTheNextCheckAndUndoingItClearsTheMark)
+{
+    writeStartPreset();
+    GranularEffectAudioProcessor processor;
+    ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    auto& p = processor.parameters;
+
+    CurveModulator* drawn = nullptr;
+    for (auto* modulator : p.modulators)
+        if (auto* curve = dynamic_cast<CurveModulator*> (modulator); curve != nullptr && modulator->hasModeState && modulator != &p.timeWarp)
+            drawn = curve;
+    ASSERT_NE (drawn, nullptr);
+
+    const int linkId = p.addInterLink (p.lfo1.id, p.pitch->id, 0.25f, false, LinkType::additive);
+    ASSERT_GE (linkId, 0);
+    processor.updatePresetDirtyState();
+    ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch*") << "a link made by hand";
+    p.removeModulation (linkId);
+    processor.updatePresetDirtyState();
+    ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch");
+
+    // Each change and its undoing, with what it stands for.
+    struct Change
+    {
+        const char* part;
+        std::function<std::function<void()>()> apply; // returns the undoing
+    };
+    const auto setting = [] (juce::RangedAudioParameter& parameter, float value)
+    {
+        return [&parameter, value]
+        {
+            const float before = parameter.getValue();
+            parameter.setValueNotifyingHost (value);
+            return std::function<void()> ([&parameter, before] { parameter.setValueNotifyingHost (before); });
+        };
+    };
+    const auto editingCurve = [] (Formula& formula)
+    {
+        return [&formula]
+        {
+            const auto before = formula.getState();
+            formula.setPoints ({ { 0.0, 0.3, 0.0 }, { 0.4, 0.9, 0.2 }, { 1.0, 0.1, 0.0 } });
+            return std::function<void()> ([&formula, before] { formula.setState (before); });
+        };
+    };
+    const Change changes[] = {
+        { "a host-visible parameter", setting (*p.pitch, 0.1f) },
+        { "an internal parameter", setting (*p.getNonBasicMPFs().front(), 0.77f) },
+        { "the ping-pong switch", setting (*p.pingPong, p.pingPong->get() ? 0.0f : 1.0f) },
+        { "the pitch snap switch", setting (*p.pitchQuant, p.pitchQuant->get() ? 0.0f : 1.0f) },
+        { "the time-warp curve", editingCurve (p.timeWarp.formula) },
+        { "a drawn modulator's curve", editingCurve (drawn->formula) },
+        { "a link's amount, edited in place", [&]
+          {
+              const auto links = p.getInterLinks();
+              EXPECT_FALSE (links.empty()) << "the profile brings links";
+              if (links.empty())
+                  return std::function<void()> ([] {});
+              const int id = links.front()->id;
+              const float before = links.front()->amount;
+              p.setInterLinkAmount (id, before > 0.5f ? 0.1f : 0.9f);
+              return std::function<void()> ([&p, id, before] { p.setInterLinkAmount (id, before); });
+          } },
+        { "a macro's name", [&]
+          {
+              const auto before = p.macro1Amount->getMyName();
+              p.macro1.setName ("Elsewhere");
+              return std::function<void()> ([&p, before] { p.macro1.setName (before); });
+          } },
+        { "the per-grain effects that are on", [&]
+          {
+              auto& grain = processor.grainEngine.grain;
+              const auto before = grain.getOnOptionalAudioProcesses();
+              // The first effect switched over, the others as they were.
+              auto changed = before;
+              const int first = Grain::optionalOrder.front();
+              if (const auto it = std::find (changed.begin(), changed.end(), first); it != changed.end())
+                  changed.erase (it);
+              else
+                  changed.push_back (first);
+              grain.setOnOptionalAudioProcesses (changed);
+              return std::function<void()> ([&grain, before] { grain.setOnOptionalAudioProcesses (before); });
+          } },
+        { "the profile's name", [&]
+          {
+              const auto before = processor.modeBrowserModel.currentPreset;
+              processor.modeBrowserModel.currentPreset = "Renamed";
+              return std::function<void()> ([&processor, before] { processor.modeBrowserModel.currentPreset = before; });
+          } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.part);
+        const auto undo = change.apply();
+        processor.updatePresetDirtyState();
+        EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch*");
+        EXPECT_TRUE (processor.presetManager->isDirty());
+
+        undo();
+        processor.updatePresetDirtyState();
+        EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+        EXPECT_FALSE (processor.presetManager->isDirty());
+    }
 }

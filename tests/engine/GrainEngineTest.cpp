@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/BiquadSolver.h"
 #include "engine/DCOffsetRemoval.h"
 #include "engine/DSPLimiter.h"
 #include "engine/SafetyHighpass.h"
@@ -347,14 +348,18 @@ TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostC
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
 INSTANTIATE_TEST_SUITE_P (Sources, GrainEngineRandomSource, ::testing::Values (3, 10, 14));
 
-// Two grains with a low-pass run in stages, their filters side by side, must add into the sum
-// exactly what rendering one after the other adds, with or without the wide kernel.
+// Two grains with a low-pass or a still moving band-pass run in stages, their filters side by
+// side, must add into the sum exactly what rendering one after the other adds, with or without
+// the wide kernel.
 TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
 {
-    const struct { const char* name; std::vector<int> effects; double firstOffset, secondOffset, period; } cases[] = {
-        { "low-pass only, same onset", { 3 }, 0.0, 0.0, 300.0 },
-        { "low-pass only, later onset", { 3 }, 0.0, 130.4, 250.0 },
-        { "every effect", { 6, 3, 4, 5 }, 20.6, 3.0, 180.0 },
+    const struct { const char* name; std::vector<int> effects; double firstOffset, secondOffset, period; float movement; bool paired; } cases[] = {
+        { "low-pass only, same onset", { 3 }, 0.0, 0.0, 300.0, 0.5f, true },
+        { "low-pass only, later onset", { 3 }, 0.0, 130.4, 250.0, 0.5f, true },
+        { "moving band-pass only, later onset", { 5 }, 0.0, 77.3, 220.0, 0.5f, true },
+        { "moving band-pass sweeping", { 5 }, 10.0, 40.0, 220.0, 0.8f, false },
+        { "every effect", { 6, 3, 4, 5 }, 20.6, 3.0, 180.0, 0.5f, true },
+        { "every effect, sweeping", { 6, 3, 4, 5 }, 0.0, 50.0, 200.0, 0.9f, true },
     };
 
     for (const bool wide : { true, false })
@@ -369,6 +374,7 @@ TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
                 rig.set (rig.parameters.biquadCutoffHz, 0.4f);
                 rig.set (rig.parameters.sampleRateReduction, 0.3f);
                 rig.set (rig.parameters.freqShift, 0.6f);
+                rig.set (rig.parameters.movingBiquadAmount, c.movement);
                 juce::AudioBuffer<float> input (2, 256);
                 for (int b = 0; b < 40; ++b)
                 {
@@ -379,7 +385,10 @@ TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
                 rig.engine.createGrainAtPositionInBuffer (c.firstOffset, c.period, *rig.engine.phasors[0]);
                 rig.engine.createGrainAtPositionInBuffer (c.secondOffset, c.period, *rig.engine.phasors[1]);
                 ASSERT_EQ (rig.engine.liveGrains.size(), 2u) << c.name;
-                ASSERT_NE (rig.engine.liveGrains[1]->lowPass, nullptr) << c.name;
+                // A band-pass pairs on wide vectors only; a low-pass pairs on either path.
+                const bool lowPass = std::find (c.effects.begin(), c.effects.end(), 3) != c.effects.end();
+                ASSERT_EQ (rig.engine.liveGrains[0]->pairsWith (*rig.engine.liveGrains[1]),
+                           c.paired && (lowPass || BiquadSolver::wideVectorsAvailable())) << c.name;
             }
 
             for (int chunk = 0; chunk < 12; ++chunk)

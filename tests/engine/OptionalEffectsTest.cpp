@@ -673,30 +673,50 @@ struct BandPassSetting
     double mix, gain;
 };
 
+// A band-pass snapshot with the given setting on a grain of its own, at 48 kHz.
+struct BandPassOnGrain
+{
+    TimeInfo info;
+    Rendered_Grain grain;
+    Rendered_MovingBiquadProcess mb { &info };
+
+    BandPassOnGrain (const BandPassOnGrain&) = delete;
+    BandPassOnGrain& operator= (const BandPassOnGrain&) = delete;
+
+    explicit BandPassOnGrain (const BandPassSetting& c)
+    {
+        info.sampleRate = 48000;
+        mb.centre = c.centre;
+        mb.q = c.q;
+        mb.movement = c.movement;
+        mb.skew = c.skew;
+        mb.numStages = c.stages;
+        mb.mix = c.mix;
+        mb.gain = c.gain;
+        mb.grain = &grain;
+    }
+
+    // The window of b for block k of the given length, with the grain's phases for it.
+    juce::AudioBuffer<float> window (juce::AudioBuffer<float>& b, const std::vector<float>& phases, int k, int block)
+    {
+        const int start = std::min (k * block, b.getNumSamples());
+        const int m = std::min (block, b.getNumSamples() - start);
+        std::copy (phases.begin() + start, phases.begin() + start + m, grain.phases.begin());
+        return juce::AudioBuffer<float> (b.getArrayOfWritePointers(), b.getNumChannels(), start, m);
+    }
+};
+
 // Runs the band-pass over the buffer in blocks of the given length, the grain's phases for each
 // block at the start of its phase table, as the grain hands them over.
 void runBandPass (juce::AudioBuffer<float>& b, const std::vector<float>& phases, const BandPassSetting& c, int block,
                   bool wideVectors)
 {
-    TimeInfo info;
-    info.sampleRate = 48000;
-    Rendered_Grain grain;
-    Rendered_MovingBiquadProcess mb (&info);
-    mb.centre = c.centre;
-    mb.q = c.q;
-    mb.movement = c.movement;
-    mb.skew = c.skew;
-    mb.numStages = c.stages;
-    mb.mix = c.mix;
-    mb.gain = c.gain;
-    mb.grain = &grain;
-    mb.wideVectors = wideVectors;
-    for (int start = 0; start < b.getNumSamples(); start += block)
+    BandPassOnGrain g (c);
+    g.mb.wideVectors = wideVectors;
+    for (int k = 0; k * block < b.getNumSamples(); ++k)
     {
-        const int m = std::min (block, b.getNumSamples() - start);
-        std::copy (phases.begin() + start, phases.begin() + start + m, grain.phases.begin());
-        juce::AudioBuffer<float> w (b.getArrayOfWritePointers(), b.getNumChannels(), start, m);
-        mb.process (w);
+        auto w = g.window (b, phases, k, block);
+        g.mb.process (w);
     }
 }
 
@@ -812,6 +832,73 @@ TEST (MovingBiquadProcess, MonoAndRestartsFollowTheReference)
                     buffer->setSample (0, badSample, 0.0f);
             EXPECT_LE (differenceOverPeak (mono, left), 1e-6f);
         }
+}
+
+// Two grains' band-passes handed over together give each grain, block by block, the bits and the
+// state its own process gives: whether the two single still stages share a register, or anything
+// (a sweep, more stages, a silent or mono window, a bad sample, windows of other lengths) runs
+// them apart.
+TEST (MovingBiquadProcess, APairGivesEachGrainTheBitsOfItsOwnProcess)
+{
+    const BandPassSetting still { 0.5, 2.0, 0.0, 0.0, 1, 1.0, 0.2 }, stillToo { 0.3, 6.0, 0.0, 1.3, 1, 0.6, 0.45 },
+        swept { 0.4, 1.0, 0.5, 0.0, 1, 1.0, 0.45 }, threeStages { 0.7, 1.5, 0.0, 0.0, 3, 0.6, 0.0 };
+    struct Input { int channels, block, badSample; bool silent; };
+    struct Case { const char* name; BandPassSetting first, second; Input one, two; };
+    const Case cases[] {
+        { "two still stages", still, stillToo, { 2, 256, -1, false }, { 2, 256, -1, false } },
+        { "first window longer", still, stillToo, { 2, 256, -1, false }, { 2, 100, -1, false } },
+        { "second window longer", stillToo, still, { 2, 7, -1, false }, { 2, 256, -1, false } },
+        { "mono beside stereo", still, stillToo, { 1, 256, -1, false }, { 2, 200, -1, false } },
+        { "a bad sample in one", still, stillToo, { 2, 256, 300, false }, { 2, 256, -1, false } },
+        { "one silent", still, stillToo, { 2, 256, -1, false }, { 2, 256, -1, true } },
+        { "one sweeping", still, swept, { 2, 256, -1, false }, { 2, 256, -1, false } },
+        { "one with three stages", threeStages, still, { 2, 256, -1, false }, { 2, 64, -1, false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int n = 256 * 4;
+        const auto phases = rampingPhases (n);
+        juce::AudioBuffer<float> inputs[2];
+        for (int g = 0; g < 2; ++g)
+        {
+            const Input& in = g == 0 ? c.one : c.two;
+            inputs[g].setSize (in.channels, n);
+            testsignals::fillNoise (inputs[g], 40 + (uint32_t) g, 0.8f);
+            if (in.silent)
+                inputs[g].clear();
+            if (in.badSample >= 0)
+                inputs[g].setSample (0, in.badSample, std::numeric_limits<float>::infinity());
+        }
+
+        juce::AudioBuffer<float> paired[2], alone[2];
+        for (int g = 0; g < 2; ++g)
+        {
+            paired[g].makeCopyOf (inputs[g]);
+            alone[g].makeCopyOf (inputs[g]);
+        }
+        BandPassOnGrain pairedFirst (c.first), pairedSecond (c.second), aloneFirst (c.first), aloneSecond (c.second);
+        for (int k = 0; k * std::min (c.one.block, c.two.block) < n; ++k)
+        {
+            auto w1 = pairedFirst.window (paired[0], phases, k, c.one.block);
+            auto w2 = pairedSecond.window (paired[1], phases, k, c.two.block);
+            Rendered_MovingBiquadProcess::processPair (pairedFirst.mb, w1, pairedSecond.mb, w2);
+            auto a1 = aloneFirst.window (alone[0], phases, k, c.one.block);
+            auto a2 = aloneSecond.window (alone[1], phases, k, c.two.block);
+            aloneFirst.mb.process (a1);
+            aloneSecond.mb.process (a2);
+        }
+
+        for (int g = 0; g < 2; ++g)
+            for (int ch = 0; ch < paired[g].getNumChannels(); ++ch)
+                ASSERT_EQ (std::memcmp (paired[g].getReadPointer (ch), alone[g].getReadPointer (ch), (size_t) n * sizeof (float)), 0)
+                    << "grain " << g << ", channel " << ch;
+        EXPECT_EQ (std::memcmp (pairedFirst.mb.stages.data(), aloneFirst.mb.stages.data(), sizeof (aloneFirst.mb.stages)), 0);
+        EXPECT_EQ (std::memcmp (pairedSecond.mb.stages.data(), aloneSecond.mb.stages.data(), sizeof (aloneSecond.mb.stages)), 0);
+        EXPECT_EQ (pairedFirst.mb.level, aloneFirst.mb.level);
+        EXPECT_EQ (pairedSecond.mb.level, aloneSecond.mb.level);
+    }
 }
 
 // --- All effects --------------------------------------------------------------------------

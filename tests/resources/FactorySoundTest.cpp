@@ -3,16 +3,25 @@
 #include "tests/resources/FactorySoundRig.h"
 #include "tests/support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 using namespace factorysound;
 
 namespace
 {
 int seconds (double s) { return (int) (s * sampleRate); }
+
+// The signal scaled so that its largest sample sits at peakDb.
+juce::AudioBuffer<float> peakingAt (juce::AudioBuffer<float> signal, double peakDb)
+{
+    signal.applyGain ((float) (juce::Decibels::decibelsToGain (peakDb) / signal.getMagnitude (0, signal.getNumSamples())));
+    return signal;
+}
 
 // The pattern length a preset's "Time Warp Length" sets, in beats.
 double patternBeats (const juce::var& state)
@@ -95,21 +104,26 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
     EXPECT_LE (level, -6.0);
 }
 
-// Toggling bypass must not jump up in level nor push a -6 dBFS signal to full scale: on drums,
-// a sine and pink noise, each peaking near -6 dBFS, a preset is at most 3 dB louder than its
-// input and peaks at -1 dBFS at most.
+// Toggling bypass must not jump in level nor push a -6 dBFS signal to full scale: on drums, a
+// sine and pink noise, each peaking near -6 dBFS, a preset is at most 3 dB louder than its input
+// and peaks at -1 dBFS at most. Nor may it drop away: it is at most 3 dB quieter than its input,
+// unless those two bounds leave its output gain less than half a decibel to rise (a crushed,
+// spiky sound whose peaks reach -1 dBFS long before its loudness reaches the input's, or one that
+// sets drums off louder than a tone). The noise is scaled to that peak here; as the other tests
+// play it, it peaks near -1.5 dBFS.
 TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
 {
     const auto& preset = GetParam();
     const struct { const char* what; juce::AudioBuffer<float> input; } signals[] {
         { "drums", drumLoop (6.0) },
         { "a -6 dBFS sine", sineAt (440.0, 6.0, -6.0) },
-        { "pink noise", pinkNoiseThenSilence (6.0, 0.0, false) },
+        { "pink noise", peakingAt (pinkNoiseThenSilence (6.0, 0.0, false), -6.0) },
     };
 
+    struct Level { const char* what; double louder, peak; };
+    std::vector<Level> levels;
     for (const auto& signal : signals)
     {
-        SCOPED_TRACE (signal.what);
         const auto out = render (preset.object["state"], signal.input);
         // The first seconds hold the history filling and the grains settling.
         const int from = seconds (2.0), length = seconds (4.0);
@@ -117,8 +131,20 @@ TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
         const double peak = juce::Decibels::gainToDecibels ((double) out.getMagnitude (from, length), -200.0);
         std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << signal.what << ": " << louder
                   << " dB against the input, peak " << peak << " dBFS" << std::endl;
-        EXPECT_LE (louder, 3.0);
-        EXPECT_LE (peak, -1.0);
+        levels.push_back ({ signal.what, louder, peak });
+    }
+
+    double roomToRise = 100.0;
+    for (const auto& level : levels)
+        roomToRise = std::min ({ roomToRise, 3.0 - level.louder, -1.0 - level.peak });
+
+    for (const auto& level : levels)
+    {
+        SCOPED_TRACE (level.what);
+        EXPECT_LE (level.louder, 3.0);
+        EXPECT_LE (level.peak, -1.0);
+        if (roomToRise >= 0.5)
+            EXPECT_GE (level.louder, -3.0) << "its output gain could still rise by " << roomToRise << " dB";
     }
 }
 

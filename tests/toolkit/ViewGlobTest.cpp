@@ -175,8 +175,9 @@ namespace
 // A registered component that says whether it changed since its last paint.
 struct ConditionalProbe : RepaintProbe, RepaintCondition
 {
-    bool changed = false;
+    bool changed = false, followsPlayback = false;
     bool needsRepaint() override { return changed; }
+    bool changeFollowsPlayback() override { return followsPlayback; }
 };
 
 struct TickProbe : ClockListener
@@ -191,7 +192,7 @@ struct TickProbe : ClockListener
 };
 } // namespace
 
-TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAndRunsQuickOnlyWhileSomethingAnimates)
+TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAtThePaceOfWhatMoves)
 {
     juce::Component hiddenParent;
     hiddenParent.setVisible (false);
@@ -199,16 +200,20 @@ TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAndRunsQuickOn
     struct Case
     {
         const char* name;
-        bool hiddenItself, inHiddenParent, isConditional, changed;
+        bool hiddenItself, inHiddenParent, isConditional, changed, followsPlayback;
         bool repainted;
+        int pace;
     };
+    constexpr int live = ViewGlob::animatingTicksPerSecond, playback = ViewGlob::playbackTicksPerSecond,
+                  idle = ViewGlob::idleTicksPerSecond;
     const Case cases[] = {
-        { "shown", false, false, false, false, true },
-        { "hidden itself", true, false, false, false, false },
-        { "inside a hidden parent (a closed popup, the hidden view)", false, true, false, false, false },
-        { "shown and changed", false, false, true, true, true },
-        { "shown, unchanged", false, false, true, false, false },
-        { "hidden, changed", true, false, true, true, false },
+        { "shown", false, false, false, false, false, true, live },
+        { "hidden itself", true, false, false, false, false, false, idle },
+        { "inside a hidden parent (a closed popup, the hidden view)", false, true, false, false, false, false, idle },
+        { "shown and changed", false, false, true, true, false, true, live },
+        { "shown and moved by playback", false, false, true, true, true, true, playback },
+        { "shown, unchanged", false, false, true, false, true, false, idle },
+        { "hidden, changed", true, false, true, true, false, false, idle },
     };
 
     for (const auto& c : cases)
@@ -218,6 +223,7 @@ TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAndRunsQuickOn
         RepaintProbe plain;
         juce::Component& probe = c.isConditional ? static_cast<juce::Component&> (conditional) : plain;
         conditional.changed = c.changed;
+        conditional.followsPlayback = c.followsPlayback;
         if (c.inHiddenParent)
             hiddenParent.addChildComponent (probe);
         probe.setVisible (! c.hiddenItself);
@@ -229,7 +235,22 @@ TEST_F (ViewGlobContext, TheClockRepaintsWhatIsOnShowAndHasChangedAndRunsQuickOn
         hiddenParent.removeChildComponent (&probe);
 
         EXPECT_EQ ((c.isConditional ? conditional.repaints : plain.repaints) > 0, c.repainted);
-        EXPECT_EQ (view.getTicksPerSecond(), c.repainted ? ViewGlob::animatingTicksPerSecond : ViewGlob::idleTicksPerSecond);
+        EXPECT_EQ (view.getTicksPerSecond(), c.pace);
+    }
+
+    // One component moved by the user's hand keeps the quick pace beside one moved by playback.
+    {
+        ConditionalProbe playing, handled;
+        playing.changed = playing.followsPlayback = true;
+        handled.changed = true;
+        view.addRepaintingComponent (&playing);
+        view.addRepaintingComponent (&handled);
+        view.tick();
+        EXPECT_EQ (view.getTicksPerSecond(), live);
+        view.removeRepaintingComponent (&handled);
+        view.tick();
+        EXPECT_EQ (view.getTicksPerSecond(), playback);
+        view.removeRepaintingComponent (&playing);
     }
 
     TickProbe listener;

@@ -277,15 +277,17 @@ TEST_F (GraphEditorFixture, TheClockRepaintsItOnlyWhenSomethingItDrawsHasChanged
     settle();
     EXPECT_FALSE (editor->needsRepaint());
 
-    struct Case { const char* change; std::function<void()> apply; };
+    // Only the playhead moves with playback; everything else is the user's doing and is drawn
+    // at the clock's quick pace.
+    struct Case { const char* change; std::function<void()> apply; bool followsPlayback; };
     const Case cases[] = {
-        { "the curve", [&] { formula.setPoints ({ { 0.0, 0.2, 0.0 }, { 1.0, 0.9, 0.0 } }); } },
-        { "the highlighted handle", [&] { mouse.move (editor->graphToLocal (0.0, 0.2)); } },
-        { "the grid", [&] { setGrid (32); } },
-        { "the profile colour", [&] { viewGlob.setCurrentMode (CLEAN_WARP); } },
-        { "the skew", [&] { parameters.timeWarpSkewBiNorm->setValueNotifyingHost (0.8f); } },
-        { "the playhead", [&] { playTo (0.6f); } },
-        { "a drag that lights the grid", [&] { mouse.down (editor->graphToLocal (1.0, 0.9)); mouse.drag (editor->graphToLocal (1.0, 0.4)); mouse.up (editor->graphToLocal (1.0, 0.4)); } },
+        { "the curve", [&] { formula.setPoints ({ { 0.0, 0.2, 0.0 }, { 1.0, 0.9, 0.0 } }); }, false },
+        { "the highlighted handle", [&] { mouse.move (editor->graphToLocal (0.0, 0.2)); }, false },
+        { "the grid", [&] { setGrid (32); }, false },
+        { "the profile colour", [&] { viewGlob.setCurrentMode (CLEAN_WARP); }, false },
+        { "the skew", [&] { parameters.timeWarpSkewBiNorm->setValueNotifyingHost (0.8f); }, false },
+        { "the playhead", [&] { playTo (0.6f); }, true },
+        { "a drag that lights the grid", [&] { mouse.down (editor->graphToLocal (1.0, 0.9)); mouse.drag (editor->graphToLocal (1.0, 0.4)); mouse.up (editor->graphToLocal (1.0, 0.4)); }, false },
     };
 
     for (const auto& c : cases)
@@ -293,8 +295,110 @@ TEST_F (GraphEditorFixture, TheClockRepaintsItOnlyWhenSomethingItDrawsHasChanged
         SCOPED_TRACE (c.change);
         c.apply();
         EXPECT_TRUE (editor->needsRepaint());
+        EXPECT_EQ (editor->changeFollowsPlayback(), c.followsPlayback);
         settle();
         EXPECT_FALSE (editor->needsRepaint());
+    }
+}
+
+TEST_F (GraphEditorFixture, TheTrailSpansTheSamePlaybackWhateverThePaceOfPaints)
+{
+    // Playback moving a hundredth of the pattern every sixtieth of a second, painted at 60, 30
+    // and 20 paints a second: after the same second the trail reaches back as far.
+    struct Case { const char* name; int paintsPerSecond; };
+    for (const auto c : { Case { "60 Hz", 60 }, Case { "30 Hz", 30 }, Case { "20 Hz", 20 } })
+    {
+        SCOPED_TRACE (c.name);
+        SignalWR_XY feed;
+        auto editor = make();
+        XYWaveformVisualizer display (feed, viewGlob, XYWaveformVisualizer::bothHalvesOutlined);
+        editor->addBackgroundComponent (&display);
+
+        for (int frame = 1; frame <= 60; ++frame)
+        {
+            now += 1000.0 / 60.0;
+            const std::vector<float> phases (8, 0.01f * (float) frame), samples (8, 0.0f);
+            feed.write (phases.data(), samples.data(), 8);
+            if (frame % (60 / c.paintsPerSecond) == 0)
+            {
+                paintPanel (*editor);
+                paintCurveLayer (*editor);
+            }
+        }
+
+        EXPECT_FLOAT_EQ (editor->getPhaseTrail().front(), 0.60f);
+        EXPECT_NEAR (editor->getPhaseTrail().back(), 0.49f, 0.011f) << "eleven sixtieths of a second back";
+    }
+}
+
+TEST_F (GraphEditorFixture, DisplaysDrawnIntoTheEditorsPictureLookAsDrawnOverItOneByOne)
+{
+    // The editor draws its panel and the displays behind the curve as one picture; that picture
+    // must be what painting the panel, then each display over it, gives.
+    std::vector<float> phases (4800), samples (4800);
+    for (size_t i = 0; i < phases.size(); ++i)
+    {
+        phases[i] = (float) i / (float) phases.size();
+        samples[i] = 0.6f * (float) std::sin (0.3 * (double) i) * (float) (i % 1200) / 1200.0f;
+    }
+
+    for (const float scale : { 1.0f, 0.175f, 0.5f })
+    {
+        SCOPED_TRACE (scale);
+        SignalWR_XY dryFeed, wetFeed, dryCopy, wetCopy;
+        for (auto* feed : { &dryFeed, &wetFeed, &dryCopy, &wetCopy })
+            for (size_t i = 0; i < phases.size(); i += 256)
+                feed->write (phases.data() + i, samples.data() + i, (int) juce::jmin ((size_t) 256, phases.size() - i));
+
+        auto editor = make();
+        XYWaveformVisualizer wetDisplay (wetFeed, viewGlob, XYWaveformVisualizer::bothHalvesFilled);
+        XYWaveformVisualizer dryDisplay (dryFeed, viewGlob, XYWaveformVisualizer::bothHalvesOutlined);
+        editor->addBackgroundComponent (&wetDisplay);
+        editor->addBackgroundComponent (&dryDisplay);
+        wetDisplay.useOverrideTheme = false;
+
+        // The same panel without displays, and the same displays painting themselves.
+        auto bare = make();
+        XYWaveformVisualizer wetAlone (wetCopy, viewGlob, XYWaveformVisualizer::bothHalvesFilled);
+        XYWaveformVisualizer dryAlone (dryCopy, viewGlob, XYWaveformVisualizer::bothHalvesOutlined);
+        wetAlone.useOverrideTheme = false;
+        for (auto* v : { &wetDisplay, &dryDisplay, &wetAlone, &dryAlone })
+        {
+            v->clock = [this] { return now; };
+            v->setLastPaintTimeForTesting (now - 1000.0 / 60.0);
+        }
+        wetAlone.setBounds (wetDisplay.getBounds());
+        dryAlone.setBounds (dryDisplay.getBounds());
+        wetAlone.readCount = dryAlone.readCount = (int) phases.size();
+
+        const auto w = juce::roundToInt (3728.0f * scale), h = juce::roundToInt (1300.0f * scale);
+        juce::Image together (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Image oneByOne (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (together);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paint (g);
+        }
+        {
+            juce::Graphics g (oneByOne);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            bare->paint (g);
+            for (auto* v : { &dryAlone, &wetAlone })
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.setOrigin (v->getPosition());
+                v->paint (g);
+            }
+        }
+
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto a = together.getPixelAt (x, y), b = oneByOne.getPixelAt (x, y);
+                worst = juce::jmax (worst, channelDistance (a, b), std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+            }
+        EXPECT_LE (worst, 2);
     }
 }
 

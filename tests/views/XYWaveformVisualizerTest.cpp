@@ -83,6 +83,46 @@ TEST_F (VisualizerFixture, ColumnsAgeByTheirTwoDecaysAtSixtyFramesASecond)
     EXPECT_NEAR (v->getSlowDecays()[300] / slow, 0.9477f, 1e-3f);
 }
 
+TEST_F (VisualizerFixture, ColumnsSmoothAndAgeByTheTimeGoneByWhateverThePaceOfPaints)
+{
+    // One second after the same samples, displays painted 60, 30 and 24 times a second (and one
+    // painted at an uneven pace) show the same columns.
+    struct Case { const char* name; std::vector<double> stepsMs; };
+    const Case cases[] = {
+        { "60 Hz", std::vector<double> (60, 1000.0 / 60.0) },
+        { "30 Hz", std::vector<double> (30, 1000.0 / 30.0) },
+        { "24 Hz", std::vector<double> (24, 1000.0 / 24.0) },
+        { "uneven", [] { std::vector<double> s; for (int i = 0; i < 20; ++i) { s.push_back (10.0); s.push_back (40.0); } return s; }() },
+    };
+
+    std::vector<float> reference;
+    std::vector<float> referenceSlow;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
+        writeCycle (600 * 4, 1.0f);
+        v->readCount = v->getMinPendingReadSize();
+        paint (*v, 0.0);
+        v->readCount = 0;
+        for (const auto step : c.stepsMs)
+            paint (*v, step);
+
+        if (reference.empty())
+        {
+            reference = v->getLevels();
+            referenceSlow = v->getSlowDecays();
+            continue;
+        }
+        // Column 0 takes what the feed carried over from the case before.
+        for (size_t k = 37; k < reference.size(); k += 37)
+        {
+            EXPECT_NEAR (v->getLevels()[k], reference[k], 1e-4f) << "column " << k;
+            EXPECT_NEAR (v->getSlowDecays()[k], referenceSlow[k], 1e-4f) << "column " << k;
+        }
+    }
+}
+
 TEST_F (VisualizerFixture, AFullScaleSineReadsAsTheFourthRootOfItsMeanSquare)
 {
     auto v = make (XYWaveformVisualizer::bothHalvesFilled, true);
