@@ -6,6 +6,27 @@
 
 #include <algorithm>
 
+namespace
+{
+// How many of the next n additions of increment to phase certainly leave it below 1.
+int samplesBelowEnd (double phase, double increment, int n) noexcept
+{
+    constexpr double margin = 1.0e-9;
+    const auto staysBelow = [&] (int count) { return phase + count * increment + margin < 1.0; };
+    if (staysBelow (n))
+        return n;
+    if (! (increment > 0.0) || ! staysBelow (0))
+        return 0;
+
+    // The estimate is checked the way the whole chunk is: it may only come out too small.
+    const double estimate = std::min ((1.0 - margin - phase) / increment, (double) n);
+    int count = std::clamp ((int) estimate - 1, 0, n);
+    while (count > 0 && ! staysBelow (count))
+        --count;
+    return count;
+}
+}
+
 Rendered_Grain::Rendered_Grain()
     : phases ((size_t) maxChunk, 0.0f)
 {
@@ -21,24 +42,27 @@ juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& m
     if (n > 0)
     {
         const double increment = 1.0 / (double) length;
-        // Each addition rounds by at most half an ulp of a number below 2: a chunk that ends far
-        // enough below 1 cannot pass it, and its samples need no test.
-        const bool mayFinish = ! (phase + n * increment + 1.0e-9 < 1.0);
+        // Each addition rounds by at most half an ulp of a number below 2: the samples up to
+        // where the phase stays far enough below 1 cannot pass it, and need no test. Only the
+        // last few samples of a grain's last chunk are tested one by one.
+        const int untested = samplesBelowEnd (phase, increment, n);
         int i = 0;
-        if (! mayFinish)
+        for (; i + 4 <= untested; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                phases[(size_t) (i + k)] = (float) phase;
+                phase += increment;
+            }
+        for (; i < untested; ++i)
         {
-            for (; i + 4 <= n; i += 4)
-                for (int k = 0; k < 4; ++k)
-                {
-                    phases[(size_t) (i + k)] = (float) phase;
-                    phase += increment;
-                }
+            phases[(size_t) i] = (float) phase;
+            phase += increment;
         }
         for (; i < n; ++i)
         {
             phases[(size_t) i] = (float) phase;
             phase += increment;
-            if (mayFinish && phase > 1.0)
+            if (phase > 1.0)
             {
                 finished = true;
                 n = i;
