@@ -240,7 +240,9 @@ double kernelScale (double move) noexcept
 }
 
 // Output samples [from, n), one at a time.
-void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+// Output samples [from, n), one at a time, each moving by what nextMove gives.
+template <typename NextMove>
+void readPlainMoving (SincRead& r, NextMove&& nextMove, int from, int n) noexcept
 {
     float weights[kernelSize];
     float norm = 0.0f;
@@ -248,7 +250,7 @@ void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
 
     for (int i = from; i < n; ++i)
     {
-        const double move = motion.next();
+        const double move = nextMove();
         const double scale = kernelScale (move);
         const double k0 = std::floor (r.position);
         r.furthest = std::max (r.furthest, k0);
@@ -286,6 +288,11 @@ void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
 
         r.position += move;
     }
+}
+
+void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+{
+    readPlainMoving (r, [&motion] { return motion.next(); }, from, n);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -423,8 +430,9 @@ constexpr double exactFrom = 2048.0;
 // Samples whose positions are made ahead of their reads.
 constexpr int pathLength = 256;
 
-// The moves and positions of the next count samples (a multiple of four), one after another as
-// readPlain takes them: at[k] is where sample k reads, and position ends after the last move.
+// The moves and positions of the next count samples, one after another as readPlain takes
+// them: at[k] is where sample k reads, and position ends after the last move. moves has room
+// for count rounded up to four.
 __attribute__ ((target ("avx2"))) void walk (Motion& m, double& position, double* at, double* moves, int count) noexcept
 {
     if (m.isConstant())
@@ -434,8 +442,10 @@ __attribute__ ((target ("avx2"))) void walk (Motion& m, double& position, double
     else
     {
         m.nextPowers (moves, count);
+        const int whole = (count + 3) / 4 * 4;
+        std::fill (moves + count, moves + whole, 0.0);
         const __m256d readRate = _mm256_set1_pd (m.getReadRate());
-        for (int k = 0; k < count; k += 4)
+        for (int k = 0; k < whole; k += 4)
             _mm256_store_pd (moves + k, finishSteps (_mm256_mul_pd (_mm256_load_pd (moves + k), readRate), m));
     }
 
@@ -548,13 +558,13 @@ __attribute__ ((target ("avx2"))) inline void readGroupInside (SincRead& r, cons
     const __m256d one = _mm256_set1_pd (1.0);
     const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
 
-    const __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
+    const __m256d pLow = _mm256_loadu_pd (at), pHigh = _mm256_loadu_pd (at + 4);
     const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
     const __m256d dlLow = _mm256_sub_pd (pLow, k0Low), dlHigh = _mm256_sub_pd (pHigh, k0High);
     const __m256d drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
     const __m256d drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
-    const __m256d scaleLow = constant ? constantScale : kernelScales (_mm256_load_pd (moves));
-    const __m256d scaleHigh = constant ? constantScale : kernelScales (_mm256_load_pd (moves + 4));
+    const __m256d scaleLow = constant ? constantScale : kernelScales (_mm256_loadu_pd (moves));
+    const __m256d scaleHigh = constant ? constantScale : kernelScales (_mm256_loadu_pd (moves + 4));
     const __m256i first = indices (_mm256_sub_pd (k0Low, firstTap), _mm256_sub_pd (k0High, firstTap));
 
     __m256 weights[kernelSize];
@@ -565,11 +575,14 @@ __attribute__ ((target ("avx2"))) inline void readGroupInside (SincRead& r, cons
 // Eight output samples at a time, one per lane: the positions advance one after another as in
 // readPlain, a stretch at a time, then every lane takes its fraction, kernel scale and first tap,
 // makes its weights from the tables and sums its taps in readPlain's order, so each sample comes
-// out to the bit as readPlain's. Returns how many samples it read (whole groups of eight).
+// out to the bit as readPlain's. A last stretch that is no multiple of eight ends with its last
+// eight samples again where every lane is on its own (their outputs come out the same), and
+// otherwise with its last samples one at a time. Returns how many samples it read: all of them,
+// or none for fewer than eight.
 __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motion, int n) noexcept
 {
     constexpr int lanes = 8;
-    alignas (32) double at[pathLength], moves[pathLength];
+    alignas (32) double at[pathLength], moves[pathLength + 4];
 
     // Kept in registers across the groups, handed back at the end.
     Motion m = motion;
@@ -580,17 +593,18 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
     int i = 0;
     while (n - i >= lanes)
     {
-        const int count = std::min (pathLength, (n - i) / lanes * lanes);
+        const int count = std::min (pathLength, n - i);
+        const int groups = count / lanes * lanes;
         walk (m, position, at, moves, count);
 
         // Every move of a read goes the same way (or nowhere), so the positions run from the
         // first to the last; taken over all of them all the same, the test needs no such
-        // reasoning.
+        // reasoning. The last four overlap the ones before where count is no multiple of four.
         __m256d lowest = _mm256_load_pd (at), highest = lowest;
 #pragma GCC unroll 2
         for (int k = 4; k < count; k += 4)
         {
-            const __m256d p = _mm256_load_pd (at + k);
+            const __m256d p = _mm256_loadu_pd (at + std::min (k, count - 4));
             lowest = _mm256_min_pd (lowest, p);
             highest = _mm256_max_pd (highest, p);
         }
@@ -608,8 +622,9 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
             const bool nearEnd = firstHigh > r.length - kernelSize;
             for (int g = 0; g < count; g += lanes)
             {
-                if (nearEnd) readGroupInside<true> (r, at + g, moves + g, constantScale, constant, i + g);
-                else         readGroupInside<false> (r, at + g, moves + g, constantScale, constant, i + g);
+                const int from = std::min (g, count - lanes);
+                if (nearEnd) readGroupInside<true> (r, at + from, moves + from, constantScale, constant, i + from);
+                else         readGroupInside<false> (r, at + from, moves + from, constantScale, constant, i + from);
             }
 
             furthest = _mm256_max_pd (furthest, _mm256_set1_pd (std::floor (high)));
@@ -621,8 +636,23 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
         }
         else
         {
-            for (int g = 0; g < count; g += lanes)
+            for (int g = 0; g < groups; g += lanes)
                 readGroupAnywhere (r, key, furthest, at + g, moves + g, i + g);
+
+            if (groups < count)
+            {
+                // The key carries from each sample to the next: the rest one at a time, from the
+                // moves already made.
+                alignas (32) double furthestLanes[4];
+                _mm256_store_pd (furthestLanes, furthest);
+                r.furthest = std::max (std::max (furthestLanes[0], furthestLanes[1]), std::max (furthestLanes[2], furthestLanes[3]));
+                r.position = at[groups];
+                r.key = key;
+                const double* move = moves + groups;
+                readPlainMoving (r, [&move] { return *move++; }, i + groups, i + count);
+                furthest = _mm256_set1_pd (r.furthest);
+                key = r.key;
+            }
         }
         i += count;
     }
@@ -639,6 +669,16 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
 // Decided when the library loads, never on the audio thread.
 const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 
+// Outputs i .. i + 7 of filterForwardPlain, each summed in the same order.
+__attribute__ ((target ("avx2"))) inline void filterEightAvx2 (const float* __restrict x, const __m256* w, __m256 scale, int i,
+                                                               float* __restrict out) noexcept
+{
+    __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
+    for (int j = 1; j < kernelSize; ++j)
+        sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
+    _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
+}
+
 // filterForwardPlain eight outputs at a time, each summed in the same order.
 __attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restrict x, const float* __restrict weights, float norm,
                                                           int n, float* __restrict out) noexcept
@@ -648,15 +688,16 @@ __attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restric
         w[j] = _mm256_set1_ps (weights[j]);
     const __m256 scale = _mm256_set1_ps (norm);
 
+    if (n < 8)
+        return filterForwardPlain (x, weights, norm, 0, n, out);
+
     int i = 0;
     for (; i + 8 <= n; i += 8)
-    {
-        __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
-        for (int j = 1; j < kernelSize; ++j)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
-        _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
-    }
-    filterForwardPlain (x, weights, norm, i, n, out);
+        filterEightAvx2 (x, w, scale, i, out);
+    // The last eight again where n is no multiple of eight: the outputs made twice come out the
+    // same, and nothing past out[n - 1] or x[n - 1 + kernel] is touched.
+    if (i < n)
+        filterEightAvx2 (x, w, scale, n - 8, out);
 }
 #endif
 
