@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // How many of the next n additions of increment to phase certainly leave it below 1.
@@ -24,6 +28,32 @@ int samplesBelowEnd (double phase, double increment, int n) noexcept
     while (count > 0 && ! staysBelow (count))
         --count;
     return count;
+}
+
+// out[i] = phase as float, then phase += increment, for count samples: four at a time, the
+// additions one after another as ever, each conversion the same rounding.
+void fillPhases (float* out, double& phase, double increment, int count) noexcept
+{
+    double p = phase;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const double p1 = p + increment;
+        const double p2 = p1 + increment;
+        const double p3 = p2 + increment;
+        const __m128 low = _mm_cvtpd_ps (_mm_set_pd (p1, p));
+        const __m128 high = _mm_cvtpd_ps (_mm_set_pd (p3, p2));
+        _mm_storeu_ps (out + i, _mm_movelh_ps (low, high));
+        p = p3 + increment;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        out[i] = (float) p;
+        p += increment;
+    }
+    phase = p;
 }
 }
 
@@ -46,19 +76,8 @@ juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& m
         // where the phase stays far enough below 1 cannot pass it, and need no test. Only the
         // last few samples of a grain's last chunk are tested one by one.
         const int untested = samplesBelowEnd (phase, increment, n);
-        int i = 0;
-        for (; i + 4 <= untested; i += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                phases[(size_t) (i + k)] = (float) phase;
-                phase += increment;
-            }
-        for (; i < untested; ++i)
-        {
-            phases[(size_t) i] = (float) phase;
-            phase += increment;
-        }
-        for (; i < n; ++i)
+        fillPhases (phases.data(), phase, increment, untested);
+        for (int i = untested; i < n; ++i)
         {
             phases[(size_t) i] = (float) phase;
             phase += increment;
