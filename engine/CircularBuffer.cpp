@@ -108,6 +108,34 @@ public:
         return power;
     }
 
+    // nextPower for each of the next count samples, into out.
+    void nextPowers (double* out, int count) noexcept
+    {
+        while (count > 0)
+        {
+            if (carriesLeft <= 0)
+            {
+                anchor();
+                *out++ = power;
+                --count;
+                continue;
+            }
+
+            const int run = std::min (count, carriesLeft);
+            double p = power;
+#pragma GCC unroll 4
+            for (int k = 0; k < run; ++k)
+            {
+                p *= ratio;
+                out[k] = p;
+            }
+            power = p;
+            carriesLeft -= run;
+            out += run;
+            count -= run;
+        }
+    }
+
     // A step as the read takes it: held where it is not finite, at most the ring's length,
     // backwards when reverse is set.
     double finish (double step) const noexcept
@@ -212,7 +240,9 @@ double kernelScale (double move) noexcept
 }
 
 // Output samples [from, n), one at a time.
-void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+// Output samples [from, n), one at a time, each moving by what nextMove gives.
+template <typename NextMove>
+void readPlainMoving (SincRead& r, NextMove&& nextMove, int from, int n) noexcept
 {
     float weights[kernelSize];
     float norm = 0.0f;
@@ -220,7 +250,7 @@ void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
 
     for (int i = from; i < n; ++i)
     {
-        const double move = motion.next();
+        const double move = nextMove();
         const double scale = kernelScale (move);
         const double k0 = std::floor (r.position);
         r.furthest = std::max (r.furthest, k0);
@@ -260,6 +290,11 @@ void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
     }
 }
 
+void readPlain (SincRead& r, Motion& motion, int from, int n) noexcept
+{
+    readPlainMoving (r, [&motion] { return motion.next(); }, from, n);
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 // Eight table indices truncated from doubles, as the plain conversion does.
 __attribute__ ((target ("avx2"))) inline __m256i indices (__m256d low, __m256d high) noexcept
@@ -283,12 +318,17 @@ template <bool stereo, bool wrap>
 __attribute__ ((target ("avx2"))) inline void sumTaps (const SincRead& r, __m256i first, const __m256* weights, __m256 norm,
                                                       int i) noexcept
 {
+    // Read from memory with each addition rather than made in a register for each tap.
+    alignas (32) static constexpr int32_t tapOffsets[kernelSize][8] { { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 },
+                                                                      { 2, 2, 2, 2, 2, 2, 2, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 },
+                                                                      { 4, 4, 4, 4, 4, 4, 4, 4 }, { 5, 5, 5, 5, 5, 5, 5, 5 },
+                                                                      { 6, 6, 6, 6, 6, 6, 6, 6 }, { 7, 7, 7, 7, 7, 7, 7, 7 } };
     const __m256i ringLength = _mm256_set1_epi32 (r.length);
     const __m256i lastIndex = _mm256_set1_epi32 (r.length - 1);
     __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
     for (int j = 0; j < kernelSize; ++j)
     {
-        __m256i index = _mm256_add_epi32 (first, _mm256_set1_epi32 (j));
+        __m256i index = _mm256_add_epi32 (first, _mm256_load_si256 ((const __m256i*) tapOffsets[j]));
         if constexpr (wrap) // the guard band at the end of the ring
             index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), ringLength));
 
@@ -302,27 +342,247 @@ __attribute__ ((target ("avx2"))) inline void sumTaps (const SincRead& r, __m256
         _mm256_storeu_ps (r.outRight + i, _mm256_mul_ps (sumRight, norm));
 }
 
-// Eight output samples at a time, one per lane: the positions advance one after another as in
-// readPlain, then every lane takes its fraction, kernel scale and first tap, makes its weights
-// from the tables and sums its taps in readPlain's order, so each sample comes out to the bit
-// as readPlain's. Returns how many samples it read (whole groups of eight).
-__attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motion, int n) noexcept
+// Table indices of the two halves of a tap's distance, the sinc's at the kernel's scale and the
+// window's, with D = d x resolution: scale x D and D truncated.
+struct TapIndices
+{
+    __m256i sinc, window;
+};
+
+// The weights of the eight taps of eight output samples, one sample per lane, from the left and
+// right distances dl, dr (times the table resolution) and kernel scales of each lane; returns the
+// norms (1 / weight sum, divided in double and rounded to float; 0 where the sum is not positive).
+//
+// A tap at distance d = dl + t reads the sinc table at scale x d x resolution and the window at
+// d / taps x window length, both d x resolution scaled by powers of two. Scaling by a power of two
+// commutes with rounding, so with D = d x resolution, formed as dl x resolution + t x resolution,
+// the indices are those of the plain arithmetic to the bit: scale x D and D. (Where scale x d is
+// too small to round the same way, both indices are 0.)
+//
+// wholeDistances: every position of the group lies at least exactFrom from 0. Its fraction then
+// has no bits below 2^-41, so dl + t is exact and the window index of tap t is the one of dl
+// plus t x resolution, an integer addition.
+template <bool wholeDistances>
+__attribute__ ((target ("avx2"))) inline __m256 weighTaps (__m256d dlLow, __m256d dlHigh, __m256d drLow, __m256d drHigh,
+                                                           __m256d scaleLow, __m256d scaleHigh, __m256* weights) noexcept
+{
+    const __m256d resolution = _mm256_set1_pd ((double) Shapes::SINC_BUFFER_RESOLUTION);
+    const float* sinc = Shapes::sincBuffer.data();
+    const float* window = Shapes::blackmanHarrisBuffer.data();
+    static_assert (Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH == Shapes::SINC_BUFFER_LENGTH * Shapes::SINC_BUFFER_RESOLUTION,
+                   "both tables are indexed by the distance in units of 1 / resolution");
+
+    const __m256d dlScaledLow = _mm256_mul_pd (dlLow, resolution), dlScaledHigh = _mm256_mul_pd (dlHigh, resolution);
+    const __m256d drScaledLow = _mm256_mul_pd (drLow, resolution), drScaledHigh = _mm256_mul_pd (drHigh, resolution);
+    __m256i leftWindow = _mm256_setzero_si256(), rightWindow = _mm256_setzero_si256();
+    if constexpr (wholeDistances)
+    {
+        leftWindow = indices (dlScaledLow, dlScaledHigh);
+        rightWindow = indices (drScaledLow, drScaledHigh);
+    }
+
+    __m256 weightSum = _mm256_setzero_ps();
+    for (int j = 0; j < kernelSize; ++j)
+    {
+        const bool leftTap = j < taps;
+        const int t = leftTap ? taps - 1 - j : j - taps;
+        const __m256d offset = _mm256_set1_pd ((double) (t * Shapes::SINC_BUFFER_RESOLUTION));
+        const __m256d dLow = _mm256_add_pd (leftTap ? dlScaledLow : drScaledLow, offset);
+        const __m256d dHigh = _mm256_add_pd (leftTap ? dlScaledHigh : drScaledHigh, offset);
+
+        const __m256i sincIndex = indices (_mm256_mul_pd (scaleLow, dLow), _mm256_mul_pd (scaleHigh, dHigh));
+        __m256i windowIndex;
+        if constexpr (wholeDistances)
+            windowIndex = _mm256_add_epi32 (leftTap ? leftWindow : rightWindow, _mm256_set1_epi32 (t * Shapes::SINC_BUFFER_RESOLUTION));
+        else
+            windowIndex = indices (dLow, dHigh);
+
+        weights[j] = _mm256_mul_ps (_mm256_i32gather_ps (sinc, sincIndex, 4), _mm256_i32gather_ps (window, windowIndex, 4));
+        weightSum = _mm256_add_ps (weightSum, weights[j]);
+    }
+
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m128 normLow = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_castps256_ps128 (weightSum))));
+    const __m128 normHigh = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_extractf128_ps (weightSum, 1))));
+    return _mm256_and_ps (_mm256_insertf128_ps (_mm256_castps128_ps256 (normLow), normHigh, 1),
+                          _mm256_cmp_ps (weightSum, _mm256_setzero_ps(), _CMP_GT_OQ));
+}
+
+template <bool wrap>
+__attribute__ ((target ("avx2"))) inline void sumTapsOf (const SincRead& r, __m256i first, const __m256* weights, __m256 norm,
+                                                        int i) noexcept
+{
+    if (r.outRight != nullptr)
+        sumTaps<true, wrap> (r, first, weights, norm, i);
+    else
+        sumTaps<false, wrap> (r, first, weights, norm, i);
+}
+
+// min (speed, 1 / speed) of four moves, which is 0 for a speed of 0: kernelScale in four lanes.
+__attribute__ ((target ("avx2"))) inline __m256d kernelScales (__m256d moves) noexcept
+{
+    const __m256d speed = _mm256_andnot_pd (_mm256_set1_pd (-0.0), moves);
+    return _mm256_min_pd (_mm256_div_pd (_mm256_set1_pd (1.0), speed), speed);
+}
+
+// Positions from which a fraction has no bits below 2^-41 (the ulp of 2048).
+constexpr double exactFrom = 2048.0;
+// Samples whose positions are made ahead of their reads.
+constexpr int pathLength = 256;
+
+// The moves and positions of the next count samples, one after another as readPlain takes
+// them: at[k] is where sample k reads, and position ends after the last move. moves has room
+// for count rounded up to four.
+__attribute__ ((target ("avx2"))) void walk (Motion& m, double& position, double* at, double* moves, int count) noexcept
+{
+    if (m.isConstant())
+    {
+        std::fill (moves, moves + count, m.getConstantMove());
+    }
+    else
+    {
+        m.nextPowers (moves, count);
+        const int whole = (count + 3) / 4 * 4;
+        std::fill (moves + count, moves + whole, 0.0);
+        const __m256d readRate = _mm256_set1_pd (m.getReadRate());
+        for (int k = 0; k < whole; k += 4)
+            _mm256_store_pd (moves + k, finishSteps (_mm256_mul_pd (_mm256_load_pd (moves + k), readRate), m));
+    }
+
+    double p = position;
+#pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
+    {
+        at[k] = p;
+        p += moves[k];
+    }
+    position = p;
+}
+
+// One group of eight samples from their positions and moves, for any positions: each lane takes
+// its fraction, kernel scale and first tap as readPlain does, keeping the weights' distances of
+// the sample before where the key says so.
+__attribute__ ((target ("avx2"))) void readGroupAnywhere (SincRead& r, WeightKey& key, __m256d& furthest, const double* at,
+                                                          const double* moves, int i) noexcept
 {
     constexpr int lanes = 8;
-    alignas (32) double at[lanes], moves[lanes], dl[lanes], dr[lanes], scale[lanes];
+    alignas (32) double dl[lanes], dr[lanes], scale[lanes];
     alignas (32) int32_t base[lanes];
 
     const __m256d one = _mm256_set1_pd (1.0);
     const __m256d signBit = _mm256_set1_pd (-0.0);
     const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
     const __m256d ringEnd = _mm256_set1_pd ((double) r.length);
-    const __m256d resolution = _mm256_set1_pd ((double) Shapes::SINC_BUFFER_RESOLUTION);
-    const __m256d readRate = _mm256_set1_pd (motion.getReadRate());
     const __m256i lastFullKernel = _mm256_set1_epi32 (r.length - kernelSize);
-    const float* sinc = Shapes::sincBuffer.data();
-    const float* window = Shapes::blackmanHarrisBuffer.data();
-    static_assert (Shapes::BLACKMAN_HARRIS_BUFFER_LENGTH == Shapes::SINC_BUFFER_LENGTH * Shapes::SINC_BUFFER_RESOLUTION,
-                   "both tables are indexed by the distance in units of 1 / resolution");
+
+    const __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
+    const __m256d moveLow = _mm256_load_pd (moves), moveHigh = _mm256_load_pd (moves + 4);
+    const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
+    furthest = _mm256_max_pd (furthest, _mm256_max_pd (k0Low, k0High));
+
+    __m256d dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh;
+    const bool nearZero = _mm256_movemask_pd (_mm256_or_pd (_mm256_cmp_pd (_mm256_andnot_pd (signBit, pLow), one, _CMP_LT_OQ),
+                                                             _mm256_cmp_pd (_mm256_andnot_pd (signBit, pHigh), one, _CMP_LT_OQ)))
+                       != 0;
+    if (key.regular && ! nearZero)
+    {
+        // Every right-hand distance is exactly 1 - dl, so a sample that would keep the
+        // weights of the sample before has the very same distances of its own.
+        dlLow = _mm256_sub_pd (pLow, k0Low);
+        dlHigh = _mm256_sub_pd (pHigh, k0High);
+        drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
+        drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
+        scaleLow = kernelScales (moveLow);
+        scaleHigh = kernelScales (moveHigh);
+
+        _mm256_store_pd (dl, dlHigh);
+        _mm256_store_pd (dr, drHigh);
+        _mm256_store_pd (scale, scaleHigh);
+        key.dl = dl[3];
+        key.dr = dr[3];
+        key.scale = scale[3];
+    }
+    else
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            const double k0 = std::floor (at[l]);
+            key.update (at[l], k0, at[l] - k0, kernelScale (moves[l]));
+            dl[l] = key.dl;
+            dr[l] = key.dr;
+            scale[l] = key.scale;
+        }
+        dlLow = _mm256_load_pd (dl);
+        dlHigh = _mm256_load_pd (dl + 4);
+        drLow = _mm256_load_pd (dr);
+        drHigh = _mm256_load_pd (dr + 4);
+        scaleLow = _mm256_load_pd (scale);
+        scaleHigh = _mm256_load_pd (scale + 4);
+    }
+
+    // The first taps, wrapped into the ring one by one only when one lies outside it.
+    const __m256d firstLow = _mm256_sub_pd (k0Low, firstTap), firstHigh = _mm256_sub_pd (k0High, firstTap);
+    const __m256d zero = _mm256_setzero_pd();
+    const bool inside = _mm256_movemask_pd (_mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (firstLow, zero, _CMP_GE_OQ),
+                                                                          _mm256_cmp_pd (firstLow, ringEnd, _CMP_LT_OQ)),
+                                                           _mm256_and_pd (_mm256_cmp_pd (firstHigh, zero, _CMP_GE_OQ),
+                                                                          _mm256_cmp_pd (firstHigh, ringEnd, _CMP_LT_OQ))))
+                     == 0xf;
+    __m256i first;
+    if (inside)
+    {
+        first = indices (firstLow, firstHigh);
+    }
+    else
+    {
+        for (int l = 0; l < lanes; ++l)
+            base[l] = wrapIndex ((int64_t) std::floor (at[l]) - (taps - 1), r.length);
+        first = _mm256_load_si256 ((const __m256i*) base);
+    }
+    const bool nearEnd = _mm256_movemask_epi8 (_mm256_cmpgt_epi32 (first, lastFullKernel)) != 0;
+
+    __m256 weights[kernelSize];
+    const __m256 norm = weighTaps<false> (dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh, weights);
+    if (nearEnd) sumTapsOf<true> (r, first, weights, norm, i);
+    else         sumTapsOf<false> (r, first, weights, norm, i);
+}
+
+// One group of eight samples whose positions all lie at least exactFrom from 0 and whose taps all
+// lie in the ring, the weights' key regular before them: each lane's distances are its own
+// (as readGroupAnywhere's regular case), its first tap needs no wrapping, and the window
+// indices follow from the fraction's.
+template <bool wrap>
+__attribute__ ((target ("avx2"))) inline void readGroupInside (SincRead& r, const double* at, const double* moves,
+                                                               __m256d constantScale, bool constant, int i) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d firstTap = _mm256_set1_pd ((double) (taps - 1));
+
+    const __m256d pLow = _mm256_loadu_pd (at), pHigh = _mm256_loadu_pd (at + 4);
+    const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
+    const __m256d dlLow = _mm256_sub_pd (pLow, k0Low), dlHigh = _mm256_sub_pd (pHigh, k0High);
+    const __m256d drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
+    const __m256d drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
+    const __m256d scaleLow = constant ? constantScale : kernelScales (_mm256_loadu_pd (moves));
+    const __m256d scaleHigh = constant ? constantScale : kernelScales (_mm256_loadu_pd (moves + 4));
+    const __m256i first = indices (_mm256_sub_pd (k0Low, firstTap), _mm256_sub_pd (k0High, firstTap));
+
+    __m256 weights[kernelSize];
+    const __m256 norm = weighTaps<true> (dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh, weights);
+    sumTapsOf<wrap> (r, first, weights, norm, i);
+}
+
+// Eight output samples at a time, one per lane: the positions advance one after another as in
+// readPlain, a stretch at a time, then every lane takes its fraction, kernel scale and first tap,
+// makes its weights from the tables and sums its taps in readPlain's order, so each sample comes
+// out to the bit as readPlain's. A last stretch that is no multiple of eight ends with its last
+// eight samples again where every lane is on its own (their outputs come out the same), and
+// otherwise with its last samples one at a time. Returns how many samples it read: all of them,
+// or none for fewer than eight.
+__attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motion, int n) noexcept
+{
+    constexpr int lanes = 8;
+    alignas (32) double at[pathLength], moves[pathLength + 4];
 
     // Kept in registers across the groups, handed back at the end.
     Motion m = motion;
@@ -331,139 +591,70 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
     __m256d furthest = _mm256_set1_pd (r.furthest);
 
     int i = 0;
-    for (; i + lanes <= n; i += lanes)
+    while (n - i >= lanes)
     {
-        __m256d moveLow, moveHigh;
-        if (m.isConstant())
-        {
-            moveLow = moveHigh = _mm256_set1_pd (m.getConstantMove());
-        }
-        else
-        {
-            for (int l = 0; l < lanes; ++l)
-                moves[l] = m.nextPower();
-            moveLow = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves), readRate), m);
-            moveHigh = finishSteps (_mm256_mul_pd (_mm256_load_pd (moves + 4), readRate), m);
-        }
-        _mm256_store_pd (moves, moveLow);
-        _mm256_store_pd (moves + 4, moveHigh);
-        for (int l = 0; l < lanes; ++l)
-        {
-            at[l] = position;
-            position += moves[l];
-        }
+        const int count = std::min (pathLength, n - i);
+        const int groups = count / lanes * lanes;
+        walk (m, position, at, moves, count);
 
-        const __m256d pLow = _mm256_load_pd (at), pHigh = _mm256_load_pd (at + 4);
-        const __m256d k0Low = _mm256_floor_pd (pLow), k0High = _mm256_floor_pd (pHigh);
-        furthest = _mm256_max_pd (furthest, _mm256_max_pd (k0Low, k0High));
-
-        __m256d dlLow, dlHigh, drLow, drHigh, scaleLow, scaleHigh;
-        const bool nearZero = _mm256_movemask_pd (_mm256_or_pd (_mm256_cmp_pd (_mm256_andnot_pd (signBit, pLow), one, _CMP_LT_OQ),
-                                                                 _mm256_cmp_pd (_mm256_andnot_pd (signBit, pHigh), one, _CMP_LT_OQ)))
-                           != 0;
-        if (key.regular && ! nearZero)
+        // Every move of a read goes the same way (or nowhere), so the positions run from the
+        // first to the last; taken over all of them all the same, the test needs no such
+        // reasoning. The last four overlap the ones before where count is no multiple of four.
+        __m256d lowest = _mm256_load_pd (at), highest = lowest;
+#pragma GCC unroll 2
+        for (int k = 4; k < count; k += 4)
         {
-            // Every right-hand distance is exactly 1 - dl, so a sample that would keep the
-            // weights of the sample before has the very same distances of its own.
-            dlLow = _mm256_sub_pd (pLow, k0Low);
-            dlHigh = _mm256_sub_pd (pHigh, k0High);
-            drLow = _mm256_sub_pd (_mm256_add_pd (k0Low, one), pLow);
-            drHigh = _mm256_sub_pd (_mm256_add_pd (k0High, one), pHigh);
-
-            // min (speed, 1 / speed), which is 0 for a speed of 0.
-            const __m256d speedLow = _mm256_andnot_pd (signBit, moveLow);
-            const __m256d speedHigh = _mm256_andnot_pd (signBit, moveHigh);
-            scaleLow = _mm256_min_pd (_mm256_div_pd (one, speedLow), speedLow);
-            scaleHigh = _mm256_min_pd (_mm256_div_pd (one, speedHigh), speedHigh);
-
-            _mm256_store_pd (dl, dlHigh);
-            _mm256_store_pd (dr, drHigh);
-            _mm256_store_pd (scale, scaleHigh);
-            key.dl = dl[3];
-            key.dr = dr[3];
-            key.scale = scale[3];
+            const __m256d p = _mm256_loadu_pd (at + std::min (k, count - 4));
+            lowest = _mm256_min_pd (lowest, p);
+            highest = _mm256_max_pd (highest, p);
         }
-        else
+        alignas (32) double lo[4], hi[4];
+        _mm256_store_pd (lo, lowest);
+        _mm256_store_pd (hi, highest);
+        const double low = std::min (std::min (lo[0], lo[1]), std::min (lo[2], lo[3]));
+        const double high = std::max (std::max (hi[0], hi[1]), std::max (hi[2], hi[3]));
+        const double firstLow = std::floor (low) - (taps - 1), firstHigh = std::floor (high) - (taps - 1);
+
+        if (key.regular && (low >= exactFrom || high <= -exactFrom) && firstLow >= 0.0 && firstHigh < r.length)
         {
-            for (int l = 0; l < lanes; ++l)
+            const bool constant = m.isConstant();
+            const __m256d constantScale = _mm256_set1_pd (kernelScale (moves[0]));
+            const bool nearEnd = firstHigh > r.length - kernelSize;
+            for (int g = 0; g < count; g += lanes)
             {
-                const double k0 = std::floor (at[l]);
-                key.update (at[l], k0, at[l] - k0, kernelScale (moves[l]));
-                dl[l] = key.dl;
-                dr[l] = key.dr;
-                scale[l] = key.scale;
+                const int from = std::min (g, count - lanes);
+                if (nearEnd) readGroupInside<true> (r, at + from, moves + from, constantScale, constant, i + from);
+                else         readGroupInside<false> (r, at + from, moves + from, constantScale, constant, i + from);
             }
-            dlLow = _mm256_load_pd (dl);
-            dlHigh = _mm256_load_pd (dl + 4);
-            drLow = _mm256_load_pd (dr);
-            drHigh = _mm256_load_pd (dr + 4);
-            scaleLow = _mm256_load_pd (scale);
-            scaleHigh = _mm256_load_pd (scale + 4);
-        }
 
-        // The first taps, wrapped into the ring one by one only when one lies outside it.
-        const __m256d firstLow = _mm256_sub_pd (k0Low, firstTap), firstHigh = _mm256_sub_pd (k0High, firstTap);
-        const __m256d zero = _mm256_setzero_pd();
-        const bool inside = _mm256_movemask_pd (_mm256_and_pd (_mm256_and_pd (_mm256_cmp_pd (firstLow, zero, _CMP_GE_OQ),
-                                                                              _mm256_cmp_pd (firstLow, ringEnd, _CMP_LT_OQ)),
-                                                               _mm256_and_pd (_mm256_cmp_pd (firstHigh, zero, _CMP_GE_OQ),
-                                                                              _mm256_cmp_pd (firstHigh, ringEnd, _CMP_LT_OQ))))
-                         == 0xf;
-        __m256i first;
-        if (inside)
-        {
-            first = indices (firstLow, firstHigh);
+            furthest = _mm256_max_pd (furthest, _mm256_set1_pd (std::floor (high)));
+            const double last = at[count - 1];
+            const double k0 = std::floor (last);
+            key.dl = last - k0;
+            key.dr = k0 + 1.0 - last;
+            key.scale = kernelScale (moves[count - 1]);
         }
         else
         {
-            for (int l = 0; l < lanes; ++l)
-                base[l] = wrapIndex ((int64_t) std::floor (at[l]) - (taps - 1), r.length);
-            first = _mm256_load_si256 ((const __m256i*) base);
+            for (int g = 0; g < groups; g += lanes)
+                readGroupAnywhere (r, key, furthest, at + g, moves + g, i + g);
+
+            if (groups < count)
+            {
+                // The key carries from each sample to the next: the rest one at a time, from the
+                // moves already made.
+                alignas (32) double furthestLanes[4];
+                _mm256_store_pd (furthestLanes, furthest);
+                r.furthest = std::max (std::max (furthestLanes[0], furthestLanes[1]), std::max (furthestLanes[2], furthestLanes[3]));
+                r.position = at[groups];
+                r.key = key;
+                const double* move = moves + groups;
+                readPlainMoving (r, [&move] { return *move++; }, i + groups, i + count);
+                furthest = _mm256_set1_pd (r.furthest);
+                key = r.key;
+            }
         }
-        const bool nearEnd = _mm256_movemask_epi8 (_mm256_cmpgt_epi32 (first, lastFullKernel)) != 0;
-
-        // A tap at distance d = dl + t reads the sinc table at scale x d x resolution and the
-        // window at d / taps x window length, both d x resolution scaled by powers of two.
-        // Scaling by a power of two commutes with rounding, so with D = d x resolution,
-        // formed as dl x resolution + t x resolution, the indices are those of the plain
-        // arithmetic to the bit: scale x D and D. (Where scale x d is too small to round the
-        // same way, both indices are 0.)
-        const __m256d dlScaledLow = _mm256_mul_pd (dlLow, resolution), dlScaledHigh = _mm256_mul_pd (dlHigh, resolution);
-        const __m256d drScaledLow = _mm256_mul_pd (drLow, resolution), drScaledHigh = _mm256_mul_pd (drHigh, resolution);
-
-        __m256 weights[kernelSize];
-        __m256 weightSum = _mm256_setzero_ps();
-        for (int j = 0; j < kernelSize; ++j)
-        {
-            const bool leftTap = j < taps;
-            const __m256d t = _mm256_set1_pd ((leftTap ? (double) (taps - 1 - j) : (double) (j - taps)) * Shapes::SINC_BUFFER_RESOLUTION);
-            const __m256d dLow = _mm256_add_pd (leftTap ? dlScaledLow : drScaledLow, t);
-            const __m256d dHigh = _mm256_add_pd (leftTap ? dlScaledHigh : drScaledHigh, t);
-
-            const __m256i sincIndex = indices (_mm256_mul_pd (scaleLow, dLow), _mm256_mul_pd (scaleHigh, dHigh));
-            const __m256i windowIndex = indices (dLow, dHigh);
-
-            weights[j] = _mm256_mul_ps (_mm256_i32gather_ps (sinc, sincIndex, 4), _mm256_i32gather_ps (window, windowIndex, 4));
-            weightSum = _mm256_add_ps (weightSum, weights[j]);
-        }
-
-        // norm = 1 / weightSum, divided in double and rounded to float; 0 where the sum is not
-        // positive.
-        const __m128 normLow = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_castps256_ps128 (weightSum))));
-        const __m128 normHigh = _mm256_cvtpd_ps (_mm256_div_pd (one, _mm256_cvtps_pd (_mm256_extractf128_ps (weightSum, 1))));
-        const __m256 norm = _mm256_and_ps (_mm256_insertf128_ps (_mm256_castps128_ps256 (normLow), normHigh, 1),
-                                           _mm256_cmp_ps (weightSum, _mm256_setzero_ps(), _CMP_GT_OQ));
-
-        if (r.outRight != nullptr)
-        {
-            if (nearEnd) sumTaps<true, true> (r, first, weights, norm, i);
-            else         sumTaps<true, false> (r, first, weights, norm, i);
-        }
-        else
-        {
-            if (nearEnd) sumTaps<false, true> (r, first, weights, norm, i);
-            else         sumTaps<false, false> (r, first, weights, norm, i);
-        }
+        i += count;
     }
 
     alignas (32) double furthestLanes[4];
@@ -478,6 +669,16 @@ __attribute__ ((target ("avx2"))) int readGroupsAvx2 (SincRead& r, Motion& motio
 // Decided when the library loads, never on the audio thread.
 const bool machineHasAvx2 = CpuFeatures::hasAvx2();
 
+// Outputs i .. i + 7 of filterForwardPlain, each summed in the same order.
+__attribute__ ((target ("avx2"))) inline void filterEightAvx2 (const float* __restrict x, const __m256* w, __m256 scale, int i,
+                                                               float* __restrict out) noexcept
+{
+    __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
+    for (int j = 1; j < kernelSize; ++j)
+        sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
+    _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
+}
+
 // filterForwardPlain eight outputs at a time, each summed in the same order.
 __attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restrict x, const float* __restrict weights, float norm,
                                                           int n, float* __restrict out) noexcept
@@ -487,15 +688,16 @@ __attribute__ ((target ("avx2"))) void filterForwardAvx2 (const float* __restric
         w[j] = _mm256_set1_ps (weights[j]);
     const __m256 scale = _mm256_set1_ps (norm);
 
+    if (n < 8)
+        return filterForwardPlain (x, weights, norm, 0, n, out);
+
     int i = 0;
     for (; i + 8 <= n; i += 8)
-    {
-        __m256 sum = _mm256_mul_ps (w[0], _mm256_loadu_ps (x + i));
-        for (int j = 1; j < kernelSize; ++j)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (w[j], _mm256_loadu_ps (x + i + j)));
-        _mm256_storeu_ps (out + i, _mm256_mul_ps (sum, scale));
-    }
-    filterForwardPlain (x, weights, norm, i, n, out);
+        filterEightAvx2 (x, w, scale, i, out);
+    // The last eight again where n is no multiple of eight: the outputs made twice come out the
+    // same, and nothing past out[n - 1] or x[n - 1 + kernel] is touched.
+    if (i < n)
+        filterEightAvx2 (x, w, scale, n - 8, out);
 }
 #endif
 

@@ -6,6 +6,57 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+// How many of the next n additions of increment to phase certainly leave it below 1.
+int samplesBelowEnd (double phase, double increment, int n) noexcept
+{
+    constexpr double margin = 1.0e-9;
+    const auto staysBelow = [&] (int count) { return phase + count * increment + margin < 1.0; };
+    if (staysBelow (n))
+        return n;
+    if (! (increment > 0.0) || ! staysBelow (0))
+        return 0;
+
+    // The estimate is checked the way the whole chunk is: it may only come out too small.
+    const double estimate = std::min ((1.0 - margin - phase) / increment, (double) n);
+    int count = std::clamp ((int) estimate - 1, 0, n);
+    while (count > 0 && ! staysBelow (count))
+        --count;
+    return count;
+}
+
+// out[i] = phase as float, then phase += increment, for count samples: four at a time, the
+// additions one after another as ever, each conversion the same rounding.
+void fillPhases (float* out, double& phase, double increment, int count) noexcept
+{
+    double p = phase;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const double p1 = p + increment;
+        const double p2 = p1 + increment;
+        const double p3 = p2 + increment;
+        const __m128 low = _mm_cvtpd_ps (_mm_set_pd (p1, p));
+        const __m128 high = _mm_cvtpd_ps (_mm_set_pd (p3, p2));
+        _mm_storeu_ps (out + i, _mm_movelh_ps (low, high));
+        p = p3 + increment;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        out[i] = (float) p;
+        p += increment;
+    }
+    phase = p;
+}
+}
+
 Rendered_Grain::Rendered_Grain()
     : phases ((size_t) maxChunk, 0.0f)
 {
@@ -21,24 +72,16 @@ juce::AudioBuffer<float> Rendered_Grain::beginChunk (juce::AudioBuffer<float>& m
     if (n > 0)
     {
         const double increment = 1.0 / (double) length;
-        // Each addition rounds by at most half an ulp of a number below 2: a chunk that ends far
-        // enough below 1 cannot pass it, and its samples need no test.
-        const bool mayFinish = ! (phase + n * increment + 1.0e-9 < 1.0);
-        int i = 0;
-        if (! mayFinish)
-        {
-            for (; i + 4 <= n; i += 4)
-                for (int k = 0; k < 4; ++k)
-                {
-                    phases[(size_t) (i + k)] = (float) phase;
-                    phase += increment;
-                }
-        }
-        for (; i < n; ++i)
+        // Each addition rounds by at most half an ulp of a number below 2: the samples up to
+        // where the phase stays far enough below 1 cannot pass it, and need no test. Only the
+        // last few samples of a grain's last chunk are tested one by one.
+        const int untested = samplesBelowEnd (phase, increment, n);
+        fillPhases (phases.data(), phase, increment, untested);
+        for (int i = untested; i < n; ++i)
         {
             phases[(size_t) i] = (float) phase;
             phase += increment;
-            if (mayFinish && phase > 1.0)
+            if (phase > 1.0)
             {
                 finished = true;
                 n = i;

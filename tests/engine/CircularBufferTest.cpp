@@ -255,17 +255,46 @@ struct PlainRead
     double end = 0.0;
 };
 
+// How the speed of a glide is taken: an exp2 per sample, or as the reader carries it, an exp2
+// every 64 samples (every sample where the exponent lies beyond +-1000) and products with
+// 2^slope in between.
+enum class Glide
+{
+    exp2EverySample,
+    carried
+};
+
 PlainRead plainReadSinc (const CircularBuffer& buffer, int n, double position, double pitchStart, double readRate,
-                         bool reverse, double pitchSlope)
+                         bool reverse, double pitchSlope, Glide glide = Glide::exp2EverySample)
 {
     constexpr int taps = Shapes::SINC_BUFFER_LENGTH;
     const int length = buffer.getLength();
     const float* ringLeft = buffer.getLiveBuffer().getReadPointer (0);
     const float* ringRight = buffer.getLiveBuffer().getReadPointer (1);
 
+    double power = 0.0;
+    int nextExp2 = 0;
+    const auto powerOf = [&] (int i)
+    {
+        if (glide == Glide::exp2EverySample || pitchSlope == 0.0)
+            return std::exp2 (i * pitchSlope + pitchStart);
+        if (i == nextExp2)
+        {
+            const double exponent = i * pitchSlope + pitchStart;
+            const double lastExponent = (i + 63) * pitchSlope + pitchStart;
+            power = std::exp2 (exponent);
+            nextExp2 = i + (std::abs (exponent) < 1000.0 && std::abs (lastExponent) < 1000.0 ? 64 : 1);
+        }
+        else
+        {
+            power *= std::exp2 (pitchSlope);
+        }
+        return power;
+    };
+
     const auto move = [&] (int i)
     {
-        double step = std::exp2 (i * pitchSlope + pitchStart) * readRate;
+        double step = powerOf (i) * readRate;
         if (! std::isfinite (step))
             step = 0.0;
         step = std::clamp (step, -(double) length, (double) length);
@@ -374,7 +403,8 @@ TEST_P (CircularBufferReadExactness, GivesThePlainReadersSamplesToTheBit)
         for (int done = 0; done < c.samples; done += piece)
         {
             const int n = std::min (piece, c.samples - done);
-            const auto expected = plainReadSinc (buffer, n, expectedPosition, c.pitchStart, c.readRate, c.reverse, c.pitchSlope);
+            const auto expected = plainReadSinc (buffer, n, expectedPosition, c.pitchStart, c.readRate, c.reverse, c.pitchSlope,
+                                                 Glide::carried);
 
             juce::AudioBuffer<float> out (c.channels, n);
             for (int ch = 0; ch < c.channels; ++ch)
@@ -413,7 +443,20 @@ INSTANTIATE_TEST_SUITE_P (Cases, CircularBufferReadExactness, ::testing::Values 
     ReadCase { "MonoOutput", false, 6000.6, 1.37, 0.0, 0.0, false, 256, 1 },
     ReadCase { "MonoOutputAtTheInputsSpeed", true, 6000.6, 1.0, 0.0, 0.0, false, 256, 1 },
     ReadCase { "ShorterThanEightSamples", false, 6000.6, 0.9, 0.0, 0.0, false, 7, 2 },
-    ReadCase { "NotAMultipleOfEight", true, 159990.5, 0.9, 0.0, 0.0, false, 61, 2 }),
+    ReadCase { "NotAMultipleOfEight", true, 159990.5, 0.9, 0.0, 0.0, false, 61, 2 },
+    ReadCase { "NotAMultipleOfEightInsideTheRing", false, 7000.7, 1.37, 0.0, 0.0, false, 250, 2 },
+    ReadCase { "NotAMultipleOfEightAtTheInputsSpeed", true, 3000.3, 1.0, 0.0, 0.0, false, 61, 2 },
+    ReadCase { "ThirteenSamplesAtTheInputsSpeed", false, 9000.6, 1.0, 0.0, 0.0, false, 13, 1 },
+    ReadCase { "GlideNotAMultipleOfEight", false, 12000.45, 1.0, -0.5, 0.0003, false, 203, 2 },
+    ReadCase { "NoiseGlidingUp", false, 5000.25, 1.0, -1.0, 0.0005, false, 256, 2 },
+    ReadCase { "SinesGlidingDownOverManyStretches", true, 60000.7, 1.0, 1.5, -0.0007, false, 1001, 2 },
+    ReadCase { "ReverseGlide", true, 150000.6, 1.0, 0.0, -0.0003, true, 256, 2 },
+    ReadCase { "NegativeRateGlide", false, 90000.3, -1.2, 0.1, 0.0002, false, 256, 2 },
+    ReadCase { "GlideAcrossTheRingsEnd", false, 159900.35, 1.0, 0.0, 0.0002, false, 256, 2 },
+    ReadCase { "GlideBackwardsAcrossTheRingsStart", true, 100.35, 1.0, 0.0, 0.0004, true, 256, 2 },
+    ReadCase { "GlidePastTheFirstTwoThousandSamples", false, 1900.45, 1.0, 0.0, 0.001, false, 256, 2 },
+    ReadCase { "GlideBeyondTheExponentRange", false, 5000.5, 1.0, 1005.0, 0.01, false, 64, 2 },
+    ReadCase { "MonoGlide", false, 70000.5, 0.8, 0.2, 0.0004, false, 200, 1 }),
     [] (const auto& p) { return std::string (p.param.name); });
 
 class CircularBufferGlideAccuracy : public ::testing::TestWithParam<ReadCase> {};

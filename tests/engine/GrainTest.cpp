@@ -149,6 +149,49 @@ TEST (Grain, AGrainOfWholeLengthRendersExactlyThatManySamples)
         EXPECT_NEAR (g->phases[(size_t) i], i / 40.0, 1e-6) << i;
 }
 
+// Chunk by chunk, a grain's phases, its phase after the chunk and the chunk it finishes in are
+// those of adding 1 / length sample by sample and stopping at the sum that passes 1, for ends
+// early, late and right at the edges of chunks.
+TEST (Grain, FinishesOnTheSampleWhereItsPhasePassesOne)
+{
+    struct Onset { double offset, period; };
+    for (const auto& onset : { Onset { 0.0, 40.0 }, Onset { 9.6, 45.5 }, Onset { 17.6, 333.3 }, Onset { 0.0, 256.0 },
+                               Onset { 0.0, 512.0 }, Onset { 250.9, 700.7 }, Onset { 100.2, 1000.0 }, Onset { 3.0, 255.9999 } })
+    {
+        GrainRig rig;
+        rig.setSize (1.0);
+        auto* g = rig.engine.grain.freeze (onset.offset, onset.period, *rig.engine.phasors[0]);
+        ASSERT_NE (g, nullptr);
+
+        double phase = g->phase;
+        int start = g->startInChunk;
+        bool finished = false;
+        juce::AudioBuffer<float> mix (2, 256);
+        for (int chunk = 0; ! finished; ++chunk)
+        {
+            ASSERT_LT (chunk, 10) << onset.period;
+            std::vector<float> expected;
+            for (int i = start; i < 256 && ! finished; ++i)
+            {
+                expected.push_back ((float) phase);
+                phase += 1.0 / (double) g->length;
+                finished = phase > 1.0;
+            }
+            if (finished)
+                expected.pop_back(); // the sample that passes 1 is not rendered
+            start = 0;
+
+            mix.clear();
+            g->process (mix);
+            ASSERT_EQ (g->finished, finished) << onset.period << " chunk " << chunk;
+            ASSERT_EQ (g->phase, phase) << onset.period << " chunk " << chunk;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (g->phases[i], expected[i]) << onset.period << " chunk " << chunk << " sample " << i;
+        }
+        g->free();
+    }
+}
+
 // --- Mixing -------------------------------------------------------------------------------
 
 namespace
