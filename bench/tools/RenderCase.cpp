@@ -2,10 +2,12 @@
 // counting the instructions a case costs (bench/instructions.sh runs it under callgrind). Two
 // seconds first fill the history and bring the live grains to their steady number; only the
 // render that follows them runs inside renderMeasuredSeconds, the function callgrind counts.
-//   vortelle_render_case <case> <sample rate> <seconds>
+//   vortelle_render_case <case> <sample rate> <seconds> [hash]
 // case: "default", the place of a built-in profile in the catalogue (0 ..), "densest" (the grain
 // engine at its densest setting, correlation search at full quality) or "alleffects" (the grain
-// engine with all four optional effects at 8 voices of the largest grains).
+// engine with all four optional effects at 8 voices of the largest grains). With "hash", a third
+// line gives a 64-bit hash (FNV-1a over 32-bit words) of the bits of every output sample, warm-up included, so that
+// two builds can be shown to render the same bits; it is counted, so it is left out for counts.
 #include <juce_events/juce_events.h>
 
 #include "bench/BuiltInProfiles.h"
@@ -15,6 +17,8 @@
 #include "tests/support/TestSignals.h"
 
 #include <algorithm>
+#include <bit>
+#include <cinttypes>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,9 +58,10 @@ long renderMeasuredBlocks (const BlockRender& render, long firstBlock, long bloc
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    const bool hashOutput = argc == 5 && juce::String (argv[4]) == "hash";
+    if (argc != 4 && ! hashOutput)
     {
-        std::fprintf (stderr, "usage: %s <default|profile index|densest|alleffects> <sample rate> <seconds>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <default|profile index|densest|alleffects> <sample rate> <seconds> [hash]\n", argv[0]);
         return 2;
     }
 
@@ -111,9 +116,21 @@ int main (int argc, char** argv)
         render = [&processor, &midi] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); };
     }
 
+    std::uint64_t hash = 14695981039346656037ull;
+    if (hashOutput)
+        render = [inner = render, &hash] (juce::AudioBuffer<float>& block)
+        {
+            inner (block);
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    hash = (hash ^ std::bit_cast<std::uint32_t> (block.getSample (ch, i))) * 1099511628211ull;
+        };
+
     const long warmUpBlocks = (long) std::ceil (2.0 * sampleRate / 256.0);
     const long measuredBlocks = (long) std::ceil (seconds * sampleRate / 256.0);
     renderBlocks (render, 0, warmUpBlocks);
     std::printf ("%ld\n", renderMeasuredBlocks (render, warmUpBlocks, measuredBlocks));
+    if (hashOutput)
+        std::printf ("%016" PRIx64 "\n", hash);
     return 0;
 }
