@@ -1,6 +1,8 @@
 #include "engine/BiquadDF1.h"
 #include "engine/StereoBiquadRun.h"
 
+#include <optional>
+
 
 void BiquadDF1::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -12,22 +14,37 @@ void BiquadDF1::process (juce::AudioBuffer<float>& buffer) noexcept
     run.process (io.left, io.right, io.numSamples);
 }
 
-void BiquadDF1::processPair (BiquadDF1& first, juce::AudioBuffer<float>& firstBuffer, BiquadDF1& second,
-                             juce::AudioBuffer<float>& secondBuffer) noexcept
+void BiquadDF1::processQueue (BiquadDF1* const* filters, juce::AudioBuffer<float>* const* buffers, int count) noexcept
 {
-    const StereoChannels one (firstBuffer), two (secondBuffer);
-    if (one.empty() || two.empty() || ! one.stereo || ! two.stereo)
+    for (int from = 0; from < count; from += maxQueued)
     {
-        first.process (firstBuffer);
-        second.process (secondBuffer);
-        return;
-    }
+        std::optional<StereoBiquadRun<1>> runs[maxQueued];
+        StereoBiquadRun<1>* queue[maxQueued];
+        float* lefts[maxQueued];
+        float* rights[maxQueued];
+        int lengths[maxQueued];
+        int queued = 0;
 
-    const int common = std::min (one.numSamples, two.numSamples);
-    StereoBiquadRun<1> runOne ({ &first }, true), runTwo ({ &second }, true);
-    StereoBiquadRun<1>::processPair (runOne, one.left, one.right, runTwo, two.left, two.right, common);
-    runOne.process (one.left + common, one.right + common, one.numSamples - common);
-    runTwo.process (two.left + common, two.right + common, two.numSamples - common);
+        for (int k = from; k < std::min (count, from + maxQueued); ++k)
+        {
+            const StereoChannels io (*buffers[k]);
+            if (io.empty())
+                continue;
+            if (! io.stereo)
+            {
+                filters[k]->process (*buffers[k]);
+                continue;
+            }
+            queue[queued] = &runs[queued].emplace (std::array<BiquadDF1*, 1> { filters[k] }, true);
+            lefts[queued] = io.left;
+            rights[queued] = io.right;
+            lengths[queued] = io.numSamples;
+            ++queued;
+        }
+
+        // Each run hands its states back to its filter as the batch ends.
+        StereoBiquadRun<1>::processQueue (queue, lefts, rights, lengths, queued);
+    }
 }
 
 void BiquadDF1::reset() noexcept

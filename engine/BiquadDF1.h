@@ -20,11 +20,11 @@ public:
     // from silence, so one bad sample cannot poison the filter for good.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // Two filters over two buffers (which must not share samples), each buffer left to the bit as
-    // its own filter's process leaves it; where both are stereo, their common length runs with
-    // the two filters side by side.
-    static void processPair (BiquadDF1& first, juce::AudioBuffer<float>& firstBuffer, BiquadDF1& second,
-                             juce::AudioBuffer<float>& secondBuffer) noexcept;
+    // Distinct filters over buffers that share no samples, each buffer left to the bit as its own
+    // filter's process leaves it: the stereo buffers of up to maxQueued filters at a time run two
+    // side by side, the next taking the place of one that ends.
+    static constexpr int maxQueued = 16;
+    static void processQueue (BiquadDF1* const* filters, juce::AudioBuffer<float>* const* buffers, int count) noexcept;
 
     // Zeroes the state; the coefficients stay.
     void reset() noexcept;

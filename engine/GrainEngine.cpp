@@ -25,8 +25,12 @@ GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& p
 {
     mixBuffer.setSize (2, 512);
     mixBuffer.clear();
-    pairBuffer.setSize (2, 512);
-    pairBuffer.clear();
+    batchBuffers.resize ((std::size_t) Rendered_Grain::maxBatch);
+    for (auto& scratch : batchBuffers)
+    {
+        scratch.setSize (2, 512);
+        scratch.clear();
+    }
     liveGrains.reserve ((std::size_t) Grain::poolSize);
 
     phasors.reserve (maxVoices);
@@ -67,9 +71,18 @@ void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, M
 void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
 {
     const int n = chunk.getNumSamples();
-    for (auto* scratch : { &mixBuffer, &pairBuffer })
-        if (scratch->getNumChannels() != 2 || scratch->getNumSamples() != n)
-            scratch->setSize (2, n, false, false, true);
+    const auto fit = [n] (juce::AudioBuffer<float>& scratch)
+    {
+        if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != n)
+            scratch.setSize (2, n, false, false, true);
+    };
+    fit (mixBuffer);
+    juce::AudioBuffer<float>* batchScratches[Rendered_Grain::maxBatch];
+    for (std::size_t k = 0; k < (std::size_t) Rendered_Grain::maxBatch; ++k)
+    {
+        fit (batchBuffers[k]);
+        batchScratches[k] = &batchBuffers[k];
+    }
 
     // Zeroed explicitly: a buffer flagged clear need not hold zeros, and the grains add into
     // both channels separately. The mix buffer is only each grain's scratch: a grain writes its
@@ -77,20 +90,23 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
     for (int ch = 0; ch < chunk.getNumChannels(); ++ch)
         juce::FloatVectorOperations::clear (chunk.getWritePointer (ch), n);
 
-    // Neighbours in the list that both carry a low-pass, or both a moving band-pass, run those
-    // filters side by side.
-    for (std::size_t i = 0; i < liveGrains.size(); ++i)
+    // Neighbours in the list with a stage to share (a low-pass, a still moving band-pass) run
+    // those stages side by side, a batch at a time.
+    for (std::size_t i = 0; i < liveGrains.size();)
     {
-        auto* g = liveGrains[i];
-        auto* next = i + 1 < liveGrains.size() ? liveGrains[i + 1] : nullptr;
-        if (next != nullptr && g->pairsWith (*next))
+        std::size_t end = i;
+        while (end < liveGrains.size() && end - i < (std::size_t) Rendered_Grain::maxBatch && liveGrains[end]->sharesStages())
+            ++end;
+
+        if (end - i >= 2)
         {
-            Rendered_Grain::renderPairInto (*g, mixBuffer, *next, pairBuffer, chunk);
-            ++i;
+            Rendered_Grain::renderBatchInto (liveGrains.data() + i, batchScratches, (int) (end - i), chunk);
+            i = end;
         }
         else
         {
-            g->renderInto (mixBuffer, chunk);
+            liveGrains[i]->renderInto (mixBuffer, chunk);
+            ++i;
         }
     }
 

@@ -34,8 +34,8 @@ public:
     Grain grain;
     Parameters& parameters;
     juce::AudioBuffer<float> mixBuffer;
-    // The second grain's scratch when two grains render side by side.
-    juce::AudioBuffer<float> pairBuffer;
+    // The scratches of a batch of grains rendered side by side.
+    std::vector<juce::AudioBuffer<float>> batchBuffers;
     // The grains now sounding, in order of creation; their pool owns them. Room for the whole
     // pool is reserved, so it never grows on the audio thread.
     std::vector<Rendered_Grain*> liveGrains;

@@ -12,12 +12,6 @@ public:
     void process (juce::AudioBuffer<float>& window) override { filter.process (window); }
     Rendered_BiquadProcess* asLowPass() noexcept override { return this; }
 
-    // Two grains' filters at once; each window comes out as its own process leaves it.
-    static void processPair (Rendered_BiquadProcess& first, juce::AudioBuffer<float>& firstWindow,
-                             Rendered_BiquadProcess& second, juce::AudioBuffer<float>& secondWindow) noexcept
-    {
-        BiquadDF1::processPair (first.filter, firstWindow, second.filter, secondWindow);
-    }
 
     BiquadType type = BiquadType::LowPass;
     BiquadDF1 filter;

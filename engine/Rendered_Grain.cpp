@@ -154,46 +154,65 @@ void Rendered_Grain::finishRender (juce::AudioBuffer<float>& window, std::size_t
         addToSum (window, sum, offset);
 }
 
-bool Rendered_Grain::pairsWith (const Rendered_Grain& other) const noexcept
+bool Rendered_Grain::sharesStages() const noexcept
 {
-    return (lowPass != nullptr && other.lowPass != nullptr)
-           || (movingBandPass != nullptr && other.movingBandPass != nullptr && movingBandPass->sharesStages()
-               && other.movingBandPass->sharesStages());
+    return lowPass != nullptr || (movingBandPass != nullptr && movingBandPass->sharesStages());
 }
 
-void Rendered_Grain::renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
-                                     juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum)
+void Rendered_Grain::renderBatchInto (Rendered_Grain* const* grains, juce::AudioBuffer<float>* const* scratches, int count,
+                                      juce::AudioBuffer<float>& sum)
 {
-    // Nothing a snapshot does reaches another grain, and the sums are added in list order: each
-    // window and the sum come out as two renderInto calls leave them.
-    int firstOffset = 0, secondOffset = 0;
-    auto firstWindow = first.startRender (firstScratch, 0, firstOffset);
-    auto secondWindow = second.startRender (secondScratch, 0, secondOffset);
-    std::size_t firstDone = 0, secondDone = 0;
+    static_assert (maxBatch <= BiquadDF1::maxQueued, "one queue of filters a batch");
+    count = std::min (count, maxBatch);
 
-    // Each shared stage, in list order: both grains' snapshots up to it, then the two at once.
-    const auto shareStage = [&] (std::size_t firstAt, std::size_t secondAt, auto&& runTogether)
+    // Nothing a snapshot does reaches another grain, and the sums are added in list order: each
+    // window and the sum come out as renderInto calls one after another leave them.
+    juce::AudioBuffer<float> windows[maxBatch];
+    int offsets[maxBatch];
+    std::size_t done[maxBatch];
+    juce::AudioBuffer<float>* windowsToFilter[maxBatch];
+    BiquadDF1* filters[maxBatch];
+    int queued = 0;
+    for (int k = 0; k < count; ++k)
     {
-        first.runProcesses (firstWindow, firstDone, firstAt);
-        second.runProcesses (secondWindow, secondDone, secondAt);
-        runTogether();
-        firstDone = firstAt + 1;
-        secondDone = secondAt + 1;
+        auto& g = *grains[k];
+        done[k] = g.lowPass != nullptr ? g.lowPassIndex : 0;
+        windows[k] = g.startRender (*scratches[k], done[k], offsets[k]);
+        if (g.lowPass != nullptr)
+        {
+            windowsToFilter[queued] = &windows[k];
+            filters[queued++] = &g.lowPass->filter;
+            ++done[k];
+        }
+    }
+
+    BiquadDF1::processQueue (filters, windowsToFilter, queued);
+
+    const auto sharesBandPass = [&] (int k)
+    {
+        const auto& g = *grains[k];
+        return g.movingBandPass != nullptr && g.movingBandPass->sharesStages() && g.movingBandPassIndex >= done[k];
     };
 
-    if (first.lowPass != nullptr && second.lowPass != nullptr)
-        shareStage (first.lowPassIndex, second.lowPassIndex,
-                    [&] { Rendered_BiquadProcess::processPair (*first.lowPass, firstWindow, *second.lowPass, secondWindow); });
-
-    if (first.movingBandPass != nullptr && second.movingBandPass != nullptr && first.movingBandPass->sharesStages()
-        && second.movingBandPass->sharesStages() && first.movingBandPassIndex >= firstDone
-        && second.movingBandPassIndex >= secondDone)
-        shareStage (first.movingBandPassIndex, second.movingBandPassIndex, [&]
-                    { Rendered_MovingBiquadProcess::processPair (*first.movingBandPass, firstWindow, *second.movingBandPass,
-                                                                 secondWindow); });
-
-    first.finishRender (firstWindow, firstDone, firstOffset, sum);
-    second.finishRender (secondWindow, secondDone, secondOffset, sum);
+    for (int k = 0; k < count;)
+    {
+        if (k + 1 < count && sharesBandPass (k) && sharesBandPass (k + 1))
+        {
+            auto& first = *grains[k];
+            auto& second = *grains[k + 1];
+            first.runProcesses (windows[k], done[k], first.movingBandPassIndex);
+            second.runProcesses (windows[k + 1], done[k + 1], second.movingBandPassIndex);
+            Rendered_MovingBiquadProcess::processPair (*first.movingBandPass, windows[k], *second.movingBandPass, windows[k + 1]);
+            first.finishRender (windows[k], first.movingBandPassIndex + 1, offsets[k], sum);
+            second.finishRender (windows[k + 1], second.movingBandPassIndex + 1, offsets[k + 1], sum);
+            k += 2;
+        }
+        else
+        {
+            grains[k]->finishRender (windows[k], done[k], offsets[k], sum);
+            ++k;
+        }
+    }
 }
 
 void Rendered_Grain::addToSum (juce::AudioBuffer<float>& window, juce::AudioBuffer<float>& sum, int offset)

@@ -30,14 +30,16 @@ public:
     // Only the window of scratch is written, and nothing else of it is read.
     void renderInto (juce::AudioBuffer<float>& scratch, juce::AudioBuffer<float>& sum);
 
-    // renderInto for two grains, the first added into sum before the second, each with its own
-    // scratch: the grains run in stages, and where both carry a low-pass, or both a moving
-    // band-pass, the two run side by side (see pairsWith).
-    static void renderPairInto (Rendered_Grain& first, juce::AudioBuffer<float>& firstScratch, Rendered_Grain& second,
-                                juce::AudioBuffer<float>& secondScratch, juce::AudioBuffer<float>& sum);
+    // renderInto for up to maxBatch grains, added into sum in their order, each with its own
+    // scratch: the grains run in stages. Their low-pass filters run side by side
+    // (BiquadDF1::processQueue), and two neighbours that both carry a still moving band-pass run
+    // those side by side too. Grains without such a stage render as renderInto renders them.
+    static constexpr int maxBatch = 16;
+    static void renderBatchInto (Rendered_Grain* const* grains, juce::AudioBuffer<float>* const* scratches, int count,
+                                 juce::AudioBuffer<float>& sum);
 
-    // Whether renderPairInto has a stage to share between the two grains.
-    bool pairsWith (const Rendered_Grain& other) const noexcept;
+    // Whether the grain has a stage renderBatchInto runs beside other grains' stages.
+    bool sharesStages() const noexcept;
 
     // Returns the snapshots, then the grain, to their pools.
     void free();

@@ -168,44 +168,83 @@ public:
         }, &upper);
     }
 
-    // Two stereo runs of one section each over two blocks of the same length, side by side
-    // where the wide kernels are there. Each block comes out to the bit as its own run's process
-    // leaves it, and a non-finite output in one run restarts that run alone.
-    static void processPair (StereoBiquadRun& first, float* firstLeft, float* firstRight, StereoBiquadRun& second,
-                             float* secondLeft, float* secondRight, int numSamples) noexcept
+    // The longest block processQueue runs side by side; a longer one runs on its own.
+    static constexpr int stretch = 256;
+
+    // Runs of one section each over blocks of their own lengths, two side by side where the
+    // wide kernels are there: where one block ends, the next in the queue takes its place beside
+    // the other, so that only the last block's tail runs beside silence. Each block comes out to
+    // the bit as its own run's process leaves it, and a non-finite output in one restarts that run
+    // alone. The runs must be distinct and stereo, and their blocks must not overlap.
+    static void processQueue (StereoBiquadRun* const* runs, float* const* lefts, float* const* rights, const int* lengths,
+                              int count) noexcept
     {
-        static_assert (N == 1, "pairs of single sections");
-        for (int start = 0; start < numSamples; start += stretch)
+        static_assert (N == 1, "queues of single sections");
+        if (! stereobiquad::wideKernelsAvailable())
         {
-            const int n = std::min (stretch, numSamples - start);
-            float* l1 = firstLeft + start;
-            float* r1 = firstRight + start;
-            float* l2 = secondLeft + start;
-            float* r2 = secondRight + start;
-
-            Stretch one, two;
-            first.begin (one, l1, r1, n);
-            second.begin (two, l2, r2, n);
-
-            if (stereobiquad::wideKernelsAvailable())
-            {
-                stereobiquad::runPairWide (first.stage[0], l1, r1, second.stage[0], l2, r2, n);
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                    storePair (l1, r1, i, first.stepUnchecked (Pair::ofFloats (l1[i], r1[i])));
-                for (int i = 0; i < n; ++i)
-                    storePair (l2, r2, i, second.stepUnchecked (Pair::ofFloats (l2[i], r2[i])));
-            }
-
-            first.recheck (one, l1, r1, n);
-            second.recheck (two, l2, r2, n);
+            for (int k = 0; k < count; ++k)
+                runs[k]->process (lefts[k], rights[k], lengths[k]);
+            return;
         }
+
+        struct Lane
+        {
+            int job = -1, done = 0;
+            Stretch saved;
+        };
+        Lane lanes[2];
+        int next = 0;
+
+        const auto take = [&] (Lane& lane) noexcept
+        {
+            lane.job = -1;
+            while (lane.job < 0 && next < count)
+            {
+                const int k = next++;
+                if (lengths[k] > stretch)
+                    runs[k]->process (lefts[k], rights[k], lengths[k]);
+                else if (lengths[k] > 0)
+                {
+                    lane.job = k;
+                    lane.done = 0;
+                    runs[k]->begin (lane.saved, lefts[k], rights[k], lengths[k]);
+                }
+            }
+        };
+        const auto finish = [&] (Lane& lane) noexcept
+        {
+            const int k = lane.job;
+            runs[k]->recheck (lane.saved, lefts[k], rights[k], lengths[k]);
+            take (lane);
+        };
+
+        take (lanes[0]);
+        take (lanes[1]);
+        while (lanes[0].job >= 0 && lanes[1].job >= 0)
+        {
+            auto& a = lanes[0];
+            auto& b = lanes[1];
+            const int n = std::min (lengths[a.job] - a.done, lengths[b.job] - b.done);
+            stereobiquad::runPairWide (runs[a.job]->stage[0], lefts[a.job] + a.done, rights[a.job] + a.done, runs[b.job]->stage[0],
+                                       lefts[b.job] + b.done, rights[b.job] + b.done, n);
+            a.done += n;
+            b.done += n;
+            for (auto& lane : lanes)
+                if (lane.done == lengths[lane.job])
+                    finish (lane);
+        }
+
+        // The queue is empty: what is left of the last block runs alone.
+        for (auto& lane : lanes)
+            if (lane.job >= 0)
+            {
+                const int k = lane.job;
+                stereobiquad::runOneWide (runs[k]->stage[0], lefts[k] + lane.done, rights[k] + lane.done, lengths[k] - lane.done);
+                finish (lane);
+            }
     }
 
 private:
-    static constexpr int stretch = 256;
 
     struct SavedStates
     {

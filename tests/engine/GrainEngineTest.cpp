@@ -348,18 +348,25 @@ TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostC
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
 INSTANTIATE_TEST_SUITE_P (Sources, GrainEngineRandomSource, ::testing::Values (3, 10, 14));
 
-// Two grains with a low-pass or a still moving band-pass run in stages, their filters side by
-// side, must add into the sum exactly what rendering one after the other adds, with or without
-// the wide kernel.
-TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
+// Grains with a low-pass or a still moving band-pass run in stages, those filters side by side,
+// must add into the sum exactly what rendering one after the other adds, with or without the
+// wide kernels, whatever their onsets, lengths and number.
+TEST (GrainEngine, GrainsRenderedSideBySideSumAsEachAlone)
 {
-    const struct { const char* name; std::vector<int> effects; double firstOffset, secondOffset, period; float movement; bool paired; } cases[] = {
-        { "low-pass only, same onset", { 3 }, 0.0, 0.0, 300.0, 0.5f, true },
-        { "low-pass only, later onset", { 3 }, 0.0, 130.4, 250.0, 0.5f, true },
-        { "moving band-pass only, later onset", { 5 }, 0.0, 77.3, 220.0, 0.5f, true },
-        { "moving band-pass sweeping", { 5 }, 10.0, 40.0, 220.0, 0.8f, false },
-        { "every effect", { 6, 3, 4, 5 }, 20.6, 3.0, 180.0, 0.5f, true },
-        { "every effect, sweeping", { 6, 3, 4, 5 }, 0.0, 50.0, 200.0, 0.9f, true },
+    struct Onset { double offset, period; };
+    const std::vector<Onset> five { { 20.6, 180.0 }, { 3.0, 180.0 }, { 90.2, 61.0 }, { 0.0, 400.0 }, { 130.7, 99.9 } };
+    const struct { const char* name; std::vector<int> effects; std::vector<Onset> onsets; float movement; bool shares; } cases[] = {
+        { "low-pass only, same onset", { 3 }, { { 0.0, 300.0 }, { 0.0, 300.0 } }, 0.5f, true },
+        { "low-pass only, later onset", { 3 }, { { 0.0, 250.0 }, { 130.4, 250.0 } }, 0.5f, true },
+        { "moving band-pass only, later onset", { 5 }, { { 0.0, 220.0 }, { 77.3, 220.0 } }, 0.5f, true },
+        { "moving band-pass sweeping", { 5 }, { { 10.0, 220.0 }, { 40.0, 220.0 } }, 0.8f, false },
+        { "every effect", { 6, 3, 4, 5 }, { { 20.6, 180.0 }, { 3.0, 180.0 } }, 0.5f, true },
+        { "every effect, sweeping", { 6, 3, 4, 5 }, { { 0.0, 200.0 }, { 50.0, 200.0 } }, 0.9f, true },
+        { "five with every effect, band-pass pairs inside the batch", { 6, 3, 4, 5 }, five, 0.5f, true },
+        { "five band-pass only, one left without a partner", { 5 }, five, 0.5f, true },
+        { "seven of many lengths", { 3 }, { { 0.0, 90.0 }, { 17.6, 333.3 }, { 100.2, 47.0 }, { 250.9, 45.5 }, { 0.0, 128.0 },
+                                           { 63.01, 260.0 }, { 5.5, 700.0 } }, 0.5f, true },
+        { "more than a batch", { 6, 3 }, std::vector<Onset> (Rendered_Grain::maxBatch + 3, Onset { 40.3, 77.7 }), 0.5f, true },
     };
 
     for (const bool wide : { true, false })
@@ -382,23 +389,31 @@ TEST (GrainEngine, TwoGrainsRenderedSideBySideSumAsEachAlone)
                     rig.history.feed (input, 0.5f);
                     rig.timeInfo.samplesProcessed += 256;
                 }
-                rig.engine.createGrainAtPositionInBuffer (c.firstOffset, c.period, *rig.engine.phasors[0]);
-                rig.engine.createGrainAtPositionInBuffer (c.secondOffset, c.period, *rig.engine.phasors[1]);
-                ASSERT_EQ (rig.engine.liveGrains.size(), 2u) << c.name;
-                // A band-pass pairs on wide vectors only; a low-pass pairs on either path.
+                for (size_t k = 0; k < c.onsets.size(); ++k)
+                    rig.engine.createGrainAtPositionInBuffer (c.onsets[k].offset, c.onsets[k].period, *rig.engine.phasors[k % 8]);
+                ASSERT_EQ (rig.engine.liveGrains.size(), c.onsets.size()) << c.name;
+                // A band-pass shares its stage on wide vectors only; a low-pass on either path.
                 const bool lowPass = std::find (c.effects.begin(), c.effects.end(), 3) != c.effects.end();
-                ASSERT_EQ (rig.engine.liveGrains[0]->pairsWith (*rig.engine.liveGrains[1]),
-                           c.paired && (lowPass || BiquadSolver::wideVectorsAvailable())) << c.name;
+                for (auto* g : rig.engine.liveGrains)
+                    ASSERT_EQ (g->sharesStages(), c.shares && (lowPass || BiquadSolver::wideVectorsAvailable())) << c.name;
             }
 
             for (int chunk = 0; chunk < 12; ++chunk)
             {
-                auto& paired = rigs[0].engine;
+                auto& batched = rigs[0].engine;
                 auto& alone = rigs[1].engine;
                 for (auto& sum : sums)
                     for (int ch = 0; ch < 2; ++ch)
                         juce::FloatVectorOperations::clear (sum.getWritePointer (ch), 256);
-                Rendered_Grain::renderPairInto (*paired.liveGrains[0], paired.mixBuffer, *paired.liveGrains[1], paired.pairBuffer, sums[0]);
+
+                juce::AudioBuffer<float>* scratches[Rendered_Grain::maxBatch];
+                for (int k = 0; k < Rendered_Grain::maxBatch; ++k)
+                    scratches[k] = &batched.batchBuffers[(size_t) k];
+                for (size_t from = 0; from < batched.liveGrains.size(); from += Rendered_Grain::maxBatch)
+                {
+                    const auto count = std::min (batched.liveGrains.size() - from, (size_t) Rendered_Grain::maxBatch);
+                    Rendered_Grain::renderBatchInto (batched.liveGrains.data() + from, scratches, (int) count, sums[0]);
+                }
                 for (auto* g : alone.liveGrains)
                     g->renderInto (alone.mixBuffer, sums[1]);
 

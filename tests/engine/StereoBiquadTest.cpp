@@ -5,6 +5,7 @@
 #include "engine/StereoBiquadRun.h"
 #include "tests/support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,10 +114,10 @@ TEST (StereoBiquad, GivesTheSameBitsAsOneChannelAtATime)
     stereobiquad::allowWideKernels (true);
 }
 
-// Two grains' filters run side by side over windows of unequal lengths; each must come out as
-// the plain arithmetic gives it alone, the wide kernel and the path without it alike, and a bad
-// sample in one must not touch the other.
-TEST (StereoBiquad, TwoFiltersSideBySideEachGiveTheirOwnBits)
+// Grains' filters run side by side over windows of unequal lengths, each taking a place in the
+// register as another's window ends; each must come out as the plain arithmetic gives it alone,
+// the wide kernel and the path without it alike, and a bad sample in one must not touch another.
+TEST (StereoBiquad, QueuedFiltersSideBySideEachGiveTheirOwnBits)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Side
@@ -126,13 +127,20 @@ TEST (StereoBiquad, TwoFiltersSideBySideEachGiveTheirOwnBits)
         int channels, blockSize;
         float bad;
     };
-    const struct { const char* name; Side first, second; } cases[] = {
-        { "equal blocks", { BiquadType::LowPass, 800.0, 0.7071, 2, 256, 0.0f }, { BiquadType::LowPass, 12000.0, 3.0, 2, 256, 0.0f } },
-        { "first longer", { BiquadType::LowPass, 300.0, 8.0, 2, 200, 0.0f }, { BiquadType::HighPass, 5000.0, 0.7071, 2, 61, 0.0f } },
-        { "second longer, odd blocks", { BiquadType::BandPass, 2000.0, 2.0, 2, 3, 0.0f }, { BiquadType::LowPass, 150.0, 0.5, 2, 250, 0.0f } },
-        { "NaN in the first only", { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, nan }, { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, 0.0f } },
-        { "NaN in the second only", { BiquadType::LowPass, 9000.0, 1.0, 2, 77, 0.0f }, { BiquadType::Notch, 440.0, 4.0, 2, 100, nan } },
-        { "a mono window beside a stereo one", { BiquadType::LowPass, 700.0, 0.7071, 1, 256, 0.0f }, { BiquadType::LowPass, 700.0, 0.7071, 2, 256, 0.0f } },
+    const struct { const char* name; std::vector<Side> sides; } cases[] = {
+        { "equal blocks", { { BiquadType::LowPass, 800.0, 0.7071, 2, 256, 0.0f }, { BiquadType::LowPass, 12000.0, 3.0, 2, 256, 0.0f } } },
+        { "first longer", { { BiquadType::LowPass, 300.0, 8.0, 2, 200, 0.0f }, { BiquadType::HighPass, 5000.0, 0.7071, 2, 61, 0.0f } } },
+        { "second longer, odd blocks", { { BiquadType::BandPass, 2000.0, 2.0, 2, 3, 0.0f }, { BiquadType::LowPass, 150.0, 0.5, 2, 250, 0.0f } } },
+        { "NaN in the first only", { { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, nan }, { BiquadType::LowPass, 1000.0, 0.7071, 2, 128, 0.0f } } },
+        { "NaN in the second only", { { BiquadType::LowPass, 9000.0, 1.0, 2, 77, 0.0f }, { BiquadType::Notch, 440.0, 4.0, 2, 100, nan } } },
+        { "a mono window beside a stereo one", { { BiquadType::LowPass, 700.0, 0.7071, 1, 256, 0.0f }, { BiquadType::LowPass, 700.0, 0.7071, 2, 256, 0.0f } } },
+        { "one alone", { { BiquadType::LowPass, 2500.0, 0.9, 2, 111, 0.0f } } },
+        { "five of all lengths, one bad, one mono, one ending early",
+          { { BiquadType::LowPass, 400.0, 0.7071, 2, 256, 0.0f }, { BiquadType::LowPass, 6000.0, 2.0, 2, 17, 0.0f },
+            { BiquadType::LowPass, 90.0, 12.0, 2, 140, nan }, { BiquadType::HighPass, 3000.0, 0.7071, 1, 64, 0.0f },
+            { BiquadType::LowPass, 15000.0, 0.6, 2, 1999, 0.0f } } },
+        { "more than one queue's worth",
+          std::vector<Side> (BiquadDF1::maxQueued + 3, Side { BiquadType::LowPass, 1200.0, 1.5, 2, 93, 0.0f }) },
     };
 
     for (const bool wide : { true, false })
@@ -140,38 +148,49 @@ TEST (StereoBiquad, TwoFiltersSideBySideEachGiveTheirOwnBits)
         stereobiquad::allowWideKernels (wide);
         for (const auto& c : cases)
         {
-            const Side sides[2] { c.first, c.second };
-            BiquadDF1 filters[2];
-            ReferenceBiquad references[2];
-            juce::AudioBuffer<float> out[2], expected[2];
-            for (int k = 0; k < 2; ++k)
+            const auto count = c.sides.size();
+            std::vector<BiquadDF1> filters (count);
+            std::vector<ReferenceBiquad> references (count);
+            std::vector<juce::AudioBuffer<float>> out (count), expected (count);
+            for (size_t k = 0; k < count; ++k)
             {
-                auto input = signal (sides[k].channels, 2000, 11u + (uint32_t) k);
-                if (std::isnan (sides[k].bad))
-                    input.setSample (sides[k].channels - 1, 700, sides[k].bad);
-                filters[k].setCoefficients (BiquadSolver::solve (sides[k].type, 48000.0, sides[k].frequency, sides[k].q));
+                const auto& side = c.sides[k];
+                auto input = signal (side.channels, 2000, 11u + (uint32_t) k);
+                if (std::isnan (side.bad))
+                    input.setSample (side.channels - 1, 700, side.bad);
+                filters[k].setCoefficients (BiquadSolver::solve (side.type, 48000.0, side.frequency, side.q * (1.0 + 0.01 * (double) k)));
                 references[k].c = filters[k].getCoefficients();
                 out[k].makeCopyOf (input);
                 expected[k].makeCopyOf (input);
             }
 
-            for (int pos[2] {}; pos[0] < 2000 || pos[1] < 2000;)
+            std::vector<int> pos (count, 0);
+            while (std::any_of (pos.begin(), pos.end(), [] (int p) { return p < 2000; }))
             {
-                int n[2];
-                for (int k = 0; k < 2; ++k)
-                    n[k] = juce::jmin (sides[k].blockSize, 2000 - pos[k]);
-                juce::AudioBuffer<float> a (out[0].getArrayOfWritePointers(), sides[0].channels, pos[0], n[0]);
-                juce::AudioBuffer<float> b (out[1].getArrayOfWritePointers(), sides[1].channels, pos[1], n[1]);
-                BiquadDF1::processPair (filters[0], a, filters[1], b);
-                for (int k = 0; k < 2; ++k)
+                std::vector<juce::AudioBuffer<float>> blocks;
+                blocks.reserve (count);
+                std::vector<juce::AudioBuffer<float>*> blockPointers;
+                std::vector<BiquadDF1*> filterPointers;
+                std::vector<int> n (count);
+                for (size_t k = 0; k < count; ++k)
                 {
-                    juce::AudioBuffer<float> e (expected[k].getArrayOfWritePointers(), sides[k].channels, pos[k], n[k]);
+                    n[k] = juce::jmin (c.sides[k].blockSize, 2000 - pos[k]);
+                    blocks.emplace_back (out[k].getArrayOfWritePointers(), c.sides[k].channels, pos[k], n[k]);
+                    filterPointers.push_back (&filters[k]);
+                }
+                for (auto& block : blocks)
+                    blockPointers.push_back (&block);
+                BiquadDF1::processQueue (filterPointers.data(), blockPointers.data(), (int) count);
+
+                for (size_t k = 0; k < count; ++k)
+                {
+                    juce::AudioBuffer<float> e (expected[k].getArrayOfWritePointers(), c.sides[k].channels, pos[k], n[k]);
                     references[k].process (e);
                     pos[k] += n[k];
                 }
             }
-            for (int k = 0; k < 2; ++k)
-                expectSameBits (out[k], expected[k], std::string (c.name) + (wide ? ", wide" : ", plain") + (k == 0 ? ", first" : ", second"));
+            for (size_t k = 0; k < count; ++k)
+                expectSameBits (out[k], expected[k], std::string (c.name) + (wide ? ", wide" : ", plain") + ", filter " + std::to_string (k));
         }
     }
     stereobiquad::allowWideKernels (true);
