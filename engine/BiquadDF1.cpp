@@ -1,7 +1,7 @@
 #include "engine/BiquadDF1.h"
 #include "engine/StereoBiquadRun.h"
 
-#include <optional>
+#include <new>
 
 
 void BiquadDF1::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -18,7 +18,15 @@ void BiquadDF1::processQueue (BiquadDF1* const* filters, juce::AudioBuffer<float
 {
     for (int from = 0; from < count; from += maxQueued)
     {
-        std::optional<StereoBiquadRun<1>> runs[maxQueued];
+        // Built in place as buffers join the queue, with nothing cleared ahead of them; each
+        // hands its states back to its filter as the batch ends.
+        union Slot
+        {
+            Slot() noexcept {}
+            ~Slot() {}
+            StereoBiquadRun<1> run;
+        };
+        Slot slots[maxQueued];
         StereoBiquadRun<1>* queue[maxQueued];
         float* lefts[maxQueued];
         float* rights[maxQueued];
@@ -35,15 +43,16 @@ void BiquadDF1::processQueue (BiquadDF1* const* filters, juce::AudioBuffer<float
                 filters[k]->process (*buffers[k]);
                 continue;
             }
-            queue[queued] = &runs[queued].emplace (std::array<BiquadDF1*, 1> { filters[k] }, true);
+            queue[queued] = new (&slots[queued].run) StereoBiquadRun<1> (std::array<BiquadDF1*, 1> { filters[k] }, true);
             lefts[queued] = io.left;
             rights[queued] = io.right;
             lengths[queued] = io.numSamples;
             ++queued;
         }
 
-        // Each run hands its states back to its filter as the batch ends.
         StereoBiquadRun<1>::processQueue (queue, lefts, rights, lengths, queued);
+        for (int k = 0; k < queued; ++k)
+            queue[k]->~StereoBiquadRun();
     }
 }
 

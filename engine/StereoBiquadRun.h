@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 // One biquad section of a stereo run: coefficients and states of both channels, left in the
 // lower lane.
@@ -261,8 +262,10 @@ private:
     void begin (Stretch& s, const float* left, const float* right, int n) const noexcept
     {
         save (s.saved);
-        std::copy (left, left + n, s.input[0]);
-        std::copy (right, right + n, s.input[1]);
+        // memcpy rather than std::copy, which the compiler turns into a string move of one
+        // instruction per eight bytes here.
+        std::memcpy (s.input[0], left, sizeof (float) * (size_t) n);
+        std::memcpy (s.input[1], right, sizeof (float) * (size_t) n);
     }
 
     // Where the states came out of the stretch not finite, runs it again from the saved states
@@ -350,8 +353,8 @@ private:
             run.save (saved);
             if (other != nullptr)
                 other->save (savedOther);
-            std::copy (l, l + n, input[0]);
-            std::copy (r, r + n, input[1]);
+            std::memcpy (input[0], l, sizeof (float) * (size_t) n); // as in begin
+            std::memcpy (input[1], r, sizeof (float) * (size_t) n);
 
             fast (l, r, n);
 
