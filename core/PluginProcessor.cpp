@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "engine/FiniteSamples.h"
 #include "guarded_io/JsonReader.h"
 #include "core/ModeState.h"
 #include "core/MyLogger.h"
@@ -861,12 +862,9 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
                 continue;
             }
 
-            const auto* src = buffer.getReadPointer (numInputs == 1 ? 0 : ch, pos);
-
             // Anything that is not a finite sample is silence before it reaches a delay line,
             // a filter or the history, where it would stay for good.
-            for (int i = 0; i < n; ++i)
-                dest[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+            FiniteSamples::copy (dest, buffer.getReadPointer (numInputs == 1 ? 0 : ch, pos), n);
         }
 
         for (int ch = 0; ch < 2; ++ch)
@@ -883,26 +881,36 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
             const auto* dry0 = dryBuffer.getReadPointer (0);
             const auto* dry1 = dryBuffer.getReadPointer (1);
 
-            if (numOutputs == 1)
+            const auto mix = [&] (auto&& wetShare)
             {
-                auto* out0 = buffer.getWritePointer (0, pos);
-                for (int i = 0; i < n; ++i)
+                if (numOutputs == 1)
                 {
-                    const float d = bypassRamp.next();
-                    out0[i] = d * (wet0[i] + wet1[i]) * 0.5f + (1.0f - d) * dry0[i];
+                    auto* out0 = buffer.getWritePointer (0, pos);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float d = wetShare();
+                        out0[i] = d * (wet0[i] + wet1[i]) * 0.5f + (1.0f - d) * dry0[i];
+                    }
                 }
-            }
-            else if (numOutputs >= 2)
-            {
-                auto* out0 = buffer.getWritePointer (0, pos);
-                auto* out1 = buffer.getWritePointer (1, pos);
-                for (int i = 0; i < n; ++i)
+                else if (numOutputs >= 2)
                 {
-                    const float d = bypassRamp.next();
-                    out0[i] = wet0[i] * d + dry0[i] * (1.0f - d);
-                    out1[i] = wet1[i] * d + dry1[i] * (1.0f - d);
+                    auto* out0 = buffer.getWritePointer (0, pos);
+                    auto* out1 = buffer.getWritePointer (1, pos);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float d = wetShare();
+                        out0[i] = wet0[i] * d + dry0[i] * (1.0f - d);
+                        out1[i] = wet1[i] * d + dry1[i] * (1.0f - d);
+                    }
                 }
-            }
+            };
+
+            // A settled ramp gives its target at every step: as a constant, the mix runs over
+            // whole vectors of samples instead of one sample per call.
+            if (bypassRamp.isMoving())
+                mix ([this] { return bypassRamp.next(); });
+            else
+                mix ([settled = bypassRamp.getTargetValue()] { return settled; });
         }
         else
         {

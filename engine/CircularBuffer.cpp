@@ -1,4 +1,5 @@
 #include "engine/CircularBuffer.h"
+#include "engine/FiniteSamples.h"
 #include "engine/CpuFeatures.h"
 
 #include <algorithm>
@@ -828,39 +829,21 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
     // in alone: no sum with zeros, and no pages of the feedback ring touched.
     const bool feedbackDue = samplesFed < feedbackHeardBy;
 
-    // gainsAt() gives each sample's two channel gains, in order.
-    const auto write = [&] (auto&& gainsAt)
+    // The input goes in runs that end at the ring's end; fill (w, done, run) writes one run
+    // (input samples done .. done + run - 1 to ring index w on).
+    const auto write = [&] (auto&& fill)
     {
         int w = writeIndex;
         for (int done = 0; done < n;)
         {
             const int run = std::min (n - done, length - w);
+            fill (w, done, run);
 
             if (feedbackDue)
             {
-                for (int j = 0; j < run; ++j)
-                {
-                    const auto [c, s] = gainsAt();
-                    const float l = inLeft[done + j];
-                    const float r = inRight[done + j];
-                    liveLeft[w + j] = (std::isfinite (l) ? l * c : 0.0f) + feedbackLeft[w + j];
-                    liveRight[w + j] = (std::isfinite (r) ? r * s : 0.0f) + feedbackRight[w + j];
-                }
-
                 // Consumed: the next lap must not hear this feedback again.
                 std::memset (feedbackLeft + w, 0, sizeof (float) * (size_t) run);
                 std::memset (feedbackRight + w, 0, sizeof (float) * (size_t) run);
-            }
-            else
-            {
-                for (int j = 0; j < run; ++j)
-                {
-                    const auto [c, s] = gainsAt();
-                    const float l = inLeft[done + j];
-                    const float r = inRight[done + j];
-                    liveLeft[w + j] = std::isfinite (l) ? l * c : 0.0f;
-                    liveRight[w + j] = std::isfinite (r) ? r * s : 0.0f;
-                }
             }
 
             done += run;
@@ -874,16 +857,35 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
 
     if (! inputBalance.isMoving())
     {
+        // Settled gains: the same products and sums, a whole run of each channel at a time.
         const float b = inputBalance.getCurrentValue();
-        const std::pair gains { std::cos (b * 1.570796327f), std::sin (b * 1.570796327f) };
-        write ([gains] { return gains; });
+        const float c = std::cos (b * 1.570796327f), s = std::sin (b * 1.570796327f);
+        write ([&] (int w, int done, int run)
+               {
+                   FiniteSamples::copyScaled (liveLeft + w, inLeft + done, c, run);
+                   FiniteSamples::copyScaled (liveRight + w, inRight + done, s, run);
+                   if (feedbackDue)
+                   {
+                       juce::FloatVectorOperations::add (liveLeft + w, feedbackLeft + w, run);
+                       juce::FloatVectorOperations::add (liveRight + w, feedbackRight + w, run);
+                   }
+               });
     }
     else
     {
-        write ([this]
+        write ([&] (int w, int done, int run)
                {
-                   const float b = inputBalance.next();
-                   return std::pair { std::cos (b * 1.570796327f), std::sin (b * 1.570796327f) };
+                   for (int j = 0; j < run; ++j)
+                   {
+                       const float b = inputBalance.next();
+                       const float c = std::cos (b * 1.570796327f), s = std::sin (b * 1.570796327f);
+                       const float l = inLeft[done + j];
+                       const float r = inRight[done + j];
+                       const float inL = std::isfinite (l) ? l * c : 0.0f;
+                       const float inR = std::isfinite (r) ? r * s : 0.0f;
+                       liveLeft[w + j] = feedbackDue ? inL + feedbackLeft[w + j] : inL;
+                       liveRight[w + j] = feedbackDue ? inR + feedbackRight[w + j] : inR;
+                   }
                });
     }
 

@@ -1,4 +1,5 @@
 #include "engine/DSPLimiter.h"
+#include "engine/FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,36 +17,29 @@ DSPLimiter::DSPLimiter (TimeInfo& info, MPF* preGainDb, MPF* ceilingDb)
 
 namespace
 {
-#if defined(__SSE2__)
-const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-#endif
-
-void dropNonFinite (float* data, int n) noexcept
+// Drops the samples that are not finite from both channels (right may be left) and gives the
+// larger magnitude of the two, sample by sample, as the double the envelope works in.
+void dropNonFiniteAndFindPeaks (float* left, float* right, double* peak, int n) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 v = _mm_loadu_ps (data + i);
+        const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        const __m128 absL = _mm_and_ps (l, magnitudeBits), absR = _mm_and_ps (r, magnitudeBits);
         // NaN compares false and infinity is above the largest float: both become 0.
-        _mm_storeu_ps (data + i, _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitudeBits), largest)));
+        const __m128 finiteL = _mm_cmple_ps (absL, largest), finiteR = _mm_cmple_ps (absR, largest);
+        _mm_storeu_ps (left + i, _mm_and_ps (l, finiteL));
+        _mm_storeu_ps (right + i, _mm_and_ps (r, finiteR));
+        const __m128 m = _mm_max_ps (_mm_and_ps (absL, finiteL), _mm_and_ps (absR, finiteR));
+        _mm_storeu_pd (peak + i, _mm_cvtps_pd (m));
+        _mm_storeu_pd (peak + i + 2, _mm_cvtps_pd (_mm_movehl_ps (m, m)));
     }
 #endif
-    for (; i < n; ++i)
-        if (! std::isfinite (data[i]))
-            data[i] = 0.0f;
-}
-
-// The larger magnitude of the two channels, sample by sample (all finite by now).
-void findPeaks (const float* left, const float* right, float* peak, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (peak + i, _mm_max_ps (_mm_and_ps (_mm_loadu_ps (left + i), magnitudeBits),
-                                             _mm_and_ps (_mm_loadu_ps (right + i), magnitudeBits)));
-#endif
+    FiniteSamples::dropNonFinite (left + i, n - i);
+    FiniteSamples::dropNonFinite (right + i, n - i);
     for (; i < n; ++i)
         peak[i] = std::max (std::abs (left[i]), std::abs (right[i]));
 }
@@ -163,10 +157,8 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
         // Non-finite samples are dropped here so that they can neither reach the host nor
         // poison the envelope for every block after them. Each sample's peak depends on that
         // sample alone, so all of them are found before the envelope, which is the only serial part.
-        float peak[stretch];
-        dropNonFinite (l, count);
-        dropNonFinite (r, count);
-        findPeaks (l, r, peak, count);
+        double peak[stretch];
+        dropNonFiniteAndFindPeaks (l, r, peak, count);
 
         // The envelope in a local, so that the stores to the block do not make the compiler write
         // it back every sample. The ceiling steps only while it glides; settled, the loop is the

@@ -4,6 +4,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
+ #include <xmmintrin.h>
  #include <emmintrin.h>
 #endif
 
@@ -124,10 +125,25 @@ void EnvelopeFollower::follow (Lanes& lanes, const float* left, const float* rig
     }
 #endif
 
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples of the four lanes at a time, turned into four samples of each channel.
+    if (out[0] != nullptr && out[1] != nullptr && out[2] != nullptr && out[3] != nullptr)
+        for (; i + 4 <= stored; i += 4)
+        {
+            __m128 a = _mm_load_ps (levels[i]), b = _mm_load_ps (levels[i + 1]);
+            __m128 c = _mm_load_ps (levels[i + 2]), d = _mm_load_ps (levels[i + 3]);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_storeu_ps (out[0] + i, a);
+            _mm_storeu_ps (out[1] + i, b);
+            _mm_storeu_ps (out[2] + i, c);
+            _mm_storeu_ps (out[3] + i, d);
+        }
+#endif
     for (int lane = 0; lane < 4; ++lane)
         if (out[lane] != nullptr)
-            for (int i = 0; i < stored; ++i)
-                out[lane][i] = levels[i][lane];
+            for (int k = i; k < stored; ++k)
+                out[lane][k] = levels[k][lane];
 }
 
 void EnvelopeFollower::reset() noexcept

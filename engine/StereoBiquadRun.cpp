@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>
@@ -80,6 +81,14 @@ WIDE inline void storePair (float* left, float* right, int i, __m128 v) noexcept
     _mm_store_ss (left + i, v);
 }
 
+// Lanes 2 and 3 of v to the two channels, straight from the register, the right first.
+WIDE inline void storeUpperPair (float* left, float* right, int i, __m128 v) noexcept
+{
+    const int rightBits = _mm_extract_ps (v, 3), leftBits = _mm_extract_ps (v, 2);
+    std::memcpy (right + i, &rightBits, sizeof (float));
+    std::memcpy (left + i, &leftBits, sizeof (float));
+}
+
 // One tick of the pipeline: register j holds section 2j at sample t - 2j and section 2j + 1
 // at sample t - 2j - 1, so each reads what the section before it gave at the previous tick.
 // At the edges of the block some sections have no sample; Edge keeps their states as they were.
@@ -136,10 +145,18 @@ WIDE void runSeries (StereoBiquadStage* stages, float* left, float* right, int n
         if (t >= latency)
             storePair (left, right, t - latency, _mm_movehl_ps (y, y));
     }
+    // Two ticks a turn: the states move on by naming, not by copies between registers.
+    for (; t + 1 <= fullTo; t += 2)
+    {
+        const __m128 y0 = tick<M, false> (s, out, loadPair (left, right, t), t, numSamples);
+        storeUpperPair (left, right, t - latency, y0);
+        const __m128 y1 = tick<M, false> (s, out, loadPair (left, right, t + 1), t + 1, numSamples);
+        storeUpperPair (left, right, t + 1 - latency, y1);
+    }
     for (; t <= fullTo; ++t)
     {
         const __m128 y = tick<M, false> (s, out, loadPair (left, right, t), t, numSamples);
-        storePair (left, right, t - latency, _mm_movehl_ps (y, y));
+        storeUpperPair (left, right, t - latency, y);
     }
     for (; t <= lastTick; ++t)
     {
@@ -153,20 +170,31 @@ WIDE void runSeries (StereoBiquadStage* stages, float* left, float* right, int n
         storeStates (s[j], stages[2 * j], stages[2 * j + 1]);
 }
 
+// Sample i through both branches, the sum of their outputs rounded to float each.
+WIDE inline void parallelSumSample (WideStage& first, WideStage& second, float* left, float* right, int i) noexcept
+{
+    const __m128d x = loadPair (left, right, i);
+    const __m256d y1 = step (first, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1));
+    const __m256d y2 = step (second, _mm256_cvtps_pd (_mm256_cvtpd_ps (y1)));
+    const __m128 branches = _mm256_cvtpd_ps (y2);
+    storePair (left, right, i, _mm_add_ps (branches, _mm_movehl_ps (branches, branches)));
+}
+
 WIDE void runParallelSum (StereoBiquadStage* lower, StereoBiquadStage* upper, float* left, float* right, int numSamples) noexcept
 {
     // Register j: the lower branch's section j in the lower half, the upper branch's in the upper.
     WideStage first = load (lower[0], upper[0]);
     WideStage second = load (lower[1], upper[1]);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Two samples a turn: the states move on by naming, not by copies between registers.
+    int i = 0;
+    for (; i + 2 <= numSamples; i += 2)
     {
-        const __m128d x = loadPair (left, right, i);
-        const __m256d y1 = step (first, _mm256_insertf128_pd (_mm256_castpd128_pd256 (x), x, 1));
-        const __m256d y2 = step (second, _mm256_cvtps_pd (_mm256_cvtpd_ps (y1)));
-        const __m128 branches = _mm256_cvtpd_ps (y2);
-        storePair (left, right, i, _mm_add_ps (branches, _mm_movehl_ps (branches, branches)));
+        parallelSumSample (first, second, left, right, i);
+        parallelSumSample (first, second, left, right, i + 1);
     }
+    if (i < numSamples)
+        parallelSumSample (first, second, left, right, i);
 
     storeStates (first, lower[0], upper[0]);
     storeStates (second, lower[1], upper[1]);

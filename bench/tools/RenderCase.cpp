@@ -6,6 +6,9 @@
 // case: "default", the place of a built-in profile in the catalogue (0 ..), "densest" (the grain
 // engine at its densest setting, correlation search at full quality) or "alleffects" (the grain
 // engine with all four optional effects at 8 voices of the largest grains).
+// Prints the case's name, the number of samples measured, then a hash of every output sample of
+// the whole render (warm-up included), so that a change meant to keep the sound can be held
+// against the build it started from, case by case.
 #include <juce_events/juce_events.h>
 
 #include "bench/BuiltInProfiles.h"
@@ -15,7 +18,9 @@
 #include "tests/support/TestSignals.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,13 +29,36 @@ namespace
 {
 using BlockRender = std::function<void (juce::AudioBuffer<float>&)>;
 
-long renderBlocks (const BlockRender& render, long firstBlock, long blocks)
+// FNV-1a over the bits of every sample, channel after channel, block after block.
+struct OutputHash
+{
+    uint64_t value = 14695981039346656037ull;
+
+    void add (const juce::AudioBuffer<float>& block) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                uint32_t bits;
+                const float sample = block.getSample (ch, i);
+                std::memcpy (&bits, &sample, sizeof (bits));
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    value ^= (bits >> (8 * byte)) & 0xffu;
+                    value *= 1099511628211ull;
+                }
+            }
+    }
+};
+
+long renderBlocks (const BlockRender& render, long firstBlock, long blocks, OutputHash& hash)
 {
     juce::AudioBuffer<float> noise (2, 256);
     for (long b = firstBlock; b < firstBlock + blocks; ++b)
     {
         testsignals::fillNoise (noise, (uint32_t) b + 1);
         render (noise);
+        hash.add (noise);
     }
     return blocks * 256;
 }
@@ -45,10 +73,15 @@ __attribute__ ((noinline)) long renderMeasuredSeconds (const BlockRender& render
 }
 
 // The same noise as renderBlocks, made a batch at a time so that a long render needs little memory.
-long renderMeasuredBlocks (const BlockRender& render, long firstBlock, long blocks)
+long renderMeasuredBlocks (const BlockRender& render, long firstBlock, long blocks, OutputHash& hash)
 {
-    return renderNoiseInBatches (firstBlock, blocks, [&render] (std::vector<juce::AudioBuffer<float>>& batch)
-                                 { return renderMeasuredSeconds (render, batch); });
+    return renderNoiseInBatches (firstBlock, blocks, [&render, &hash] (std::vector<juce::AudioBuffer<float>>& batch)
+                                 {
+                                     const long rendered = renderMeasuredSeconds (render, batch);
+                                     for (const auto& block : batch)
+                                         hash.add (block);
+                                     return rendered;
+                                 });
 }
 }
 
@@ -113,7 +146,9 @@ int main (int argc, char** argv)
 
     const long warmUpBlocks = (long) std::ceil (2.0 * sampleRate / 256.0);
     const long measuredBlocks = (long) std::ceil (seconds * sampleRate / 256.0);
-    renderBlocks (render, 0, warmUpBlocks);
-    std::printf ("%ld\n", renderMeasuredBlocks (render, warmUpBlocks, measuredBlocks));
+    OutputHash hash;
+    renderBlocks (render, 0, warmUpBlocks, hash);
+    std::printf ("%ld\n", renderMeasuredBlocks (render, warmUpBlocks, measuredBlocks, hash));
+    std::printf ("%016" PRIx64 "\n", hash.value);
     return 0;
 }
