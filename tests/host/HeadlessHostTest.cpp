@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -441,6 +442,93 @@ TEST_P (HeadlessHostFactoryContent, ANewInstanceStartsOnBasicGlitch)
         EXPECT_EQ (state[key].toString(), factory["state"][key].toString()) << key;
     for (const auto* key : { "1", "8", "9", "10", "42" })
         EXPECT_NEAR ((double) state[key], (double) factory["state"][key], 1e-6) << key;
+}
+
+// A host recalls a preset while audio plays: the preset's state, then the program, handed to
+// the bundle between two blocks while its message loop runs as a host's would, so the plug-in's
+// timers fire in the middle of the playback. Nothing that lands after the recall may step
+// further than the recalled sound steps by itself: an instance that played it from the start,
+// over the same stretch of its pattern (its pitch sweeps step a sine far more than the sine does).
+TEST_P (HeadlessHostFactoryContent, APresetRecalledWhileASinePlaysLandsWithoutALateStep)
+{
+    if (juce::String (GetParam()) != "VST3")
+        GTEST_SKIP() << "the recall is measured through the VST3 state";
+
+    const auto file = juce::File (VORTELLE_FACTORY_CONTENT).getChildFile ("presets/Vortelle/Texture/Warm Haze.tovo");
+    const auto preset = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_NE (preset["state"].getDynamicObject(), nullptr);
+
+    auto recalled = preset["state"].clone();
+    auto* editor = new juce::DynamicObject();
+    editor->setProperty ("presetName", preset["name"]);
+    editor->setProperty ("presetId", preset["preset_id"]);
+    editor->setProperty ("presetFile", dataFolder.getChildFile ("TOVO Audio/presets/Vortelle/Texture/Warm Haze.tovo").getFullPathName());
+    recalled.getDynamicObject()->setProperty ("editorState", juce::var (editor));
+    const auto recalledText = juce::JSON::toString (recalled, false, 15);
+
+    const auto largestStep = [] (const juce::AudioBuffer<float>& buffer, int from)
+    {
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = std::max (1, from); i < buffer.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (buffer.getSample (ch, i) - buffer.getSample (ch, i - 1)));
+        return largest;
+    };
+
+    struct Case { double rate; int blockSize; };
+    const Case cases[] = { { 44100.0, 64 }, { 44100.0, 256 }, { 44100.0, 1024 }, { 48000.0, 64 }, { 48000.0, 256 }, { 48000.0, 1024 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        // Half a second in, on a block boundary: the history holds the sine by then.
+        const int recallAt = ((int) c.rate / 2 / c.blockSize) * c.blockSize;
+        const auto play = [&] (bool fromTheStart)
+        {
+            auto plugin = loadPlugin (GetParam(), c.rate, c.blockSize);
+            juce::AudioBuffer<float> buffer (2, recallAt + 2 * (int) c.rate);
+            if (plugin == nullptr)
+                return buffer;
+
+            juce::MemoryBlock current;
+            plugin->getStateInformation (current);
+            const auto hostState = Vst3State (current).withJson (recalledText);
+            const auto recall = [&]
+            {
+                plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+                plugin->setCurrentProgram (0);
+            };
+            if (fromTheStart)
+                recall();
+            plugin->prepareToPlay (c.rate, c.blockSize);
+
+            testsignals::fillSine (buffer, 440.0, c.rate, 0.25f);
+            juce::MidiBuffer midi;
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            for (int pos = 0; pos < buffer.getNumSamples(); pos += c.blockSize)
+            {
+                if (pos == recallAt && ! fromTheStart)
+                    recall();
+                const int n = juce::jmin (c.blockSize, buffer.getNumSamples() - pos);
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, pos, n);
+                plugin->processBlock (view, midi);
+
+                // As fast as a host plays: the message loop runs until the audio's own time.
+                const double due = started + 1000.0 * (pos + n) / c.rate;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+                while (! fromTheStart && juce::Time::getMillisecondCounterHiRes() < due)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            }
+            plugin->releaseResources();
+            return buffer;
+        };
+
+        const float ownStep = largestStep (play (true), recallAt);
+        const float afterRecall = largestStep (play (false), recallAt + 1);
+        std::cout << "[recall] " << c.rate << " Hz, blocks of " << c.blockSize << ": largest step after the recall "
+                  << afterRecall << ", the recalled sound's own " << ownStep << std::endl;
+        EXPECT_GT (ownStep, 0.0f);
+        EXPECT_LT (afterRecall, 2.0f * ownStep);
+    }
 }
 
 // Files crafted to crash or stall a reader, in every folder the plug-in reads from disk, next to

@@ -105,12 +105,9 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
 }
 
 // Toggling bypass must not jump in level nor push a -6 dBFS signal to full scale: on drums, a
-// sine and pink noise, each peaking near -6 dBFS, a preset is at most 3 dB louder than its input
-// and peaks at -1 dBFS at most. Nor may it drop away: it is at most 3 dB quieter than its input,
-// unless those two bounds leave its output gain less than half a decibel to rise (a crushed,
-// spiky sound whose peaks reach -1 dBFS long before its loudness reaches the input's, or one that
-// sets drums off louder than a tone). The noise is scaled to that peak here; as the other tests
-// play it, it peaks near -1.5 dBFS.
+// sine and pink noise, each peaking near -6 dBFS, a preset is within 3 dB of its input either way
+// and peaks at -1 dBFS at most. The noise is scaled to that peak here; as the other tests play
+// it, it peaks near -1.5 dBFS.
 TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
 {
     const auto& preset = GetParam();
@@ -120,10 +117,9 @@ TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
         { "pink noise", peakingAt (pinkNoiseThenSilence (6.0, 0.0, false), -6.0) },
     };
 
-    struct Level { const char* what; double louder, peak; };
-    std::vector<Level> levels;
     for (const auto& signal : signals)
     {
+        SCOPED_TRACE (signal.what);
         const auto out = render (preset.object["state"], signal.input);
         // The first seconds hold the history filling and the grains settling.
         const int from = seconds (2.0), length = seconds (4.0);
@@ -131,20 +127,9 @@ TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
         const double peak = juce::Decibels::gainToDecibels ((double) out.getMagnitude (from, length), -200.0);
         std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << signal.what << ": " << louder
                   << " dB against the input, peak " << peak << " dBFS" << std::endl;
-        levels.push_back ({ signal.what, louder, peak });
-    }
-
-    double roomToRise = 100.0;
-    for (const auto& level : levels)
-        roomToRise = std::min ({ roomToRise, 3.0 - level.louder, -1.0 - level.peak });
-
-    for (const auto& level : levels)
-    {
-        SCOPED_TRACE (level.what);
-        EXPECT_LE (level.louder, 3.0);
-        EXPECT_LE (level.peak, -1.0);
-        if (roomToRise >= 0.5)
-            EXPECT_GE (level.louder, -3.0) << "its output gain could still rise by " << roomToRise << " dB";
+        EXPECT_LE (louder, 3.0);
+        EXPECT_GE (louder, -3.0);
+        EXPECT_LE (peak, -1.0);
     }
 }
 
