@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -44,14 +45,32 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
 {
     setOnsetBatch (*this, useOnsetBatches ? ModulatorsState::nextOnsetBatch() : 0);
 
-    const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
-    const int count = std::clamp ((int) voices, 1, maxVoices);
-
-    for (int voice = 0; voice < count; ++voice)
+    // The voice count and the voices' rates are read every readInterval samples of the running
+    // count and held in between, not read at each chunk's start: chunks begin where the host's
+    // blocks begin, and reads that moved with them would make an offline bounce sound unlike
+    // the same audio played in real time.
+    const int n = chunk.getNumSamples();
+    const double processed = timeInfo.samplesProcessed;
+    const auto first = processed >= 0.0 && processed < 0x1p62 ? (std::int64_t) processed : std::int64_t { 0 };
+    int from = 0;
+    do
     {
-        phasors[(std::size_t) voice]->voiceCount = count;
-        phasors[(std::size_t) voice]->run (chunk.getNumSamples());
-    }
+        const int intoInterval = (int) ((first + from) % readInterval);
+        const bool reads = intoInterval == 0 || voiceCount == 0;
+        if (reads)
+        {
+            const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
+            voiceCount = std::clamp ((int) voices, 1, maxVoices);
+        }
+
+        const int length = std::min (n - from, readInterval - intoInterval);
+        for (int voice = 0; voice < voiceCount; ++voice)
+        {
+            phasors[(std::size_t) voice]->voiceCount = voiceCount;
+            phasors[(std::size_t) voice]->run (from, length, reads);
+        }
+        from += length;
+    } while (from < n);
 
     renderGrains (chunk);
     // Reads made between chunks (by tests, or by anything handed a voice's record) see

@@ -17,6 +17,9 @@ class GrainEngine : public DSPProcess
 {
 public:
     static constexpr int maxVoices = ModulatorsState::maxVoices;
+    // Samples of the running count between two reads of the voice count and the rates: the
+    // longest chunk, so a host whose blocks are whole chunks reads at every chunk's start.
+    static constexpr int readInterval = 256;
 
     GrainEngine (TimeInfo& timeInfo, CircularBuffer& circularBuffer, Parameters& parameters);
 
@@ -40,6 +43,8 @@ public:
     // pool is reserved, so it never grows on the audio thread.
     std::vector<Rendered_Grain*> liveGrains;
     ModulatorsState modulatorsState;
+    // Voices running since the last read; 0 before the first.
+    int voiceCount = 0;
     // Every read of a chunk in one onset batch (ModulatorsState::onsetBatch). False leaves the
     // batch at 0, so every read runs the general way: the reference the tests compare with.
     bool useOnsetBatches = true;

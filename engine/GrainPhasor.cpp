@@ -10,24 +10,36 @@ GrainPhasor::GrainPhasor (int index, TimeInfo& info, MPF& rateParameter, Callbac
 
 void GrainPhasor::run (int numSamples)
 {
-    ppqPosition = timeInfo.ppqPosition;
-    const double rateHz = rate.getInterModulatedValueScaled (*this);
+    run (0, numSamples, true);
+}
+
+void GrainPhasor::run (int from, int numSamples, bool readRate)
+{
+    const double sampleRate = timeInfo.sampleRate;
+    const double beatsPerSample = timeInfo.bpm / 60.0 / sampleRate;
+
+    // The voice's position restarts from the host's at every chunk, and at a read within one.
+    ppqPosition = from == 0 ? timeInfo.ppqPosition : timeInfo.ppqPosition + from * beatsPerSample;
+
+    if (readRate || ! rateRead || sampleRate != rateSampleRate)
+    {
+        const double rateHz = rate.getInterModulatedValueScaled (*this);
+        period = sampleRate / rateHz;
+        increment = std::isfinite (period) && period > 0.0 ? 1.0 / period : 0.0;
+        rateRead = true;
+        rateSampleRate = sampleRate;
+    }
 
     if (numSamples < 1)
         return;
 
-    const double sampleRate = timeInfo.sampleRate;
-    const double beatsPerSample = timeInfo.bpm / 60.0 / sampleRate;
-    const double period = sampleRate / rateHz;
-    const bool runs = std::isfinite (period) && period > 0.0;
-    const double increment = runs ? 1.0 / period : 0.0;
-
     // The running values stay in registers between onsets; the record holds them whenever the
     // callback may look.
+    const double inc = increment;
     double p = phase, ppq = ppqPosition, time = sampleTime;
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = from; i < from + numSamples; ++i)
     {
-        p += increment;
+        p += inc;
         if (p >= 1.0)
         {
             // Below 2 the fmod is the exact subtraction; only a rate above the sample rate
@@ -39,7 +51,7 @@ void GrainPhasor::run (int numSamples)
                 phase = p;
                 ppqPosition = ppq;
                 sampleTime = time;
-                callback (i - p / increment, period, *this);
+                callback (i - p / inc, period, *this);
                 p = phase;
                 ppq = ppqPosition;
                 time = sampleTime;

@@ -179,6 +179,46 @@ TEST (HostChangesSound, FeedbackSoundsTheSameWhereverTheHostCutsItsBlocks)
     }
 }
 
+// The same for every built-in profile without feedback, where the voices' rates, the voice
+// count and the grains' pitch glides are what could follow the block starts: an LFO moves the
+// rate in FLANGE WARP, and FilterVerb2's grains glide in pitch. The profiles whose grains read
+// nothing modulated give the same bits; the others differ by a rounding, since the host
+// position the modulators read is summed from sub-blocks of other lengths. A glide takes its
+// ends from the grain's phases in single precision, whose roundings differ with where a chunk's
+// window begins: a few millionths more.
+TEST (HostChangesSound, EveryProfileSoundsTheSameWhereverTheHostCutsItsBlocks)
+{
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        float tolerance;
+    } profiles[] = {
+        { "RELEASE", "FLANGE WARP", 1.0e-6f }, { "RELEASE", "CLEAN WARP", 0.0f }, { "RELEASE", "DEGRADE WARP", 1.0e-6f },
+        { "RELEASE", "FILTER SPAM", 1.0e-6f }, { "RELEASE", "HARMO-NICER", 1.0e-6f }, { "RELEASE", "FAUXCODER", 1.0e-6f },
+        { "RELEASE", "LO-FIZZLY", 1.0e-6f },   { "v2", "FilterVerb2", 2.0e-5f },        { "v2", "CleanWarp2", 0.0f },
+    };
+
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        juce::AudioBuffer<float> drums (2, (int) (0.5 * sampleRate));
+        testsignals::fillDrumLoop (drums, sampleRate, 130.0, 0.5f);
+
+        for (const auto& profile : profiles)
+        {
+            const auto setUp = [&profile] (GranularEffectAudioProcessor& p) { p.modeBrowserModel.findAndLoad (profile.folder, profile.name, false); };
+            const auto reference = render (setUp, drums, sampleRate, 256);
+
+            for (const int blockSize : { 1, 17, 4096 })
+            {
+                SCOPED_TRACE (std::string (profile.name) + " at " + std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize));
+                const auto out = render (setUp, drums, sampleRate, blockSize);
+                EXPECT_LE (largestDifference (out, reference, 0, drums.getNumSamples()), profile.tolerance);
+            }
+        }
+    }
+}
+
 // Every other coefficient a host or a profile can jump glides too: the feedback's gain, the
 // ping-pong balance it sets, the feedback delay and the history limiter's ceiling. A jump from
 // one end to the other stays below twice the largest step of the sound before or after it, in

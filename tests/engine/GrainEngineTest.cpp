@@ -348,6 +348,50 @@ TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostC
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
 INSTANTIATE_TEST_SUITE_P (Sources, GrainEngineRandomSource, ::testing::Values (3, 10, 14));
 
+// The voice count and the rate are read once per 256 samples of the engine's own count, and a
+// grain's pitch glide gives each sample the pitch of its own phase: with an LFO moving either
+// read, or grains gliding in pitch, the sum does not depend on where the chunks begin.
+TEST (GrainEngine, ModulatedReadsAndPitchGlidesSoundTheSameWhereverTheChunksBegin)
+{
+    constexpr int resolutionId = 1, numVoicesId = 6, lfo2Id = 16;
+    const auto lfoOnto = [] (int destination, float amount)
+    {
+        return [destination, amount] (GrainRig& rig)
+        {
+            rig.setVoices (3);
+            rig.set (rig.parameters.lfo2Rate, 0.75f); // 4 Hz
+            ASSERT_GE (rig.parameters.addInterLink (lfo2Id, destination, amount, true, LinkType::additive), 0);
+        };
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void (GrainRig&)> setUp;
+        float tolerance;
+    } cases[] = {
+        { "an LFO on the resolution", lfoOnto (resolutionId, 0.3f), 1.0e-5f },
+        { "an LFO on the voice count", lfoOnto (numVoicesId, 0.6f), 1.0e-5f },
+        // Down from two octaves below to the input's speed, so that no grain overtakes the
+        // input, whose newest samples a chunk of 1 has not yet written.
+        { "grains gliding up to the input's pitch", [] (GrainRig& rig)
+          {
+              rig.setNeutral();
+              rig.setPitchOctaves (-1.0);
+              rig.set (rig.parameters.pitchMovement, 1.0f);
+          },
+          // The glide's ends come from the grain's phases in single precision, rounded apart
+          // where each window begins; on full-band noise that moves a sample by about 1e-4.
+          // A glide that stopped a step short in every chunk moved it by far more.
+          1.0e-3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_LT (largestChunkingDifference (c.setUp, 29), c.tolerance);
+    }
+}
+
 // Grains with a low-pass or a still moving band-pass run in stages, those filters side by side,
 // must add into the sum exactly what rendering one after the other adds, with or without the
 // wide kernels, whatever their onsets, lengths and number.

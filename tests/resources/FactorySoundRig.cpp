@@ -47,21 +47,22 @@ std::vector<FactoryPreset> loadFactoryPresets()
     return presets;
 }
 
-juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter)
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter,
+                                 double rate, int blocks)
 {
     GranularEffectAudioProcessor processor;
     processor.restorePresetState (presetState);
     processor.setUseSafetyLimiter (safetyLimiter);
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setPlayConfigDetails (2, 2, rate, blocks);
+    processor.prepareToPlay (rate, blocks);
 
     juce::AudioBuffer<float> output (input);
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, blocks);
     juce::MidiBuffer midi;
 
-    for (int pos = 0; pos < output.getNumSamples(); pos += blockSize)
+    for (int pos = 0; pos < output.getNumSamples(); pos += blocks)
     {
-        const int n = juce::jmin (blockSize, output.getNumSamples() - pos);
+        const int n = juce::jmin (blocks, output.getNumSamples() - pos);
         block.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, output, ch, pos, n);

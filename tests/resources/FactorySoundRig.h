@@ -35,9 +35,10 @@ constexpr int blockSize = 256;
 // The processor's tempo when no host plays: every beat length below follows from it.
 constexpr double bpm = 130.0;
 
-// A fresh processor on the preset's state, fed the input in 256-sample blocks at 48 kHz, with
-// the safety limiter on or off.
-juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter = true);
+// A fresh processor on the preset's state, fed the input in 256-sample blocks at 48 kHz unless
+// told otherwise, with the safety limiter on or off.
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter = true,
+                                 double rate = sampleRate, int blocks = blockSize);
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono);
 juce::AudioBuffer<float> sine (double frequency, double seconds);

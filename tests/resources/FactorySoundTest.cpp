@@ -149,6 +149,33 @@ TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
     }
 }
 
+// An offline bounce cuts the audio into other blocks than playback does, and must sound the
+// same: blocks of 1, 17 and 4096 give what blocks of 256 give, at 44.1 and 48 kHz, but for
+// roundings: of the host position that the modulators read, summed from blocks of other
+// lengths, and of the grains' phases in single precision, from which a pitch glide takes its
+// ends where each window begins.
+TEST_P (FactoryPresetSound, SoundsTheSameWhereverTheHostCutsItsBlocks)
+{
+    const auto& state = GetParam().object["state"];
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        juce::AudioBuffer<float> drums (2, (int) (0.5 * rate));
+        testsignals::fillDrumLoop (drums, rate, bpm, 0.5f);
+        const auto reference = render (state, drums, true, rate, 256);
+
+        for (const int blocks : { 1, 17, 4096 })
+        {
+            SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blocks));
+            const auto out = render (state, drums, true, rate, blocks);
+            float largest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < drums.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (out.getSample (ch, i) - reference.getSample (ch, i)));
+            EXPECT_LE (largest, 2.0e-5f);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetSound, ::testing::ValuesIn (loadFactoryPresets()), presetTestName);
 
 TEST (FactorySound, NoTwoPresetsSoundAlike)
