@@ -13,24 +13,8 @@ namespace
 // A change made at this sample lands on a block boundary for every block size of the tables.
 constexpr int changeAt = 17 * 256 * 10;
 
-// The largest change from one sample to the next in [from, to) of either channel.
-float largestStep (const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = std::max (1, from); i < std::min (to, buffer.getNumSamples()); ++i)
-            largest = std::max (largest, std::abs (buffer.getSample (ch, i) - buffer.getSample (ch, i - 1)));
-    return largest;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < to; ++i)
-            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
+using testsignals::largestDifference;
+using testsignals::largestStep;
 
 using Change = std::function<void (GranularEffectAudioProcessor&)>;
 

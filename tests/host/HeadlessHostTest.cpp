@@ -6,6 +6,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSignals.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -466,15 +467,6 @@ TEST_P (HeadlessHostFactoryContent, APresetRecalledWhileASinePlaysLandsWithoutAL
     recalled.getDynamicObject()->setProperty ("editorState", juce::var (editor));
     const auto recalledText = juce::JSON::toString (recalled, false, 15);
 
-    const auto largestStep = [] (const juce::AudioBuffer<float>& buffer, int from)
-    {
-        float largest = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = std::max (1, from); i < buffer.getNumSamples(); ++i)
-                largest = std::max (largest, std::abs (buffer.getSample (ch, i) - buffer.getSample (ch, i - 1)));
-        return largest;
-    };
-
     struct Case { double rate; int blockSize; };
     const Case cases[] = { { 44100.0, 64 }, { 44100.0, 256 }, { 44100.0, 1024 }, { 48000.0, 64 }, { 48000.0, 256 }, { 48000.0, 1024 } };
     for (const auto& c : cases)
@@ -522,8 +514,8 @@ TEST_P (HeadlessHostFactoryContent, APresetRecalledWhileASinePlaysLandsWithoutAL
             return buffer;
         };
 
-        const float ownStep = largestStep (play (true), recallAt);
-        const float afterRecall = largestStep (play (false), recallAt + 1);
+        const float ownStep = testsignals::largestStep (play (true), recallAt, INT_MAX);
+        const float afterRecall = testsignals::largestStep (play (false), recallAt + 1, INT_MAX);
         std::cout << "[recall] " << c.rate << " Hz, blocks of " << c.blockSize << ": largest step after the recall "
                   << afterRecall << ", the recalled sound's own " << ownStep << std::endl;
         EXPECT_GT (ownStep, 0.0f);

@@ -167,11 +167,7 @@ TEST_P (FactoryPresetSound, SoundsTheSameWhereverTheHostCutsItsBlocks)
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blocks));
             const auto out = render (state, drums, true, rate, blocks);
-            float largest = 0.0f;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < drums.getNumSamples(); ++i)
-                    largest = std::max (largest, std::abs (out.getSample (ch, i) - reference.getSample (ch, i)));
-            EXPECT_LE (largest, 2.0e-5f);
+            EXPECT_LE (testsignals::largestDifference (out, reference, 0, drums.getNumSamples()), 2.0e-5f);
         }
     }
 }

@@ -125,4 +125,23 @@ double toneMagnitude (const float* data, int numSamples, double frequency, doubl
     }
     return 2.0 * std::sqrt (re * re + im * im) / numSamples;
 }
+
+float largestStep (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = std::max (1, from); i < std::min (to, buffer.getNumSamples()); ++i)
+            largest = std::max (largest, std::abs (buffer.getSample (ch, i) - buffer.getSample (ch, i - 1)));
+    return largest;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+{
+    float largest = 0.0f;
+    const int end = std::min ({ to, a.getNumSamples(), b.getNumSamples() });
+    for (int ch = 0; ch < std::min (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = std::max (0, from); i < end; ++i)
+            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
 }

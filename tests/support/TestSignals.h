@@ -19,4 +19,10 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 double rms (const float* data, int numSamples);
 // Magnitude of one frequency in a signal, by correlation with a sine and a cosine.
 double toneMagnitude (const float* data, int numSamples, double frequency, double sampleRate);
+// The largest change from one sample to the next in [from, to) of any channel: a click shows
+// as a step far above the signal's own.
+float largestStep (const juce::AudioBuffer<float>& buffer, int from, int to);
+// The largest difference between two renders, sample by sample, in [from, to) of the channels
+// both have.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to);
 }
