@@ -19,6 +19,13 @@ public:
     // The source's output for this read context; isBipolar asks for an output centred on zero.
     virtual float solve (ModulatorsState& state, bool isBipolar) = 0;
 
+    // True when, for one voice, solve gives the same output whenever the parameters it reads
+    // with modulation read the same and its curve is the same: it reads nothing of the moment
+    // (time, position, grain count), draws nothing and keeps nothing that changes its output.
+    // Such a source is solved once per voice, depth and polarity in an onset batch, while no
+    // value, link or curve changes and every source linked onto what it reads is such a source.
+    virtual bool readsNothingOfTheMoment() const noexcept { return false; }
+
     virtual juce::var getState() { return {}; }
     virtual void setState (const juce::var&) {}
 

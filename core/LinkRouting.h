@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/ModulatorsState.h"
 #include "core/PublishedSnapshot.h"
 
+#include <cstdint>
 #include <vector>
 
 class InterModulator;
@@ -24,17 +26,36 @@ public:
         float amount;
         bool isBipolar;
         int linkType;
+        // The source reads nothing of the moment, and neither does any source linked onto what
+        // it reads, all the way down: it gives one value per voice while no value, link or curve
+        // changes.
+        bool steady = false;
+    };
+
+    struct Row
+    {
+        std::vector<Entry> entries;
+        // The row has links and every one is steady: the parameter's modulated value is then
+        // one per voice while no value, link or curve changes.
+        bool steady = false;
     };
 
     // Registers a parameter; returns its row in the table. Before any thread renders.
     int add (const MPF& parameter);
 
-    // The links of the row, in link order; null while no table has been published.
+    // The row of a parameter; null while no table has been published.
     // Audio thread: inside a block, no locks, no allocation.
-    const std::vector<Entry>* entriesFor (int row) const noexcept
+    const Row* rowFor (int row) const noexcept
     {
         const auto* table = pinned != nullptr ? pinned : published.load();
         return table != nullptr && row >= 0 && (size_t) row < table->rows.size() ? &table->rows[(size_t) row] : nullptr;
+    }
+
+    // The links of the row, in link order; null while no table has been published.
+    const std::vector<Entry>* entriesFor (int row) const noexcept
+    {
+        const auto* found = rowFor (row);
+        return found != nullptr ? &found->entries : nullptr;
     }
 
     // A parameter's links changed: rebuilds and publishes the table, or marks it for the end of
@@ -57,8 +78,25 @@ public:
     class ScopedPin
     {
     public:
-        explicit ScopedPin (LinkRouting& r) noexcept : routing (r) { routing.pinned = routing.published.load(); }
-        ~ScopedPin() { routing.pinned = nullptr; }
+        // What reads keep is trusted only under the table it was read from: a block that pins
+        // another table than the block before, and a block that ends with a newer table
+        // published than the one it pinned, move the inputs generation on.
+        explicit ScopedPin (LinkRouting& r) noexcept : routing (r)
+        {
+            routing.pinned = routing.published.load();
+            const auto serial = routing.pinned != nullptr ? routing.pinned->serial : 0;
+            if (serial != routing.pinnedSerial)
+            {
+                routing.pinnedSerial = serial;
+                ModulatorsState::inputsChanged();
+            }
+        }
+        ~ScopedPin()
+        {
+            if (routing.published.load() != routing.pinned)
+                ModulatorsState::inputsChanged();
+            routing.pinned = nullptr;
+        }
         ScopedPin (const ScopedPin&) = delete;
         ScopedPin& operator= (const ScopedPin&) = delete;
 
@@ -71,14 +109,18 @@ public:
 private:
     struct Table
     {
-        std::vector<std::vector<Entry>> rows;
+        std::vector<Row> rows;
+        // Unique among the tables of this routing: a table's address may come back.
+        std::uint64_t serial = 0;
     };
 
     void publish();
 
     std::vector<const MPF*> parameters;
     PublishedSnapshot<Table> published;
+    std::uint64_t publications = 0;
     const Table* pinned = nullptr;
+    std::uint64_t pinnedSerial = 0;
     int batchDepth = 0;
     bool pending = false;
 };

@@ -16,6 +16,11 @@ MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormali
 
 MPF::~MPF() = default;
 
+void MPF::valueChanged (float)
+{
+    ModulatorsState::inputsChanged();
+}
+
 namespace
 {
 template <typename Function>
@@ -60,15 +65,30 @@ float MPF::scaled (float normalisedValue) const
 
 namespace
 {
-// The source's output for this read at this depth, solved the first time it is asked for.
-float solveOnce (InterModulator& source, ModulatorsState& state, bool isBipolar)
+// The source's output for this read at this depth, solved the first time it is asked for. A
+// steady source (LinkRouting::Entry::steady) is solved once for the voice while nothing it
+// reads changes.
+float solveOnce (InterModulator& source, ModulatorsState& state, bool isBipolar, bool steady)
 {
     auto* remembered = state.solvedOutputFor (source.id, isBipolar);
     if (remembered != nullptr && remembered->source == &source && remembered->read == state.readNumber)
         return remembered->value;
 
-    ++state.sourcesSolved;
-    const float value = source.solve (state, isBipolar);
+    auto* kept = steady ? state.keptOutputFor (source.id, isBipolar) : nullptr;
+    // Taken before the solve: a change made while it runs leaves what it gives untrusted.
+    const auto generation = kept != nullptr ? ModulatorsState::currentInputs() : 0;
+    float value;
+    if (kept != nullptr && kept->source == &source && kept->generation == generation && kept->voiceIndex == state.voiceIndex)
+    {
+        value = kept->value;
+    }
+    else
+    {
+        ++state.sourcesSolved;
+        value = source.solve (state, isBipolar);
+        if (kept != nullptr)
+            *kept = { &source, generation, state.voiceIndex, value };
+    }
 
     // The solve may have read further parameters, which never begin a read of their own, so
     // the record found above is still this read's. A slot another source with the same id
@@ -81,27 +101,72 @@ float solveOnce (InterModulator& source, ModulatorsState& state, bool isBipolar)
 
 float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
 {
+    // The reads kept from earlier are answered here, before the general read's set-up: most
+    // reads of a grain onset are such reads.
+    if (state.onsetBatch != 0)
+    {
+        const auto* row = routing != nullptr ? routing->rowFor (routingRow) : nullptr;
+        if (row == nullptr || row->entries.empty())
+        {
+            const auto& memo = unlinkedMemo;
+            if (memo.generation == ModulatorsState::currentInputs() && memo.normalisedBits == std::bit_cast<std::uint32_t> (get()))
+            {
+                if (state.storeDisplayValue)
+                    lastModulatedValue.store (memo.clamped, std::memory_order_relaxed);
+                return memo.scaled;
+            }
+        }
+        else if (row->steady && state.nestingDepth >= 0 && state.nestingDepth < maxNestingDepth
+                 && state.reuseSolvedSources)
+        {
+            const auto& memo = steadyMemos[steadyMemoIndex (state)];
+            if (memo.generation == ModulatorsState::currentInputs() && memo.row == row
+                && memo.voiceIndex == state.voiceIndex && memo.normalisedBits == std::bit_cast<std::uint32_t> (get()))
+            {
+                if (state.storeDisplayValue)
+                    lastModulatedValue.store (memo.clamped, std::memory_order_relaxed);
+                return memo.scaled;
+            }
+        }
+    }
+
+    return readThroughLinks (state);
+}
+
+float MPF::readThroughLinks (ModulatorsState& state) const
+{
+    const auto* row = routing != nullptr ? routing->rowFor (routingRow) : nullptr;
+    const bool unlinked = row == nullptr || row->entries.empty();
+
+    // The generation is taken before anything is read: a change made after it leaves what this
+    // read keeps untrusted.
+    const auto generation = ModulatorsState::currentInputs();
+
+    // Linked only to steady sources, a read gives one value per voice and depth.
+    SteadyMemo* memo = nullptr;
+    if (! unlinked && row->steady && state.nestingDepth >= 0 && state.nestingDepth < maxNestingDepth && state.keepsOutputs())
+        memo = &steadyMemos[steadyMemoIndex (state)];
+
     float v = get();
 
-    const auto* links = routing != nullptr ? routing->entriesFor (routingRow) : nullptr;
-    const bool unlinked = links == nullptr || links->empty();
-
     // Unlinked, the value depends only on the normalised value and on what the scale function
-    // reads (other parameters' values, which a batch does not see change): within one batch the
-    // same normalised value scales to the same bits.
+    // reads (other parameters' values): the same normalised value scales to the same bits while
+    // no value changes.
     if (unlinked && state.onsetBatch != 0)
     {
         const auto bits = std::bit_cast<std::uint32_t> (v);
-        if (batchMemo.batch != state.onsetBatch || batchMemo.normalisedBits != bits)
+        if (unlinkedMemo.generation != generation || unlinkedMemo.normalisedBits != bits)
         {
             const float clamped = clampUnit (v);
-            batchMemo = { state.onsetBatch, bits, clamped, scaleFunction (clamped) };
+            unlinkedMemo = { generation, bits, clamped, scaleFunction (clamped) };
         }
 
         if (state.storeDisplayValue)
-            lastModulatedValue.store (batchMemo.clamped, std::memory_order_relaxed);
-        return batchMemo.scaled;
+            lastModulatedValue.store (unlinkedMemo.clamped, std::memory_order_relaxed);
+        return unlinkedMemo.scaled;
     }
+
+    const auto normalisedBits = std::bit_cast<std::uint32_t> (v);
 
     if (! unlinked && state.nestingDepth < maxNestingDepth)
     {
@@ -109,9 +174,9 @@ float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
             state.beginRead();
         ++state.nestingDepth;
 
-        for (const auto& link : *links)
+        for (const auto& link : row->entries)
         {
-            const float s = solveOnce (*link.source, state, link.isBipolar) * link.amount;
+            const float s = solveOnce (*link.source, state, link.isBipolar, link.steady) * link.amount;
             if (! std::isfinite (s))
                 continue;
 
@@ -126,7 +191,10 @@ float MPF::getInterModulatedValueScaled (ModulatorsState& state) const
     if (state.storeDisplayValue)
         lastModulatedValue.store (v, std::memory_order_relaxed);
 
-    return scaleFunction (v);
+    const float scaled = scaleFunction (v);
+    if (memo != nullptr)
+        *memo = { generation, row, state.voiceIndex, normalisedBits, v, scaled };
+    return scaled;
 }
 
 juce::String MPF::textForValue (float normalisedValue) const

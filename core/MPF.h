@@ -7,6 +7,7 @@
 #include "core/ModulatorsState.h"
 #include "core/PublishedSnapshot.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -92,18 +93,46 @@ public:
     std::atomic<bool> isBipolar { false };
     std::function<float (float)> scaleFunction;
 
+protected:
+    // Every change of a value, whoever makes it (host, interface, undo, a state or profile
+    // load), may change what a kept read would give.
+    void valueChanged (float newValue) override;
+
 private:
-    // The last read made without links inside an onset batch (ModulatorsState::onsetBatch), and
-    // the normalised value it was made from. Audio thread only: only the engine's reads carry a
-    // batch.
-    struct BatchMemo
+    // The read in full, for whatever getInterModulatedValueScaled does not find kept.
+    [[gnu::noinline]] float readThroughLinks (ModulatorsState& state) const;
+
+    // The last read made without links inside an onset batch (ModulatorsState::onsetBatch), the
+    // normalised value and the inputs generation it was made from. Audio thread only: only the
+    // engine's reads carry a batch.
+    struct UnlinkedMemo
     {
-        std::uint64_t batch = 0;
+        std::uint64_t generation = 0;
         std::uint32_t normalisedBits = 0;
         float clamped = 0.0f;
         float scaled = 0.0f;
     };
-    mutable BatchMemo batchMemo;
+    mutable UnlinkedMemo unlinkedMemo { ~std::uint64_t { 0 } };
+
+    // Per voice and nesting depth, the last read inside an onset batch whose links all come
+    // from steady sources (LinkRouting::Row::steady): the value then depends on nothing but the
+    // voice, the depth (deeper reads see their links cut off sooner), the normalised value, the
+    // links and the inputs generation, so the voice's later grains take it as it is until
+    // something changes. Audio thread only, like unlinkedMemo.
+    struct SteadyMemo
+    {
+        std::uint64_t generation = ~std::uint64_t { 0 };
+        const void* row = nullptr;
+        int voiceIndex = 0;
+        std::uint32_t normalisedBits = 0;
+        float clamped = 0.0f;
+        float scaled = 0.0f;
+    };
+    mutable std::array<SteadyMemo, ModulatorsState::maxVoices * maxNestingDepth> steadyMemos {};
+    static std::size_t steadyMemoIndex (const ModulatorsState& state) noexcept
+    {
+        return (std::size_t) (state.voiceSlot() * maxNestingDepth + state.nestingDepth);
+    }
 
     std::vector<InterLink*> interLinks;
     LinkRouting* routing = nullptr;

@@ -70,10 +70,47 @@ struct ModulatorsState
 
     // The onset batch the read belongs to: the grain engine gives every read of one chunk (the
     // voice clocks, the grains they start, the chunk's own reads) the same number, new for each
-    // chunk. A parameter nothing modulates reads the same within a batch, so it keeps its scaled
-    // value for the batch instead of running its scale function again. 0 keeps nothing: reads
-    // made outside the engine, and the reference the tests hold the batches to.
+    // chunk. Only reads in a batch keep what they found (a parameter nothing modulates keeps its
+    // scaled value, see also keptOutputs). 0 keeps nothing: reads made outside the engine, and
+    // the reference the tests hold the batches to.
     std::uint64_t onsetBatch = 0;
+
+    // What a source that reads nothing of the moment (InterModulator::readsNothingOfTheMoment,
+    // with only such sources linked onto what it reads) gave, per depth and polarity like
+    // solvedOutputs: it holds for the voice and the inputs generation it was solved in, so the
+    // voice's later grains skip the solve until something it reads changes.
+    struct KeptOutput
+    {
+        const void* source = nullptr;
+        std::uint64_t generation = 0;
+        int voiceIndex = 0;
+        float value = 0.0f;
+    };
+    std::array<KeptOutput, 2 * maxNestingDepth * maxRememberedSources> keptOutputs {};
+
+    // Moves on whenever anything such a source or a parameter's scale function may read
+    // changes: a parameter's value, the links (when published, and when the audio thread first
+    // pins a new table of them), a published curve. What reads keep is trusted only while it
+    // stays put, so a change is heard at once, as it is without keeping anything. One counter for
+    // every model: a change anywhere only costs a solve.
+    static inline std::atomic<std::uint64_t> inputsGeneration { 0 };
+    static void inputsChanged() noexcept { inputsGeneration.fetch_add (1, std::memory_order_acq_rel); }
+    static std::uint64_t currentInputs() noexcept { return inputsGeneration.load (std::memory_order_acquire); }
+
+    // Whether reads may keep what they found: the engine's reads, on the audio thread.
+    bool keepsOutputs() const noexcept { return onsetBatch != 0 && reuseSolvedSources; }
+
+    // The kept output for a source at the current depth, or nullptr where nothing is kept
+    // (outside a batch, or where solvedOutputFor keeps nothing). The record may hold another
+    // source with the same id; callers compare `source`.
+    KeptOutput* keptOutputFor (int sourceId, bool isBipolar) noexcept
+    {
+        if (! keepsOutputs() || sourceId < 0 || sourceId >= maxRememberedSources
+            || nestingDepth < 1 || nestingDepth > maxNestingDepth)
+            return nullptr;
+        const auto index = ((nestingDepth - 1) * maxRememberedSources + sourceId) * 2 + (isBipolar ? 1 : 0);
+        return &keptOutputs[(size_t) index];
+    }
 
     // A batch number no engine has handed out before, whichever engine asks.
     static std::uint64_t nextOnsetBatch() noexcept

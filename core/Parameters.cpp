@@ -5,6 +5,7 @@
 #include "core/VeskUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +20,14 @@ float lfoRate (float x) { return std::pow (2.0f, 8.0f * (x - 0.5f)); }
 float cutoffHz (float x) { return 20.0f * std::pow (1000.0f, x); }
 float filterQ (float x) { return std::pow (2.0f, 4.0f * x - 1.0f); }
 float sequencerLength (float x) { return std::pow (2.0f, std::round (4.0f * x) + 1.0f); }
+
+float timeWarpLengthOfStep (double step)
+{
+    return (float) (16.0 * std::pow (2.0, 5.0 * (step / 5.0 - 1.0)));
+}
+
+// timeWarpLengthOfStep of the steps 0 to 5: the powers of two come out exact.
+constexpr std::array<float, 6> timeWarpLengths { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f };
 
 // The entry at round(x * (size - 1)), computed in single precision.
 float listEntry (const std::vector<float>& list, float x)
@@ -150,8 +159,10 @@ bool Parameters::buildParameterTable()
     positionDelayBeatsRange = addMPF ("Time Warp Length", 8, 0.5f, [] (float x)
     {
         // Whole steps of 5x only, so the length is always exactly 1/2, 1, 2, 4, 8 or 16 beats.
+        // Every grain onset reads it twice: the six lengths are worked out once.
         const double step = std::round (5.0 * (double) x);
-        return (float) (16.0 * std::pow (2.0, 5.0 * (step / 5.0 - 1.0)));
+        return step >= 0.0 && step < (double) timeWarpLengths.size() ? timeWarpLengths[(size_t) step]
+                                                                     : timeWarpLengthOfStep (step);
     }, 0.2f);
     positionDelayBeats = addMPF ("position delay beats", 4, 0.0f, [this] (float x)
     {

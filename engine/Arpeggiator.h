@@ -14,6 +14,7 @@ public:
     Arpeggiator (int modulatorId, juce::String modulatorName, MPF& noteIndex, MPF& scale, MPF& octaveRange);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    bool readsNothingOfTheMoment() const noexcept override { return true; }
 
     // In scale-index order: major, nat minor, harm minor, pent maj, pent min, oct & 5ths.
     static const std::array<std::vector<int>, 6> scales;

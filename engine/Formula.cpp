@@ -221,6 +221,8 @@ void Formula::publish()
     lastPublished = std::make_shared<const std::vector<Point>> (points);
     publishedPoints.publish (std::make_unique<const PublishedPoints> (PublishedPoints { lastPublished }));
     publications.fetch_add (1, std::memory_order_release);
+    // Sources reading this curve may have given a batch what the old points gave.
+    ModulatorsState::inputsChanged();
 }
 
 Formula::PointsSnapshot Formula::getPointsSnapshot() const

@@ -13,6 +13,7 @@ public:
     MacroModulator (int modulatorId, juce::String modulatorName, MPF& macro);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    bool readsNothingOfTheMoment() const noexcept override { return true; }
 
     // The display name of the macro's parameter; the host-visible name stays.
     void setName (juce::String newName);

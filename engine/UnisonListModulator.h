@@ -11,6 +11,7 @@ public:
     UnisonListModulator (int modulatorId, juce::String modulatorName, std::vector<float> valuesPerVoice);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    bool readsNothingOfTheMoment() const noexcept override { return true; }
 
 private:
     const std::vector<float> values;

@@ -11,6 +11,7 @@ public:
     UnisonModulator (int modulatorId, juce::String modulatorName, MPF& voices, MPF& amount);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    bool readsNothingOfTheMoment() const noexcept override { return true; }
 
 private:
     MPF& voices;
