@@ -29,6 +29,17 @@ inline double magnitude (double x) noexcept { return __builtin_fabs (x); }
 using Pair = double __attribute__ ((vector_size (16)));
 using FloatPair = float __attribute__ ((vector_size (8)));
 
+// Each lane rounded to float and back. The generic conversion goes through an eight-byte vector
+// and clears the upper half of the register on the way; the intrinsics do not.
+inline Pair throughFloat (Pair y) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    return (Pair) _mm_cvtps_pd (_mm_cvtpd_ps ((__m128d) y));
+#else
+    return __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
+#endif
+}
+
 struct StagePair
 {
     Pair x1, x2, y1, y2;
@@ -43,7 +54,7 @@ inline Pair runStagePair (StagePair& s, double b0, double b2, double a1, double 
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
-    return __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
+    return throughFloat (y);
 }
 
 StagePair loadPair (const Rendered_MovingBiquadProcess::DirectFormIVariables& l,
@@ -176,7 +187,8 @@ template <int Vectors, bool masked, typename Sections>
 VORTELLE_WIDE void wideStep (WideStages* v, const Sections& sections, int t, int n, Pair input) noexcept
 {
     Quad x[(size_t) Vectors];
-    const Quad fresh { input[0], input[1], 0.0, 0.0 };
+    // Only the low half of `fresh` is read: its high half is left as the cast leaves it.
+    const Quad fresh = (Quad) _mm256_castpd128_pd256 ((__m128d) input);
     x[0] = lowThenHigh (v[0].out, fresh);
     for (int j = 1; j < Vectors; ++j)
         x[j] = lowThenHigh (v[j].out, v[j - 1].out);
@@ -210,6 +222,35 @@ VORTELLE_WIDE void wideStep (WideStages* v, const Sections& sections, int t, int
     }
 }
 
+// The last stage's output: in the low half of the last vector when the count is even, in its
+// high half when it is odd.
+template <bool inHighHalf>
+VORTELLE_WIDE Pair lastStageOf (const Quad& out) noexcept
+{
+    return (Pair) (inHighHalf ? _mm256_extractf128_pd ((__m256d) out, 1) : _mm256_castpd256_pd128 ((__m256d) out));
+}
+
+// The steps from t on where every stage works on a sample of the chunk, up to step n; returns n.
+// Two steps a turn: each step moves every stage's state one place along, and over two steps the
+// registers come back to where they were, with no copies between them.
+template <int Vectors, bool lastInHighHalf, typename Sections>
+VORTELLE_WIDE int runSteadySteps (WideStages* v, const Sections& sections, int t, int n, int count, Pair* wet) noexcept
+{
+    for (; t + 2 <= n; t += 2)
+    {
+        wideStep<Vectors, false> (v, sections, t, n, wet[t]);
+        wet[t - count + 1] = lastStageOf<lastInHighHalf> (v[Vectors - 1].out);
+        wideStep<Vectors, false> (v, sections, t + 1, n, wet[t + 1]);
+        wet[t - count + 2] = lastStageOf<lastInHighHalf> (v[Vectors - 1].out);
+    }
+    for (; t < n; ++t)
+    {
+        wideStep<Vectors, false> (v, sections, t, n, wet[t]);
+        wet[t - count + 1] = lastStageOf<lastInHighHalf> (v[Vectors - 1].out);
+    }
+    return t;
+}
+
 template <int Vectors, typename Sections>
 __attribute__ ((target ("avx2"))) void runWide (
     std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>& records,
@@ -233,12 +274,10 @@ __attribute__ ((target ("avx2"))) void runWide (
         v[j].out = Quad {};
     }
 
-    // The last stage's output sits in the low half of the last vector when the count is even,
-    // in its high half when it is odd.
     const bool lastInHighHalf = count % 2 != 0;
     const auto lastOutput = [lastInHighHalf] (const Quad& out) __attribute__ ((target ("avx2")))
     {
-        return (Pair) (lastInHighHalf ? _mm256_extractf128_pd ((__m256d) out, 1) : _mm256_castpd256_pd128 ((__m256d) out));
+        return lastInHighHalf ? lastStageOf<true> (out) : lastStageOf<false> (out);
     };
     const int steps = n + count - 1;
     const int steadyFrom = std::min (count - 1, n), steadyTo = n; // every stage on a sample of the chunk
@@ -250,11 +289,9 @@ __attribute__ ((target ("avx2"))) void runWide (
         if (t - count + 1 >= 0)
             wet[t - count + 1] = lastOutput (v[Vectors - 1].out);
     }
-    for (; t < steadyTo; ++t)
-    {
-        wideStep<Vectors, false> (v, sections, t, n, wet[t]);
-        wet[t - count + 1] = lastOutput (v[Vectors - 1].out);
-    }
+    if (t < steadyTo)
+        t = lastInHighHalf ? runSteadySteps<Vectors, true> (v, sections, t, steadyTo, count, wet)
+                           : runSteadySteps<Vectors, false> (v, sections, t, steadyTo, count, wet);
     for (; t < steps; ++t)
     {
         wideStep<Vectors, true> (v, sections, t, n, t < n ? wet[t] : none);
@@ -520,6 +557,81 @@ __attribute__ ((always_inline)) inline void mixWet (float* out, const float* wet
     }
 }
 
+// The level follower's weights: 0.99 (and 0.99999) of its level and 1 - 0.99 (1 - 0.99999) of
+// the peak as it rises (falls). Each pair sums to 1 exactly: 1 and 0.99 lie within a factor of
+// two of each other, so 1 - 0.99 is exact (and so is 1 - 0.99999).
+constexpr double riseKeeps = 0.99, fallKeeps = 0.99999;
+constexpr double riseTakes = 1.0 - riseKeeps, fallTakes = 1.0 - fallKeeps;
+constexpr double followerFloor = 0.0001;
+
+// Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
+// it cannot, so the logarithm is only taken near the threshold (about 0.501).
+constexpr double guardCandidate = 0.5;
+
+// What a chunk's first pass over the stage outputs found.
+struct WetPass
+{
+    bool bad;  // a sample was not finite
+    bool loud; // a peak lay above guardCandidate
+};
+
+// The wet signal after make-up gain mixed into the window as if the guard held nowhere, in one
+// pass: the chunk's usual case. Kept beside it for the follower: each sample's peak and the
+// peak's share of a rising and of a falling step; and the dry window, from which a chunk where
+// the guard may hold, or with a non-finite sample, is mixed again the careful way.
+template <bool stereo>
+__attribute__ ((always_inline)) inline WetPass mixUnguarded (const Pair* __restrict wet, int n, double makeUp, double wetShare,
+                                                             double dryShare, float* __restrict left, float* __restrict right,
+                                                             float* __restrict dryLeft, float* __restrict dryRight,
+                                                             double* __restrict peaks, double* __restrict rises,
+                                                             double* __restrict falls) noexcept
+{
+    // Flags as masks, not bools, so the loop vectorises; x - x is 0 for a finite x, NaN otherwise.
+    int bad = 0;
+    long long loud = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = (float) wet[i][0], r = (float) wet[i][1];
+        bad |= ((l - l) != 0.0f) | ((r - r) != 0.0f);
+        const float wl = (float) (l * makeUp), wr = (float) (r * makeUp);
+        const double ml = magnitude (wl), mr = magnitude (wr);
+        const double peak = ml < mr ? mr : ml;
+        peaks[i] = peak;
+        rises[i] = riseTakes * peak;
+        falls[i] = fallTakes * peak;
+        loud |= peak > guardCandidate ? -1LL : 0LL;
+        const float dl = left[i];
+        dryLeft[i] = dl;
+        left[i] = (float) (dl * dryShare + wl * wetShare);
+        if constexpr (stereo)
+        {
+            const float dr = right[i];
+            dryRight[i] = dr;
+            right[i] = (float) (dr * dryShare + wr * wetShare);
+        }
+    }
+    return { bad != 0, loud != 0 };
+}
+
+// The follower over a chunk with the shares mixUnguarded kept: the step a rising and a falling
+// peak would make, and a select between them. The guard is not tested; with `track`, the highest
+// level reached is, so the caller can tell whether it could have held.
+template <bool track>
+__attribute__ ((always_inline)) inline double followUnguarded (double f, const double* peaks, const double* rises,
+                                                               const double* falls, int n, double& highest) noexcept
+{
+    double top = f;
+    for (int i = 0; i < n; ++i)
+    {
+        const double up = riseKeeps * f + rises[i], down = fallKeeps * f + falls[i];
+        f = largerOf (peaks[i] > f ? up : down, followerFloor);
+        if constexpr (track)
+            top = largerOf (top, f);
+    }
+    highest = top;
+    return f;
+}
+
 // Where a chunk's centres come from: a straight sweep over the phases, given ones (a skewed
 // sweep), or none but the first, which every sample shares (no movement).
 enum class Centres
@@ -535,36 +647,50 @@ enum class Centres
 // doubles, not vector initialisers).
 using AliasedDouble = double __attribute__ ((may_alias));
 
+__attribute__ ((always_inline)) inline double straightCentre (double centre, double movement, float p) noexcept
+{
+    const double c = centre + movement * (2.0 * (double) p - 1.0);
+    return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
+}
+
+// Whether any of the chunk's centres differs from `first`; straight ones are worked out and kept.
 template <Centres source>
-__attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
-                                                        const float* right, int n, double* centres, Pair* wet) noexcept
+__attribute__ ((always_inline)) inline bool centresDiffer (const float* phases, double centre, double movement, int n,
+                                                           double* centres, double first) noexcept
 {
     long long differ = 0;
     if constexpr (source != Centres::still)
     {
-        const auto straight = [centre, movement] (float p)
-        {
-            const double c = centre + movement * (2.0 * (double) p - 1.0);
-            return c > 0.0 ? (c < 1.0 ? c : 1.0) : 0.0;
-        };
         constexpr bool given = source == Centres::given;
-        const double first = given ? centres[0] : straight (phases[0]);
         for (int i = 0; i < n; ++i)
         {
-            const double c = given ? centres[i] : straight (phases[i]);
+            const double c = given ? centres[i] : straightCentre (centre, movement, phases[i]);
             if constexpr (! given)
                 centres[i] = c;
             differ |= c != first ? -1LL : 0LL;
         }
     }
+    return differ != 0;
+}
 
+__attribute__ ((always_inline)) inline void widen (const float* left, const float* right, int n, Pair* wet) noexcept
+{
     auto* w = reinterpret_cast<AliasedDouble*> (wet);
     for (int i = 0; i < n; ++i)
     {
         w[2 * i] = (double) left[i];
         w[2 * i + 1] = (double) right[i];
     }
-    return differ != 0;
+}
+
+template <Centres source>
+__attribute__ ((always_inline)) inline bool startChunk (const float* phases, double centre, double movement, const float* left,
+                                                        const float* right, int n, double* centres, Pair* wet) noexcept
+{
+    const double first = source == Centres::straight ? straightCentre (centre, movement, phases[0]) : centres[0];
+    const bool differ = centresDiffer<source> (phases, centre, movement, n, centres, first);
+    widen (left, right, n, wet);
+    return differ;
 }
 
 // Whether every phase lies on the grain, 0 to 1. There, without movement, each sample's centre
@@ -593,13 +719,77 @@ void mixWetPlain (float* out, const float* w, const double* scales, int n, doubl
 {
     mixWet (out, w, scales, n, wetShare, dryShare);
 }
+template <bool stereo>
+WetPass mixUnguardedPlain (const Pair* wet, int n, double makeUp, double wetShare, double dryShare, float* left, float* right,
+                           float* dryLeft, float* dryRight, double* peaks, double* rises, double* falls) noexcept
+{
+    return mixUnguarded<stereo> (wet, n, makeUp, wetShare, dryShare, left, right, dryLeft, dryRight, peaks, rises, falls);
+}
+template <bool track>
+double followUnguardedPlain (double level, const double* peaks, const double* rises, const double* falls, int n,
+                             double& highest) noexcept
+{
+    return followUnguarded<track> (level, peaks, rises, falls, n, highest);
+}
 
 #if defined(__GNUC__) && defined(__x86_64__)
+// startChunk four and eight samples a step by hand, where the compiler's version spends half as
+// much again on the clamp and on interleaving; each value comes from the same operations. The
+// clamp c > 0 ? min (c, 1) : 0, min (c, 1) being c < 1 ? c : 1, picks what straightCentre picks,
+// a NaN included.
+__attribute__ ((target ("avx2"))) bool straightCentresDifferWide (const float* phases, double centre, double movement, int n,
+                                                                  double* centres, double first) noexcept
+{
+    const __m256d base = _mm256_set1_pd (centre), span = _mm256_set1_pd (movement), one = _mm256_set1_pd (1.0),
+                  two = _mm256_set1_pd (2.0), zero = _mm256_setzero_pd(), firstCentre = _mm256_set1_pd (first);
+    __m256d differ = zero;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d p = _mm256_cvtps_pd (_mm_loadu_ps (phases + i));
+        const __m256d c = _mm256_add_pd (base, _mm256_mul_pd (span, _mm256_sub_pd (_mm256_mul_pd (two, p), one)));
+        const __m256d clamped = _mm256_and_pd (_mm256_cmp_pd (c, zero, _CMP_GT_OQ), _mm256_min_pd (c, one));
+        _mm256_storeu_pd (centres + i, clamped);
+        differ = _mm256_or_pd (differ, _mm256_cmp_pd (clamped, firstCentre, _CMP_NEQ_UQ));
+    }
+    const bool rest = centresDiffer<Centres::straight> (phases + i, centre, movement, n - i, centres + i, first);
+    return _mm256_movemask_pd (differ) != 0 || rest;
+}
+
+__attribute__ ((target ("avx2"))) void widenWide (const float* left, const float* right, int n, Pair* wet) noexcept
+{
+    auto* w = reinterpret_cast<double*> (wet);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 l = _mm256_loadu_ps (left + i), r = _mm256_loadu_ps (right + i);
+        const __m256 low = _mm256_unpacklo_ps (l, r);  // l0 r0 l1 r1 | l4 r4 l5 r5
+        const __m256 high = _mm256_unpackhi_ps (l, r); // l2 r2 l3 r3 | l6 r6 l7 r7
+        _mm256_storeu_pd (w + 2 * i, _mm256_cvtps_pd (_mm256_castps256_ps128 (low)));
+        _mm256_storeu_pd (w + 2 * i + 4, _mm256_cvtps_pd (_mm256_castps256_ps128 (high)));
+        _mm256_storeu_pd (w + 2 * i + 8, _mm256_cvtps_pd (_mm256_extractf128_ps (low, 1)));
+        _mm256_storeu_pd (w + 2 * i + 12, _mm256_cvtps_pd (_mm256_extractf128_ps (high, 1)));
+    }
+    widen (left + i, right + i, n - i, wet + i);
+}
+
 template <Centres source>
 __attribute__ ((target ("avx2"))) bool startChunkWide (const float* phases, double centre, double movement, const float* left,
                                                        const float* right, int n, double* centres, Pair* wet) noexcept
 {
-    return startChunk<source> (phases, centre, movement, left, right, n, centres, wet);
+    if constexpr (source == Centres::straight)
+    {
+        const bool differ = straightCentresDifferWide (phases, centre, movement, n, centres,
+                                                       straightCentre (centre, movement, phases[0]));
+        widenWide (left, right, n, wet);
+        return differ;
+    }
+    else
+    {
+        const bool differ = centresDiffer<source> (phases, centre, movement, n, centres, centres[0]);
+        widenWide (left, right, n, wet);
+        return differ;
+    }
 }
 
 __attribute__ ((target ("avx2"))) void frequenciesWide (const double* centres, int n, float* frequencies) noexcept
@@ -615,6 +805,83 @@ __attribute__ ((target ("avx2"))) void mixWetWide (float* out, const float* w, c
                                                    double wetShare, double dryShare) noexcept
 {
     mixWet (out, w, scales, n, wetShare, dryShare);
+}
+// mixUnguarded four samples a step, by hand: the compiler's version widens and narrows each
+// channel apart and costs half as much again. Each value comes from the same operations.
+template <bool stereo>
+__attribute__ ((target ("avx2"))) WetPass mixUnguardedWide (const Pair* wet, int n, double makeUp, double wetShare,
+                                                            double dryShare, float* left, float* right, float* dryLeft,
+                                                            float* dryRight, double* peaks, double* rises,
+                                                            double* falls) noexcept
+{
+    const __m256d gain = _mm256_set1_pd (makeUp), wetOf = _mm256_set1_pd (wetShare), dryOf = _mm256_set1_pd (dryShare);
+    const __m256d riseOf = _mm256_set1_pd (riseTakes), fallOf = _mm256_set1_pd (fallTakes);
+    const __m256d sign = _mm256_set1_pd (-0.0);
+    // x - x summed: stays 0 while every x is finite, and NaN once one is not.
+    __m256 finite = _mm256_setzero_ps();
+    __m256d loudest = _mm256_setzero_pd();
+    // Keeps the dry samples and mixes the wet ones in.
+    const auto mixInto = [&] (float* out, float* keep, __m256d w) __attribute__ ((target ("avx2")))
+    {
+        const __m128 dry = _mm_loadu_ps (out);
+        _mm_storeu_ps (keep, dry);
+        _mm_storeu_ps (out, _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (dry), dryOf), _mm256_mul_pd (w, wetOf))));
+    };
+    const auto* w = reinterpret_cast<const double*> (wet);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm256_cvtpd_ps (_mm256_loadu_pd (w + 2 * i));     // l0 r0 l1 r1
+        const __m128 b = _mm256_cvtpd_ps (_mm256_loadu_pd (w + 2 * i + 4)); // l2 r2 l3 r3
+        const __m256 both = _mm256_insertf128_ps (_mm256_castps128_ps256 (a), b, 1);
+        finite = _mm256_add_ps (finite, _mm256_sub_ps (both, both));
+        const __m256d ga = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (a), gain)));
+        const __m256d gb = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (b), gain)));
+        // Unpacked as l0 l2 l1 l3 and r0 r2 r1 r3, then put in order.
+        const __m256d wl = _mm256_permute4x64_pd (_mm256_unpacklo_pd (ga, gb), 0xd8);
+        const __m256d wr = _mm256_permute4x64_pd (_mm256_unpackhi_pd (ga, gb), 0xd8);
+        // max (r, l) is r > l ? r : l, the choice of ml < mr ? mr : ml.
+        const __m256d peak = _mm256_max_pd (_mm256_andnot_pd (sign, wr), _mm256_andnot_pd (sign, wl));
+        _mm256_storeu_pd (peaks + i, peak);
+        _mm256_storeu_pd (rises + i, _mm256_mul_pd (riseOf, peak));
+        _mm256_storeu_pd (falls + i, _mm256_mul_pd (fallOf, peak));
+        loudest = _mm256_max_pd (loudest, peak);
+
+        mixInto (left + i, dryLeft + i, wl);
+        if constexpr (stereo)
+            mixInto (right + i, dryRight + i, wr);
+    }
+
+    const WetPass rest = mixUnguarded<stereo> (wet + i, n - i, makeUp, wetShare, dryShare, left + i, right + (stereo ? i : 0),
+                                               dryLeft + i, dryRight + (stereo ? i : 0), peaks + i, rises + i, falls + i);
+    const bool bad = _mm256_movemask_ps (_mm256_cmp_ps (finite, finite, _CMP_UNORD_Q)) != 0;
+    const bool loud = _mm256_movemask_pd (_mm256_cmp_pd (loudest, _mm256_set1_pd (guardCandidate), _CMP_GT_OQ)) != 0;
+    return { bad || rest.bad, loud || rest.loud };
+}
+
+// followUnguarded's steps in a register, the select a blend rather than a branch (whose way a
+// noisy peak keeps changing). The terms are loaded two at a time, so they feed the arithmetic
+// straight from memory; only the low lane counts, and the arrays hold one element more for the
+// last step's high lane. max (floor, x) is floor > x ? floor : x, and max (f, top) is
+// f > top ? f : top: largerOf's choices, NaN included.
+template <bool track>
+__attribute__ ((target ("avx2"))) double followUnguardedWide (double level, const double* peaks, const double* rises,
+                                                              const double* falls, int n, double& highest) noexcept
+{
+    const __m128d keepUp = _mm_set1_pd (riseKeeps), keepDown = _mm_set1_pd (fallKeeps), floor = _mm_set1_pd (followerFloor);
+    __m128d f = _mm_set1_pd (level), top = f;
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d up = _mm_add_pd (_mm_mul_pd (f, keepUp), _mm_loadu_pd (rises + i));
+        const __m128d down = _mm_add_pd (_mm_mul_pd (f, keepDown), _mm_loadu_pd (falls + i));
+        const __m128d rising = _mm_cmplt_pd (f, _mm_loadu_pd (peaks + i));
+        f = _mm_max_pd (floor, _mm_blendv_pd (down, up, rising));
+        if constexpr (track)
+            top = _mm_max_pd (f, top);
+    }
+    highest = _mm_cvtsd_f64 (top);
+    return _mm_cvtsd_f64 (f);
 }
 #endif
 
@@ -632,10 +899,15 @@ void runFixedStages (std::array<Rendered_MovingBiquadProcess::DirectFormIVariabl
 }
 
 constexpr int rampLength = 50;
-
-// Above this level the guard's test max(0, 20 log10(level) + 60) / 60 > 0.9 may hold; below it
-// it cannot, so the logarithm is only taken near the threshold (about 0.501).
-constexpr double guardCandidate = 0.5;
+// i / rampLength for each step of the ramp, twice in a row (a factor for each channel), divided
+// once when compiling rather than per grain.
+alignas (16) constexpr auto rampSteps = []
+{
+    std::array<double, 2 * rampLength> steps {};
+    for (int i = 0; i < rampLength; ++i)
+        steps[(size_t) (2 * i)] = steps[(size_t) (2 * i + 1)] = (double) i / rampLength;
+    return steps;
+}();
 }
 
 void Rendered_MovingBiquadProcess::reset() noexcept
@@ -737,7 +1009,7 @@ bool Rendered_MovingBiquadProcess::beginWindow (juce::AudioBuffer<float>& window
         const Pair first { (double) left[0], right != nullptr ? (double) right[0] : 0.0 };
         Pair ramp[rampLength];
         for (int i = 0; i < rampLength; ++i)
-            ramp[i] = __builtin_convertvector (__builtin_convertvector ((double) i / rampLength * first, FloatPair), Pair);
+            ramp[i] = throughFloat (first * Pair { rampSteps[(size_t) (2 * i)], rampSteps[(size_t) (2 * i + 1)] });
         runFixedStages (stages, usesWideVectors(), stageCount(), coefficients, ramp, rampLength);
         primed = true;
     }
@@ -922,6 +1194,63 @@ void Rendered_MovingBiquadProcess::runChunk (Chunk& c) noexcept
 
 void Rendered_MovingBiquadProcess::endChunk (Chunk& c) noexcept
 {
+    const int n = c.n;
+    float dryLeft[Rendered_Grain::maxChunk], dryRight[Rendered_Grain::maxChunk];
+    // One more than a chunk: the wide follower reads a pair of terms for each sample.
+    double peaks[Rendered_Grain::maxChunk + 1], rises[Rendered_Grain::maxChunk + 1], falls[Rendered_Grain::maxChunk + 1];
+    peaks[n] = rises[n] = falls[n] = 0.0;
+    const auto firstPass = [&] (auto pass)
+    {
+        return pass (c.wet, n, makeUpGain, wetGain, dryGain, c.left, c.right, dryLeft, dryRight, peaks, rises, falls);
+    };
+    WetPass found;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (c.wide)
+        found = c.right != nullptr ? firstPass (mixUnguardedWide<true>) : firstPass (mixUnguardedWide<false>);
+    else
+#endif
+        found = c.right != nullptr ? firstPass (mixUnguardedPlain<true>) : firstPass (mixUnguardedPlain<false>);
+
+    if (! found.bad)
+    {
+        // From a level and peaks at or below guardCandidate the follower cannot climb to where the
+        // guard holds (above 10^-0.3, about 0.50119): each step is a weighted mean of the level
+        // and the peak whose weights sum to 1 exactly, raised at most by two roundings of a
+        // relative 2^-53, and the floor lies below; over a chunk of at most 256 steps it stays
+        // below 0.5 (1 + 2^-53)^512 < 0.5 + 2^-43. Otherwise the follower's highest level says
+        // whether the guard could have held.
+        static_assert (Rendered_Grain::maxChunk <= 256);
+        const bool bounded = level <= guardCandidate && ! found.loud;
+        const auto follow = [&] (auto run)
+        {
+            double highest = 0.0;
+            const double follower = run (level, peaks, rises, falls, n, highest);
+            return std::pair { follower, highest };
+        };
+        std::pair<double, double> followed;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (c.wide)
+            followed = bounded ? follow (followUnguardedWide<false>) : follow (followUnguardedWide<true>);
+        else
+#endif
+            followed = bounded ? follow (followUnguardedPlain<false>) : follow (followUnguardedPlain<true>);
+        if (bounded || followed.second <= guardCandidate)
+        {
+            level = followed.first;
+            return;
+        }
+    }
+
+    // The guard may hold somewhere, or a sample was not finite: the dry window again, and the
+    // chunk's end taken sample by sample.
+    std::copy (dryLeft, dryLeft + n, c.left);
+    if (c.right != nullptr)
+        std::copy (dryRight, dryRight + n, c.right);
+    endGuardedChunk (c);
+}
+
+void Rendered_MovingBiquadProcess::endGuardedChunk (Chunk& c) noexcept
+{
     float* left = c.left;
     float* right = c.right;
     const int n = c.n;
@@ -944,9 +1273,8 @@ void Rendered_MovingBiquadProcess::endChunk (Chunk& c) noexcept
     double follower = level;
     const auto follow = [&follower] (double peak)
     {
-        follower = peak > follower ? 0.99 * follower + (1.0 - 0.99) * peak
-                                   : 0.99999 * follower + (1.0 - 0.99999) * peak;
-        follower = largerOf (follower, 0.0001);
+        follower = peak > follower ? riseKeeps * follower + riseTakes * peak : fallKeeps * follower + fallTakes * peak;
+        follower = largerOf (follower, followerFloor);
     };
     const auto guardHolds = [] (double f)
     {

@@ -71,6 +71,8 @@ private:
     void beginChunk (Chunk& chunk, juce::AudioBuffer<float>& window, int start, int n) noexcept;
     void runChunk (Chunk& chunk) noexcept;
     void endChunk (Chunk& chunk) noexcept;
+    // endChunk for a chunk where the guard may hold or a sample is not finite, from its dry window.
+    void endGuardedChunk (Chunk& chunk) noexcept;
     static void runPair (Rendered_MovingBiquadProcess& first, Chunk& one, Rendered_MovingBiquadProcess& second,
                          Chunk& two) noexcept;
 

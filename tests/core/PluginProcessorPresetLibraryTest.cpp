@@ -70,7 +70,12 @@ juce::File writeStartPreset (const juce::String& packName = "Glitch")
 class ProcessorPresetLibrary : public ::testing::Test
 {
 protected:
-    void TearDown() override
+    // Each case starts from a data folder with no library, whatever a test run before it in the
+    // same process left there (an empty "packs" folder would fail the start-up checks).
+    void SetUp() override { removeLibrary(); }
+    void TearDown() override { removeLibrary(); }
+
+    static void removeLibrary()
     {
         VeskUtils::presetsRootFolder().deleteRecursively();
         VeskUtils::miscRootFolder().getChildFile ("preset_metadata.xml").deleteFile();

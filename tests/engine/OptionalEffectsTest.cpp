@@ -834,6 +834,48 @@ TEST (MovingBiquadProcess, MonoAndRestartsFollowTheReference)
         }
 }
 
+// The guard starts to hold where the level follower passes about 0.50119 and lets go where it
+// falls back. A tone at the centre of amplitude a keeps the follower within about 0.99 a to a
+// (it rises fast on each crest and sinks slowly between): tones that keep it below 0.5 though
+// their peaks pass it, between 0.5 and the threshold, crossing the threshold on each crest by a
+// little or by more, always above it, or swelling through it and back, come out as the
+// sample-by-sample result has them.
+TEST (MovingBiquadProcess, ALevelAroundTheGuardsThresholdFollowsTheReference)
+{
+    struct Level { const char* name; float from, peak; };
+    const Level levels[] { { "quiet", 0.49f, 0.49f }, { "peaks above 0.5, level below", 0.503f, 0.503f },
+                           { "level between 0.5 and the threshold", 0.5045f, 0.5045f },
+                           { "level just crossing the threshold", 0.505f, 0.505f },
+                           { "level crossing the threshold", 0.5055f, 0.5055f }, { "level above", 0.515f, 0.515f },
+                           { "swelling through", 0.3f, 0.7f } };
+    const double centreHz = 20.0 * std::pow (1000.0, 0.5);
+    for (const auto& level : levels)
+        for (const int stages : { 1, 3 })
+            for (const int block : { 256, 37 })
+                for (const bool wide : { true, false })
+                {
+                    SCOPED_TRACE (testing::Message() << level.name << ", " << stages << " stages, blocks of " << block
+                                                     << (wide ? ", wide" : ", plain"));
+                    const int n = 256 * 24;
+                    juce::AudioBuffer<float> b (2, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        // Up from `from` to `peak` over the middle third and down again.
+                        const double rise = std::clamp (1.0 - std::abs (3.0 * i / n - 1.5), 0.0, 0.5) * 2.0;
+                        const double amplitude = level.from + (level.peak - level.from) * rise;
+                        const double x = amplitude * std::sin (2.0 * 3.141592653589793 * centreHz * i / 48000.0);
+                        b.setSample (0, i, (float) x);
+                        b.setSample (1, i, (float) (0.9 * x));
+                    }
+                    const BandPassSetting setting { 0.5, 4.0, 0.0, 0.0, stages, 0.8, 0.0 };
+                    const auto phases = rampingPhases (n);
+                    const auto expected = referenceBandPass (b, phases, setting.centre, setting.q, setting.movement,
+                                                             setting.skew, stages, setting.mix, setting.gain, 48000.0, block);
+                    runBandPass (b, phases, setting, block, wide);
+                    expectIdentical (b, expected);
+                }
+}
+
 // Two grains' band-passes handed over together give each grain, block by block, the bits and the
 // state its own process gives: whether the two single still stages share a register, or anything
 // (a sweep, more stages, a silent or mono window, a bad sample, windows of other lengths) runs
