@@ -147,7 +147,7 @@ TEST (OnsetBatch, WhatReadsKeepOfSteadySourcesFollowsEveryChangeAndStaysPerVoice
             { "the moment link removed", [&] { parameters.removeModulation (momentLink); }, When::withinTheBatch },
             { "the steady link removed", [&] { parameters.removeModulation (steadyLink); }, When::withinTheBatch },
             { "a macro moved between batches", [&] { parameters.macro2Amount->setValueNotifyingHost (0.3f); }, When::inANewBatch },
-            { "a steady link added while a block has the links pinned", [&] { steadyLink = parameters.addInterLink (macro2, voicesId, 0.3f, false, LinkType::additive); }, When::whileABlockHasTheLinksPinned },
+            { "a steady link added while a block has the links pinned", [&] { steadyLink = parameters.addInterLink (macro2, voicesId, 1.0f, false, LinkType::additive); }, When::whileABlockHasTheLinksPinned },
             { "the reads after the block hear it", [] {}, When::withinTheBatch },
             { "the link removed while a block has the links pinned", [&] { parameters.removeModulation (steadyLink); }, When::whileABlockHasTheLinksPinned },
             { "the next block hears that too", [] {}, When::inTheNextBlock },
