@@ -4,6 +4,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -182,11 +183,40 @@ void LilvHost::setParameter (const std::string& propertyUri, float value)
     pending.emplace_back (propertyUri, value);
 }
 
+void LilvHost::setPosition (const TimePosition& position)
+{
+    pendingPosition = position;
+}
+
 void LilvHost::writeInputSequence()
 {
     lv2_atom_forge_set_buffer (&forge, atomIn.data(), atomIn.size());
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+    if (pendingPosition.has_value())
+    {
+        const auto& p = *pendingPosition;
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, urid (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
+        lv2_atom_forge_long (&forge, p.frame);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, p.speed);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
+        lv2_atom_forge_long (&forge, p.bar);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
+        lv2_atom_forge_float (&forge, p.barBeat);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float (&forge, p.beatsPerBar);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatUnit));
+        lv2_atom_forge_int (&forge, p.beatUnit);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (&forge, p.beatsPerMinute);
+        lv2_atom_forge_pop (&forge, &object);
+        pendingPosition.reset();
+    }
 
     for (const auto& [property, value] : pending)
     {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,20 @@ public:
 
     // Sent with the next run, at its first frame.
     void setParameter (const std::string& propertyUri, float value);
+
+    // The transport as a host tells it in a time:Position object, with these keys and no
+    // time:beat; sent with the next run, at its first frame.
+    struct TimePosition
+    {
+        int64_t frame;
+        float speed;
+        int64_t bar;
+        float barBeat;
+        float beatsPerBar;
+        int32_t beatUnit;
+        float beatsPerMinute;
+    };
+    void setPosition (const TimePosition& position);
 
     // Runs one block of `numSamples` (at most the maximum block size) on planar stereo buffers.
     void run (const float* const* input, float* const* output, int numSamples);
@@ -80,6 +95,7 @@ private:
     std::vector<float> controls;
     std::vector<uint8_t> atomIn, atomOut;
     std::vector<std::pair<std::string, float>> pending;
+    std::optional<TimePosition> pendingPosition;
     std::map<std::string, float> announced;
     LV2_Atom_Forge forge {};
 };
