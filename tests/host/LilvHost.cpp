@@ -4,6 +4,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/time/time.h>
 
 #include <algorithm>
@@ -74,6 +75,20 @@ std::vector<std::string> LilvHost::manifestValues (const char* predicateUri) con
         values.push_back (text (lilv_nodes_get (nodes, i)));
     lilv_nodes_free (nodes);
     return values;
+}
+
+std::vector<std::string> LilvHost::presets() const
+{
+    std::vector<std::string> result;
+    if (found == nullptr)
+        return result;
+
+    const Node preset (lilv_new_uri (world, LV2_PRESETS__Preset));
+    LilvNodes* related = lilv_plugin_get_related (found, preset.node);
+    LILV_FOREACH (nodes, i, related)
+        result.push_back (text (lilv_nodes_get (related, i)));
+    lilv_nodes_free (related);
+    return result;
 }
 
 std::map<std::string, std::string> LilvHost::parameterUrisByLabel() const

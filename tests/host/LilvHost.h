@@ -35,6 +35,8 @@ public:
     // Values of a predicate on the plug-in as the manifest alone states them, before the
     // plug-in's full description is loaded.
     std::vector<std::string> manifestValues (const char* predicateUri) const;
+    // The presets the bundle offers for the plug-in, as a host lists them in its preset menu.
+    std::vector<std::string> presets() const;
     // The plug-in's writable patch properties, by their labels.
     std::map<std::string, std::string> parameterUrisByLabel() const;
 

@@ -90,6 +90,15 @@ TEST (LilvHostedLv2, ReadsAMailtoAddressAndFindsTheVersionInTheManifest)
     EXPECT_EQ (host.authorEmail(), "mailto:support@tovo.audio");
 }
 
+TEST (LilvHostedLv2, OffersNoPresetThatLeavesEveryValueAsItWas)
+{
+    // JUCE describes each program as a preset holding only its number; the one program changes
+    // nothing when chosen, so such a preset would be a menu entry that does nothing.
+    LilvHost host (bundleFolder().toStdString(), VORTELLE_LV2_URI);
+    ASSERT_NE (host.plugin(), nullptr) << host.error();
+    EXPECT_EQ (host.presets(), std::vector<std::string> {});
+}
+
 TEST (LilvHostedLv2, TellsTheHostEveryParameterValueOnItsFirstRun)
 {
     LilvHost host (bundleFolder().toStdString(), VORTELLE_LV2_URI);
