@@ -802,34 +802,21 @@ void GranularEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float
     processBlockWithBypass (buffer, midi, true);
 }
 
-void GranularEffectAudioProcessor::readPlayHead()
+void GranularEffectAudioProcessor::readPlayHead (int numSamples)
 {
-    auto* head = getPlayHead();
-    if (head == nullptr)
-        return;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
 
-    const auto position = head->getPosition();
-    if (! position.hasValue())
-        return;
+    const bool wasPlaying = timeInfo.isPlaying;
+    hostPosition.beginBlock (position.hasValue() ? &*position : nullptr, numSamples, timeInfo);
+    tailTempo.store (timeInfo.bpm, std::memory_order_relaxed);
 
-    // Every beat-to-sample conversion divides by the tempo: a tempo or position the host got
-    // wrong is ignored and the last valid value kept.
-    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+    if (timeInfo.isPlaying != wasPlaying)
     {
-        timeInfo.bpm = *bpm;
-        tailTempo.store (*bpm, std::memory_order_relaxed);
-    }
-
-    if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
-        timeInfo.ppqPosition = *ppq;
-
-    const bool playing = position->getIsPlaying();
-    if (playing != timeInfo.isPlaying)
-    {
-        timeInfo.isPlaying = playing;
         // A stopped transport freezes the displays on what they show.
-        dryFeed.signal.frozen.exchange (! playing);
-        wetFeed.signal.frozen.exchange (! playing);
+        dryFeed.signal.frozen.exchange (! timeInfo.isPlaying);
+        wetFeed.signal.frozen.exchange (! timeInfo.isPlaying);
     }
 }
 
@@ -845,9 +832,9 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
         return;
     }
 
-    readPlayHead();
-
     const int numSamples = buffer.getNumSamples();
+    readPlayHead (numSamples);
+
     const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 

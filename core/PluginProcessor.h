@@ -14,6 +14,7 @@
 #include "core/PersistentState.h"
 #include "core/SoundFingerprint.h"
 #include "core/TempPresetBrowserModel.h"
+#include "core/HostPosition.h"
 #include "core/TimeInfo.h"
 #include "core/VeskUtils.h"
 #include "engine/Bandsplit.h"
@@ -294,6 +295,7 @@ public:
     NGTimeWarp ngTimeWarp { timeInfo, &parameters.timeWarp.formula, *parameters.positionDelayBeatsRange, *parameters.ngTimeWarpOnOff };
 
 private:
+    HostPosition hostPosition;
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
     DSPFixedIntegerDelay bypassDelay { latencySamples };
     ModulatorsState modulatorsState;
@@ -316,7 +318,7 @@ public:
     bool isSafetyLimiterOn() const { return safetyLimiter.isOn(); }
 
 private:
-    void readPlayHead();
+    void readPlayHead (int numSamples);
     void notifyModeStateChanged();
     void createPresetLibrary();
 

@@ -273,12 +273,10 @@ TEST (HeadlessHostVst3, ReportsATailThatGrowsWithTheFeedback)
     plugin->releaseResources();
 }
 
-TEST (HeadlessHostLv2, TheBundleNamesItsProgramAndItsMakersAddress)
+TEST (HeadlessHostLv2, TheBundleNamesItsMakersAddress)
 {
-    // An unnamed program shows as an unlabelled preset; an empty address as "foaf:mbox <>".
+    // An empty address shows as "foaf:mbox <>".
     const juce::File bundle (VORTELLE_LV2_PATH);
-    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-    EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\"")) << manifest;
     const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
     EXPECT_TRUE (description.contains ("foaf:mbox <mailto:support@tovo.audio>")) << description;
 }

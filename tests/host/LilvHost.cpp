@@ -4,6 +4,8 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +75,20 @@ std::vector<std::string> LilvHost::manifestValues (const char* predicateUri) con
         values.push_back (text (lilv_nodes_get (nodes, i)));
     lilv_nodes_free (nodes);
     return values;
+}
+
+std::vector<std::string> LilvHost::presets() const
+{
+    std::vector<std::string> result;
+    if (found == nullptr)
+        return result;
+
+    const Node preset (lilv_new_uri (world, LV2_PRESETS__Preset));
+    LilvNodes* related = lilv_plugin_get_related (found, preset.node);
+    LILV_FOREACH (nodes, i, related)
+        result.push_back (text (lilv_nodes_get (related, i)));
+    lilv_nodes_free (related);
+    return result;
 }
 
 std::map<std::string, std::string> LilvHost::parameterUrisByLabel() const
@@ -182,11 +198,40 @@ void LilvHost::setParameter (const std::string& propertyUri, float value)
     pending.emplace_back (propertyUri, value);
 }
 
+void LilvHost::setPosition (const TimePosition& position)
+{
+    pendingPosition = position;
+}
+
 void LilvHost::writeInputSequence()
 {
     lv2_atom_forge_set_buffer (&forge, atomIn.data(), atomIn.size());
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+    if (pendingPosition.has_value())
+    {
+        const auto& p = *pendingPosition;
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, urid (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
+        lv2_atom_forge_long (&forge, p.frame);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, p.speed);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
+        lv2_atom_forge_long (&forge, p.bar);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
+        lv2_atom_forge_float (&forge, p.barBeat);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float (&forge, p.beatsPerBar);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatUnit));
+        lv2_atom_forge_int (&forge, p.beatUnit);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (&forge, p.beatsPerMinute);
+        lv2_atom_forge_pop (&forge, &object);
+        pendingPosition.reset();
+    }
 
     for (const auto& [property, value] : pending)
     {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     // Values of a predicate on the plug-in as the manifest alone states them, before the
     // plug-in's full description is loaded.
     std::vector<std::string> manifestValues (const char* predicateUri) const;
+    // The presets the bundle offers for the plug-in, as a host lists them in its preset menu.
+    std::vector<std::string> presets() const;
     // The plug-in's writable patch properties, by their labels.
     std::map<std::string, std::string> parameterUrisByLabel() const;
 
@@ -41,6 +44,20 @@ public:
 
     // Sent with the next run, at its first frame.
     void setParameter (const std::string& propertyUri, float value);
+
+    // The transport as a host tells it in a time:Position object, with these keys and no
+    // time:beat; sent with the next run, at its first frame.
+    struct TimePosition
+    {
+        int64_t frame;
+        float speed;
+        int64_t bar;
+        float barBeat;
+        float beatsPerBar;
+        int32_t beatUnit;
+        float beatsPerMinute;
+    };
+    void setPosition (const TimePosition& position);
 
     // Runs one block of `numSamples` (at most the maximum block size) on planar stereo buffers.
     void run (const float* const* input, float* const* output, int numSamples);
@@ -80,6 +97,7 @@ private:
     std::vector<float> controls;
     std::vector<uint8_t> atomIn, atomOut;
     std::vector<std::pair<std::string, float>> pending;
+    std::optional<TimePosition> pendingPosition;
     std::map<std::string, float> announced;
     LV2_Atom_Forge forge {};
 };

@@ -4,6 +4,7 @@
 
 #include "core/PluginProcessor.h"
 #include "tests/host/LilvHost.h"
+#include "tests/support/SongTransport.h"
 #include "tests/support/TestSignals.h"
 
 #include <lv2/core/lv2.h>
@@ -89,6 +90,15 @@ TEST (LilvHostedLv2, ReadsAMailtoAddressAndFindsTheVersionInTheManifest)
     EXPECT_EQ (host.authorEmail(), "mailto:support@tovo.audio");
 }
 
+TEST (LilvHostedLv2, OffersNoPresetThatLeavesEveryValueAsItWas)
+{
+    // JUCE describes each program as a preset holding only its number; the one program changes
+    // nothing when chosen, so such a preset would be a menu entry that does nothing.
+    LilvHost host (bundleFolder().toStdString(), VORTELLE_LV2_URI);
+    ASSERT_NE (host.plugin(), nullptr) << host.error();
+    EXPECT_EQ (host.presets(), std::vector<std::string> {});
+}
+
 TEST (LilvHostedLv2, TellsTheHostEveryParameterValueOnItsFirstRun)
 {
     LilvHost host (bundleFolder().toStdString(), VORTELLE_LV2_URI);
@@ -161,4 +171,77 @@ TEST (LilvHostedLv2, RendersWhatTheProcessorRendersAtEverySetting)
                 }
         EXPECT_LE (worst, 1.0e-5f) << "at sample " << worstAt;
     }
+}
+
+TEST (LilvHostedLv2, KeepsThePatternInStepWithAHostThatReportsTheTransportOnlyWhenItChanges)
+{
+    // 50 blocks to a beat at 120 BPM: the tempo change falls on a block's start.
+    constexpr int block = 480;
+    constexpr int blocks = 340;
+    SongTransport song (sampleRate);
+    song.setTempoFrom (0.0, 120.0);
+    song.setTempoFrom (4.0, 150.0);
+    // Stopped for a while, as a session sits before the user presses play; then a jump back
+    // while playing, to a place off the bar lines, from where the song reaches its tempo change.
+    const auto moveTransport = [] (SongTransport& s, int b)
+    {
+        s.playing = b >= 20;
+        if (b == 120)
+            s.frame = 37 * block;
+    };
+
+    // A chord over noise, all the way through.
+    juce::AudioBuffer<float> input (2, block * blocks), part (2, block * blocks);
+    testsignals::fillNoise (input, 5, 0.1f);
+    testsignals::fillSine (part, 311.1, sampleRate, 0.3f);
+    for (int ch = 0; ch < 2; ++ch)
+        input.addFrom (ch, 0, part, ch, 0, input.getNumSamples());
+
+    // The same song with its full position, quarter notes included, at every block.
+    struct Head : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    } head;
+    juce::AudioBuffer<float> expected (input);
+    {
+        SongTransport reference (song);
+        GranularEffectAudioProcessor processor;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (sampleRate, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            moveTransport (reference, b);
+            head.info = reference.full (reference.now());
+            juce::AudioBuffer<float> view (expected.getArrayOfWritePointers(), 2, b * block, block);
+            processor.processBlock (view, midi);
+            reference.advance (block);
+        }
+        processor.setPlayHead (nullptr);
+    }
+
+    LilvHost host (bundleFolder().toStdString(), VORTELLE_LV2_URI);
+    ASSERT_TRUE (host.instantiate (sampleRate, block)) << host.error();
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    int reports = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        moveTransport (song, b);
+        if (const auto r = song.changesOnly())
+        {
+            host.setPosition ({ r->frame, r->playing ? 1.0f : 0.0f, r->bar, (float) r->barBeat, (float) r->numerator,
+                                r->denominator, (float) r->bpm });
+            ++reports;
+        }
+        const float* in[] { input.getReadPointer (0, b * block), input.getReadPointer (1, b * block) };
+        float* out[] { output.getWritePointer (0, b * block), output.getWritePointer (1, b * block) };
+        host.run (in, out, block);
+        song.advance (block);
+    }
+
+    // The first block, the start, the jump and the tempo change.
+    EXPECT_EQ (reports, 4);
+    EXPECT_GT (testsignals::rms (output.getReadPointer (0), output.getNumSamples()), 1.0e-3);
+    EXPECT_LE (testsignals::largestDifference (output, expected, 0, output.getNumSamples()), 1.0e-5f);
 }
