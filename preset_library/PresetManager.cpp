@@ -69,6 +69,31 @@ juce::StringArray keysStartingWith (juce::DynamicObject& object, const juce::Str
     return keys;
 }
 
+// Puts `value` under `newKey` where `oldKey` stood (at the end when it stood nowhere), so the
+// file keeps its order; nothing stays under the old key, nor under an older entry of the new one.
+void renameProperty (juce::DynamicObject& object, const juce::Identifier& oldKey, const juce::Identifier& newKey, const juce::var& value)
+{
+    juce::NamedValueSet renamed;
+    bool placed = false;
+    for (const auto& property : object.getProperties())
+    {
+        if (property.name == newKey)
+            continue;
+        if (property.name == oldKey)
+        {
+            renamed.set (newKey, value);
+            placed = true;
+        }
+        else
+        {
+            renamed.set (property.name, property.value);
+        }
+    }
+    if (! placed)
+        renamed.set (newKey, value);
+    object.getProperties() = std::move (renamed);
+}
+
 juce::String relativeKey (const juce::File& root, const juce::File& item, bool isFolder)
 {
     auto path = item.getRelativePathFrom (root).replaceCharacter ('\\', '/');
@@ -958,14 +983,15 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
             }
         }
 
-        // The old entry stays as it was read; the new key gets a copy with the new picture.
+        // The entry (flags, pictures, whatever else it holds) moves to the new key with the new
+        // picture; nothing stays under the old one, which a later pack of that name would inherit.
         auto* packsObject = ensureChildObject (tree, "packs");
         const auto oldEntry = packsObject->getProperty (oldKey);
         const auto newEntry = oldEntry.getDynamicObject() != nullptr ? oldEntry.getDynamicObject()->clone()
                                                                      : juce::DynamicObject::Ptr (new juce::DynamicObject());
         if (oldImage != juce::File())
             newEntry->setProperty ("thumbnail", (imageMoved ? newImage : oldImage).getFullPathName());
-        packsObject->setProperty (newKey, juce::var (newEntry.get()));
+        renameProperty (*packsObject, oldKey, newKey, juce::var (newEntry.get()));
 
         // Colour tags of every preset below the folder, listed or not, follow it.
         auto* presetsObject = ensureChildObject (tree, "presets");
