@@ -16,7 +16,21 @@
 class GuardedFile
 {
 public:
-    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes);
+    // Why a read gave nothing. A caller that would replace what it cannot read must tell a file
+    // that is not there, or whose content is too large to be its own, from one that could not be
+    // read at all (permissions, a disk error, a folder or device in its place): only the first
+    // two may be replaced.
+    enum class ReadProblem
+    {
+        none,
+        missing,
+        tooLarge,
+        notARegularFile,
+        readError
+    };
+
+    // `problem` (when given) says why nothing was read.
+    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem = nullptr);
 
     // The bytes as text: a UTF-8 byte-order mark is dropped, a zero byte ends the text, and bytes
     // that are no UTF-8 become U+FFFD.

@@ -208,9 +208,9 @@ bool writeFormattedVarFile (const juce::File& file, const juce::var& value)
     return GuardedFile::writeAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits)
+juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits, GuardedFile::ReadProblem* problem)
 {
-    const auto bytes = GuardedFile::readBytes (file, limits.maxBytes);
+    const auto bytes = GuardedFile::readBytes (file, limits.maxBytes, problem);
     if (! bytes)
         return {};
 

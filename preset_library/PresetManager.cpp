@@ -374,16 +374,30 @@ juce::File PresetManager::lockFile() const
 bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
 {
     const auto file = options.metadataFile;
+    const auto fail = [this]
+    {
+        loadMetadata();
+        return false;
+    };
+
     if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     const LibraryLock lock (lockFile(), metadataLockTimeoutMs);
     if (! lock.isLocked())
-        return false;
+        return fail();
 
     // What another instance wrote since this one last read the file is the base of the edit.
-    auto fresh = parseFormattedVarFile (file, metadataFileLimits);
-    if (fresh.getDynamicObject() == nullptr && file.exists())
+    using ReadProblem = GuardedFile::ReadProblem;
+    auto problem = ReadProblem::none;
+    auto fresh = parseFormattedVarFile (file, metadataFileLimits, &problem);
+
+    // A file that could not be read at all (permissions, a disk error, something else in its
+    // place) may hold every tag and factory flag intact: an edit written over it would lose them.
+    if (problem == ReadProblem::notARegularFile || problem == ReadProblem::readError)
+        return fail();
+
+    if (fresh.getDynamicObject() == nullptr && problem != ReadProblem::missing)
     {
         // Tags, hidden packs and factory flags in a damaged file stay recoverable.
         auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
@@ -391,10 +405,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
         if (aside.exists())
             aside = aside.getNonexistentSibling (false);
         if (! file.moveFileTo (aside))
-        {
-            loadMetadata();
-            return false;
-        }
+            return fail();
     }
 
     metadata = fresh;
@@ -403,10 +414,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
     migrateLegacyKeys (metadata);
 
     if (! edit (metadata) || ! writeFormattedVarFile (file, metadata))
-    {
-        loadMetadata();
-        return false;
-    }
+        return fail();
     return true;
 }
 
