@@ -43,6 +43,13 @@ bool writeAll (int fd, const char* data, size_t numBytes)
     return true;
 }
 
+GuardedFile::Stamp stampFrom (const struct stat& info)
+{
+    const auto nanoseconds = [] (const timespec& t) { return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec; };
+    return { (juce::int64) info.st_size, nanoseconds (info.st_mtim), nanoseconds (info.st_ctim),
+             (juce::uint64) info.st_ino, (juce::uint64) info.st_dev };
+}
+
 void syncFolder (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -55,7 +62,7 @@ void syncFolder (const juce::File& folder)
 #endif
 }
 
-std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem)
+std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem, Stamp* stamp)
 {
     ReadProblem ignored;
     auto& why = problem != nullptr ? *problem : ignored;
@@ -85,6 +92,8 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
         return fail (ReadProblem::notARegularFile);
     if ((juce::uint64) info.st_size > maxBytes)
         return fail (ReadProblem::tooLarge);
+    if (stamp != nullptr)
+        *stamp = stampFrom (info);
 
     // One byte more than the file holds is asked for, so a file that grew since is noticed.
     juce::MemoryBlock bytes ((size_t) info.st_size + 1);
@@ -122,11 +131,29 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return fail (ReadProblem::readError);
+    if (stamp != nullptr)
+        *stamp = { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1);
     if (bytes.getSize() > maxBytes)
         return fail (ReadProblem::tooLarge);
     return bytes;
+   #endif
+}
+
+std::optional<GuardedFile::Stamp> GuardedFile::stampOf (const juce::File& file)
+{
+    if (file == juce::File())
+        return std::nullopt;
+   #if GUARDED_IO_POSIX_FILES
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return stampFrom (info);
+   #else
+    if (! file.existsAsFile())
+        return std::nullopt;
+    return Stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
    #endif
 }
 

@@ -29,8 +29,31 @@ public:
         readError
     };
 
-    // `problem` (when given) says why nothing was read.
-    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem = nullptr);
+    // What tells one version of a file from another without reading it: a file rewritten in
+    // place changes its size or times, one replaced by a rename its inode.
+    struct Stamp
+    {
+        juce::int64 size = -1;
+        juce::int64 modifiedNs = 0;
+        juce::int64 changedNs = 0;
+        juce::uint64 inode = 0;
+        juce::uint64 device = 0;
+
+        bool operator== (const Stamp& other) const noexcept
+        {
+            return size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs
+                   && inode == other.inode && device == other.device;
+        }
+        bool operator!= (const Stamp& other) const noexcept { return ! operator== (other); }
+    };
+
+    // `problem` (when given) says why nothing was read; `stamp` (when given) is taken from the
+    // file that was read, so content and stamp always belong together.
+    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes,
+                                                       ReadProblem* problem = nullptr, Stamp* stamp = nullptr);
+
+    // The stamp of a regular file (links followed); nothing for anything else.
+    static std::optional<Stamp> stampOf (const juce::File& file);
 
     // The bytes as text: a UTF-8 byte-order mark is dropped, a zero byte ends the text, and bytes
     // that are no UTF-8 become U+FFFD.

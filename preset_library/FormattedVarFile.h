@@ -28,6 +28,11 @@ constexpr JsonReader::Limits metadataFileLimits { size_t { 8 } << 20, 64, 20000,
 juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits = presetFileLimits,
                                  GuardedFile::ReadProblem* problem = nullptr);
 
+// The value the bytes of such a file hold, in the selected form. With `openedMembers`, only the
+// header JsonHeaderReader describes is built from JSON (the XML form is read whole).
+juce::var parseFormattedVarBytes (const char* bytes, size_t numBytes, const JsonReader::Limits& limits,
+                                  const juce::StringArray* openedMembers = nullptr);
+
 // Replaces the file whole (UTF-8, no byte-order mark, CR LF line ends) or leaves it untouched;
 // true when the new content is in place.
 bool writeFormattedVarFile (const juce::File& file, const juce::var& value);

@@ -5,12 +5,14 @@
 #include "preset_library/PackArchiveReader.h"
 #include "preset_library/PackFiles.h"
 #include "preset_library/PackNames.h"
+#include "preset_library/PresetHeaders.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace plain_preset_manager::presets
 {
@@ -29,6 +31,38 @@ juce::File withExtension (const juce::File& file, const juce::String& extension)
     if (file == juce::File())
         return {};
     return childFile (file.getParentDirectory(), file.getFileNameWithoutExtension() + extension);
+}
+
+// What the scan lists for a preset file, its colour tag left grey.
+std::optional<PresetInfo> untaggedPresetHeader (const PresetManager::Options& options, const juce::File& file, int packIndex)
+{
+    const auto header = PresetHeaders::read (file);
+    if (! header.has_value())
+        return std::nullopt;
+
+    auto plugin = header->plugin;
+    if (plugin.isEmpty())
+        plugin = header->pluginName;
+    if (plugin.isEmpty())
+        plugin = header->statePluginName;
+    if (plugin != options.pluginName)
+        return std::nullopt;
+
+    PresetInfo info;
+    info.name = header->name.value_or (file.getFileNameWithoutExtension());
+    info.presetId = header->presetId;
+    info.file = file;
+    info.packIndex = packIndex;
+    return info;
+}
+
+PresetColourTag colourTagOf (const juce::var& metadata, const juce::String& key)
+{
+    if (auto* entries = metadata["presets"].getDynamicObject())
+        for (const auto& property : entries->getProperties())
+            if (property.name.toString() == key)
+                return colourTagFromString (readStringProperty (property.value, "colourTag", "grey"));
+    return PresetColourTag::grey;
 }
 
 bool pointsInto (const std::vector<PresetInfo>& presets, const PresetInfo* address)
@@ -486,6 +520,13 @@ void PresetManager::reloadDatabase()
 
     const auto packEntries = metadata["packs"];
 
+    // The tags by key, looked up by text: a juce::Identifier per preset key would put every key
+    // into JUCE's global name pool, one sorted insertion each.
+    std::unordered_map<juce::String, PresetColourTag, StringHash> tags;
+    if (auto* entries = metadata["presets"].getDynamicObject())
+        for (const auto& property : entries->getProperties())
+            tags[property.name.toString()] = colourTagFromString (readStringProperty (property.value, "colourTag", "grey"));
+
     for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
         if (isFolderNameTheScanSkips (folder.getFileName()))
@@ -512,8 +553,14 @@ void PresetManager::reloadDatabase()
 
         const int packIndex = (int) packs.size();
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
-            if (auto header = readPresetHeader (file, packIndex))
+        {
+            if (auto header = untaggedPresetHeader (options, file, packIndex))
+            {
+                if (const auto tag = tags.find (presetKey (file)); tag != tags.end())
+                    header->colourTag = tag->second;
                 pack.presets.push_back (std::move (*header));
+            }
+        }
 
         // Names equal but for case are ordered by their exact text, so lists do not shuffle.
         std::sort (pack.presets.begin(), pack.presets.end(), [] (const PresetInfo& a, const PresetInfo& b)
@@ -562,24 +609,9 @@ void PresetManager::reloadDatabase()
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
 {
-    const auto content = parseFormattedVarFile (file, presetFileLimits);
-    if (content.getDynamicObject() == nullptr)
-        return std::nullopt;
-
-    auto plugin = readStringProperty (content, "plugin", {});
-    if (plugin.isEmpty())
-        plugin = readStringProperty (content, "pluginName", {});
-    if (plugin.isEmpty())
-        plugin = readStringProperty (content["state"], "pluginName", {});
-    if (plugin != options.pluginName)
-        return std::nullopt;
-
-    PresetInfo info;
-    info.name = readStringProperty (content, "name", file.getFileNameWithoutExtension());
-    info.presetId = readStringProperty (content, "preset_id", {});
-    info.file = file;
-    info.packIndex = packIndex;
-    info.colourTag = colourTagFromString (readStringProperty (metadata["presets"][juce::Identifier (presetKey (file))], "colourTag", "grey"));
+    auto info = untaggedPresetHeader (options, file, packIndex);
+    if (info.has_value())
+        info->colourTag = colourTagOf (metadata, presetKey (file));
     return info;
 }
 
@@ -1274,15 +1306,17 @@ bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) c
 
     for (const auto& file : files)
     {
-        const auto content = parseFormattedVarFile (file, presetFileLimits);
-        if (content.getDynamicObject() == nullptr)
+        // The header alone: a pack of files whose states cost seconds each to build is judged
+        // as cheaply as any other.
+        const auto header = PresetHeaders::read (file);
+        if (! header.has_value())
             return false;
 
-        auto plugin = readStringProperty (content, "pluginName", {});
+        auto plugin = header->pluginName;
         if (plugin.isEmpty())
-            plugin = readStringProperty (content, "plugin", {});
+            plugin = header->plugin;
         if (plugin.isEmpty())
-            plugin = readStringProperty (content["state"], "pluginName", {});
+            plugin = header->statePluginName;
         if (plugin != options.pluginName)
             return false;
     }
