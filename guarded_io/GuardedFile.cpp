@@ -43,6 +43,13 @@ bool writeAll (int fd, const char* data, size_t numBytes)
     return true;
 }
 
+GuardedFile::Stamp stampFrom (const struct stat& info)
+{
+    const auto nanoseconds = [] (const timespec& t) { return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec; };
+    return { (juce::int64) info.st_size, nanoseconds (info.st_mtim), nanoseconds (info.st_ctim),
+             (juce::uint64) info.st_ino, (juce::uint64) info.st_dev };
+}
+
 void syncFolder (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -55,23 +62,38 @@ void syncFolder (const juce::File& folder)
 #endif
 }
 
-std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes)
+std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem, Stamp* stamp)
 {
-    if (file == juce::File())
+    ReadProblem ignored;
+    auto& why = problem != nullptr ? *problem : ignored;
+    why = ReadProblem::none;
+    const auto fail = [&why] (ReadProblem reason) -> std::optional<juce::MemoryBlock>
+    {
+        why = reason;
         return std::nullopt;
+    };
+
+    if (file == juce::File())
+        return fail (ReadProblem::missing);
 
    #if GUARDED_IO_POSIX_FILES
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
     // type and size come from the opened descriptor, not from the name, which may be swapped.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return fail (errno == ENOENT ? ReadProblem::missing : ReadProblem::readError);
 
     struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
 
     struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0 || (juce::uint64) info.st_size > maxBytes)
-        return std::nullopt;
+    if (::fstat (fd, &info) != 0)
+        return fail (ReadProblem::readError);
+    if (! S_ISREG (info.st_mode) || info.st_size < 0)
+        return fail (ReadProblem::notARegularFile);
+    if ((juce::uint64) info.st_size > maxBytes)
+        return fail (ReadProblem::tooLarge);
+    if (stamp != nullptr)
+        *stamp = stampFrom (info);
 
     // One byte more than the file holds is asked for, so a file that grew since is noticed.
     juce::MemoryBlock bytes ((size_t) info.st_size + 1);
@@ -81,7 +103,7 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
         if (total == bytes.getSize())
         {
             if (total > maxBytes)
-                return std::nullopt;
+                return fail (ReadProblem::tooLarge);
             bytes.setSize (juce::jmin (bytes.getSize() * 2, maxBytes + 1));
         }
 
@@ -89,27 +111,49 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return fail (ReadProblem::readError);
         if (got == 0)
             break;
         total += (size_t) got;
     }
 
     if (total > maxBytes)
-        return std::nullopt;
+        return fail (ReadProblem::tooLarge);
     bytes.setSize (total);
     return bytes;
    #else
-    if (! file.existsAsFile() || file.getSize() < 0 || (juce::uint64) file.getSize() > maxBytes)
-        return std::nullopt;
+    if (! file.exists())
+        return fail (ReadProblem::missing);
+    if (! file.existsAsFile() || file.getSize() < 0)
+        return fail (ReadProblem::notARegularFile);
+    if ((juce::uint64) file.getSize() > maxBytes)
+        return fail (ReadProblem::tooLarge);
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return std::nullopt;
+        return fail (ReadProblem::readError);
+    if (stamp != nullptr)
+        *stamp = { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1);
     if (bytes.getSize() > maxBytes)
-        return std::nullopt;
+        return fail (ReadProblem::tooLarge);
     return bytes;
+   #endif
+}
+
+std::optional<GuardedFile::Stamp> GuardedFile::stampOf (const juce::File& file)
+{
+    if (file == juce::File())
+        return std::nullopt;
+   #if GUARDED_IO_POSIX_FILES
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return stampFrom (info);
+   #else
+    if (! file.existsAsFile())
+        return std::nullopt;
+    return Stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
    #endif
 }
 

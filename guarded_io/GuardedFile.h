@@ -16,7 +16,44 @@
 class GuardedFile
 {
 public:
-    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes);
+    // Why a read gave nothing. A caller that would replace what it cannot read must tell a file
+    // that is not there, or whose content is too large to be its own, from one that could not be
+    // read at all (permissions, a disk error, a folder or device in its place): only the first
+    // two may be replaced.
+    enum class ReadProblem
+    {
+        none,
+        missing,
+        tooLarge,
+        notARegularFile,
+        readError
+    };
+
+    // What tells one version of a file from another without reading it: a file rewritten in
+    // place changes its size or times, one replaced by a rename its inode.
+    struct Stamp
+    {
+        juce::int64 size = -1;
+        juce::int64 modifiedNs = 0;
+        juce::int64 changedNs = 0;
+        juce::uint64 inode = 0;
+        juce::uint64 device = 0;
+
+        bool operator== (const Stamp& other) const noexcept
+        {
+            return size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs
+                   && inode == other.inode && device == other.device;
+        }
+        bool operator!= (const Stamp& other) const noexcept { return ! operator== (other); }
+    };
+
+    // `problem` (when given) says why nothing was read; `stamp` (when given) is taken from the
+    // file that was read, so content and stamp always belong together.
+    static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes,
+                                                       ReadProblem* problem = nullptr, Stamp* stamp = nullptr);
+
+    // The stamp of a regular file (links followed); nothing for anything else.
+    static std::optional<Stamp> stampOf (const juce::File& file);
 
     // The bytes as text: a UTF-8 byte-order mark is dropped, a zero byte ends the text, and bytes
     // that are no UTF-8 become U+FFFD.

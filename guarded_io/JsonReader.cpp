@@ -1,4 +1,5 @@
 #include "guarded_io/JsonReader.h"
+#include "guarded_io/JsonHeaderReader.h"
 
 #include "guarded_io/NameTable.h"
 #include "guarded_io/Utf8Text.h"
@@ -21,11 +22,29 @@ int hexValue (std::uint8_t c) noexcept
     return -1;
 }
 
+// Values of one text, whatever its caller's limits: every object, array, string, number, boolean
+// and null counts. A few bytes of "{}," each cost an allocated object when built, so without this
+// 4 MiB of them cost seconds and a hundred megabytes. A state holds a few thousand values; one
+// whose every curve (fewer than twenty) is at its limit of 1024 points of four values each stays
+// far below this, even twice over.
+constexpr int maxValuesPerText = 1 << 19;
+
+// What of a value is built: all of it; a header (its scalars and the scalars of the opened
+// members' objects); its scalars alone; or nothing (checked and counted only).
+enum class Build
+{
+    everything,
+    header,
+    scalars,
+    nothing
+};
+
 class Parser
 {
 public:
-    Parser (const std::uint8_t* begin, const std::uint8_t* finish, const JsonReader::Limits& l)
-        : p (begin), end (finish), limits (l)
+    Parser (const std::uint8_t* begin, const std::uint8_t* finish, const JsonReader::Limits& l,
+            const juce::StringArray* opened = nullptr)
+        : p (begin), end (finish), limits (l), openedMembers (opened)
     {
     }
 
@@ -35,8 +54,12 @@ public:
         if (p == end || (*p != '{' && *p != '['))
             return {};
 
+        const auto build = openedMembers != nullptr ? Build::header : Build::everything;
+        if (build == Build::header && *p != '{')
+            return {};
+
         juce::var result;
-        if (! value (result, 0))
+        if (! value (result, 0, build))
             return {};
 
         skipSpace();
@@ -47,8 +70,10 @@ private:
     const std::uint8_t* p;
     const std::uint8_t* const end;
     const JsonReader::Limits& limits;
+    const juce::StringArray* openedMembers;
     NameTable names { limits.maxDistinctNames };
     std::string scratch;
+    int values = 0;
 
     void skipSpace() noexcept
     {
@@ -64,19 +89,19 @@ private:
         return true;
     }
 
-    bool value (juce::var& out, int depth)
+    bool value (juce::var& out, int depth, Build build)
     {
-        if (p == end)
+        if (p == end || ++values > maxValuesPerText)
             return false;
 
         switch (*p)
         {
-            case '{': return object (out, depth + 1);
-            case '[': return array (out, depth + 1);
+            case '{': return object (out, depth + 1, build);
+            case '[': return array (out, depth + 1, build);
             case '"':
             {
                 juce::String text;
-                if (! string (text))
+                if (! string (build == Build::nothing ? nullptr : &text))
                     return false;
                 out = std::move (text);
                 return true;
@@ -97,12 +122,14 @@ private:
         return true;
     }
 
-    bool array (juce::var& out, int depth)
+    bool array (juce::var& out, int depth, Build build)
     {
         if (depth > limits.maxDepth)
             return false;
         ++p;
 
+        // Only a whole parse builds arrays; in a header they are checked and left out.
+        const bool keep = build == Build::everything;
         juce::Array<juce::var> items;
         skipSpace();
         if (! consume (']'))
@@ -111,9 +138,10 @@ private:
             {
                 skipSpace();
                 juce::var item;
-                if (! value (item, depth))
+                if (! value (item, depth, keep ? Build::everything : Build::nothing))
                     return false;
-                items.add (std::move (item));
+                if (keep)
+                    items.add (std::move (item));
                 skipSpace();
                 if (consume (']'))
                     break;
@@ -122,19 +150,40 @@ private:
             }
         }
 
-        out = std::move (items);
+        if (keep)
+            out = std::move (items);
         return true;
     }
 
-    bool object (juce::var& out, int depth)
+    // How a member's value, starting with `first`, is built inside an object built as `build`:
+    // scalars of a built object are built, containers only as far as the build says.
+    Build memberBuild (Build build, const juce::String& name, std::uint8_t first) const
+    {
+        if (build == Build::everything)
+            return Build::everything;
+        if (build == Build::nothing)
+            return Build::nothing;
+        if (first != '{' && first != '[')
+            return Build::everything;
+        if (build == Build::header && first == '{' && openedMembers->contains (name))
+            return Build::scalars;
+        return Build::nothing;
+    }
+
+    bool object (juce::var& out, int depth, Build build)
     {
         if (depth > limits.maxDepth)
             return false;
         ++p;
 
-        auto* result = new juce::DynamicObject();
-        out = juce::var (result);
-        auto& properties = result->getProperties();
+        const bool keep = build != Build::nothing;
+        juce::NamedValueSet* properties = nullptr;
+        if (keep)
+        {
+            auto* result = new juce::DynamicObject();
+            out = juce::var (result);
+            properties = &result->getProperties();
+        }
 
         skipSpace();
         if (consume ('}'))
@@ -147,7 +196,7 @@ private:
                 return false;
 
             juce::String name;
-            if (! string (name))
+            if (! string (keep ? &name : nullptr))
                 return false;
 
             skipSpace();
@@ -155,18 +204,20 @@ private:
                 return false;
             skipSpace();
 
+            const auto childBuild = p != end ? memberBuild (build, name, *p) : Build::nothing;
             juce::var member;
-            if (! value (member, depth))
+            if (! value (member, depth, childBuild))
                 return false;
 
             // JUCE's names cannot be empty; such a member is skipped, as no reader asks for it.
-            if (name.isNotEmpty())
+            // Containers a header leaves out are not members of it.
+            if (childBuild != Build::nothing && name.isNotEmpty())
             {
                 const auto* identifier = names.find (name);
                 if (identifier == nullptr)
                     return false;
-                properties.set (*identifier, std::move (member));
-                if (properties.size() > limits.maxObjectMembers)
+                properties->set (*identifier, std::move (member));
+                if (properties->size() > limits.maxObjectMembers)
                     return false;
             }
 
@@ -178,7 +229,8 @@ private:
         }
     }
 
-    bool string (juce::String& out)
+    // Checks a string and, when `out` is given, builds it.
+    bool string (juce::String* out)
     {
         ++p;
         scratch.clear();
@@ -208,7 +260,8 @@ private:
             Utf8Text::appendNext (scratch, p, end);
         }
 
-        out = juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
+        if (out != nullptr)
+            *out = juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
         return true;
     }
 
@@ -346,7 +399,9 @@ private:
 };
 }
 
-juce::var JsonReader::parse (const char* utf8, size_t numBytes, const Limits& limits)
+namespace
+{
+juce::var parseText (const char* utf8, size_t numBytes, const JsonReader::Limits& limits, const juce::StringArray* openedMembers)
 {
     if (utf8 == nullptr || numBytes > limits.maxBytes)
         return {};
@@ -361,7 +416,19 @@ juce::var JsonReader::parse (const char* utf8, size_t numBytes, const Limits& li
     if (end - begin >= 3 && begin[0] == 0xef && begin[1] == 0xbb && begin[2] == 0xbf)
         begin += 3;
 
-    return Parser (begin, end, limits).document();
+    return Parser (begin, end, limits, openedMembers).document();
+}
+}
+
+juce::var JsonReader::parse (const char* utf8, size_t numBytes, const Limits& limits)
+{
+    return parseText (utf8, numBytes, limits, nullptr);
+}
+
+// Beside the parser it shares.
+juce::var JsonHeaderReader::parse (const char* utf8, size_t numBytes, const juce::StringArray& openedMembers, const JsonReader::Limits& limits)
+{
+    return parseText (utf8, numBytes, limits, &openedMembers);
 }
 
 juce::var JsonReader::parse (const juce::String& text, const Limits& limits)

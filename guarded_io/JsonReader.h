@@ -15,8 +15,8 @@
 // - nesting is limited, so the recursion cannot overflow the stack;
 // - integers beyond 64 bits read as doubles; a number beyond the double range makes the text
 //   unreadable; nothing overflows;
-// - the cost is bounded: a size cap, a cap on an object's members and one on the distinct
-//   member names of a text. JUCE looks a property up by walking its object's list and keeps
+// - the cost is bounded: a size cap, a cap on an object's members, one on the distinct member
+//   names of a text and one on the values of a text (see JsonReader.cpp). JUCE looks a property up by walking its object's list and keeps
 //   every name in one global sorted pool, so names are where a text's cost would otherwise grow
 //   with the square of its size.
 // Anything refused reads as void, like text that is not JSON at all.

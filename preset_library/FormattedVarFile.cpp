@@ -3,6 +3,7 @@
 #include "preset_library/PresetTypes.h"
 
 #include "guarded_io/GuardedFile.h"
+#include "guarded_io/JsonHeaderReader.h"
 #include "guarded_io/NameTable.h"
 #include "guarded_io/XmlReader.h"
 
@@ -208,20 +209,26 @@ bool writeFormattedVarFile (const juce::File& file, const juce::var& value)
     return GuardedFile::writeAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits)
+juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits, GuardedFile::ReadProblem* problem)
 {
-    const auto bytes = GuardedFile::readBytes (file, limits.maxBytes);
+    const auto bytes = GuardedFile::readBytes (file, limits.maxBytes, problem);
     if (! bytes)
         return {};
+    return parseFormattedVarBytes (static_cast<const char*> (bytes->getData()), bytes->getSize(), limits);
+}
 
-    const auto* text = static_cast<const char*> (bytes->getData());
+juce::var parseFormattedVarBytes (const char* text, size_t numBytes, const JsonReader::Limits& limits,
+                                  const juce::StringArray* openedMembers)
+{
     if (presetsFormat == 1)
     {
-        if (const auto element = XmlReader::parse (text, bytes->getSize(), xmlLimitsFor (limits)))
+        if (const auto element = XmlReader::parse (text, numBytes, xmlLimitsFor (limits)))
             return xmlElementToVar (*element, limits);
         return {};
     }
 
-    return JsonReader::parse (text, bytes->getSize(), limits);
+    if (openedMembers != nullptr)
+        return JsonHeaderReader::parse (text, numBytes, *openedMembers, limits);
+    return JsonReader::parse (text, numBytes, limits);
 }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "guarded_io/GuardedFile.h"
 #include "guarded_io/JsonReader.h"
 
 #include <memory>
@@ -22,7 +23,15 @@ constexpr JsonReader::Limits metadataFileLimits { size_t { 8 } << 20, 64, 20000,
 // The value in the file, read through GuardedFile and the guarded parsers; void when the file
 // is missing, not a regular file, not in the selected form, damaged, or beyond the limits (in
 // either form: size, nesting, members of one object, distinct names).
-juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits = presetFileLimits);
+// `problem` (when given) tells why no bytes were read; it stays `none` for a file that was read
+// and found damaged.
+juce::var parseFormattedVarFile (const juce::File& file, const JsonReader::Limits& limits = presetFileLimits,
+                                 GuardedFile::ReadProblem* problem = nullptr);
+
+// The value the bytes of such a file hold, in the selected form. With `openedMembers`, only the
+// header JsonHeaderReader describes is built from JSON (the XML form is read whole).
+juce::var parseFormattedVarBytes (const char* bytes, size_t numBytes, const JsonReader::Limits& limits,
+                                  const juce::StringArray* openedMembers = nullptr);
 
 // Replaces the file whole (UTF-8, no byte-order mark, CR LF line ends) or leaves it untouched;
 // true when the new content is in place.

@@ -25,6 +25,12 @@ juce::DynamicObject* ensureChildObject (juce::var& value, const juce::Identifier
 // The first entry equal to the name, both trimmed, ignoring case; -1 when none is.
 int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& name);
 
+// Hashes texts for unordered maps keyed by a path or a metadata key.
+struct StringHash
+{
+    size_t operator() (const juce::String& text) const noexcept { return (size_t) text.hash(); }
+};
+
 // Orders names as a person reads them: letters ignoring case, runs of digits by their value
 // ("Pack 2" before "Pack 10", "Take 7" with "Take 007"). Negative, 0 or positive; a total order
 // whatever the text, so it is safe for sorting names read from disk.

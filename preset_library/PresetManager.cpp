@@ -5,12 +5,14 @@
 #include "preset_library/PackArchiveReader.h"
 #include "preset_library/PackFiles.h"
 #include "preset_library/PackNames.h"
+#include "preset_library/PresetHeaders.h"
 #include "preset_library/PresetLibraryHelpers.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace plain_preset_manager::presets
 {
@@ -29,6 +31,38 @@ juce::File withExtension (const juce::File& file, const juce::String& extension)
     if (file == juce::File())
         return {};
     return childFile (file.getParentDirectory(), file.getFileNameWithoutExtension() + extension);
+}
+
+// What the scan lists for a preset file, its colour tag left grey.
+std::optional<PresetInfo> untaggedPresetHeader (const PresetManager::Options& options, const juce::File& file, int packIndex)
+{
+    const auto header = PresetHeaders::read (file);
+    if (! header.has_value())
+        return std::nullopt;
+
+    auto plugin = header->plugin;
+    if (plugin.isEmpty())
+        plugin = header->pluginName;
+    if (plugin.isEmpty())
+        plugin = header->statePluginName;
+    if (plugin != options.pluginName)
+        return std::nullopt;
+
+    PresetInfo info;
+    info.name = header->name.value_or (file.getFileNameWithoutExtension());
+    info.presetId = header->presetId;
+    info.file = file;
+    info.packIndex = packIndex;
+    return info;
+}
+
+PresetColourTag colourTagOf (const juce::var& metadata, const juce::String& key)
+{
+    if (auto* entries = metadata["presets"].getDynamicObject())
+        for (const auto& property : entries->getProperties())
+            if (property.name.toString() == key)
+                return colourTagFromString (readStringProperty (property.value, "colourTag", "grey"));
+    return PresetColourTag::grey;
 }
 
 bool pointsInto (const std::vector<PresetInfo>& presets, const PresetInfo* address)
@@ -67,6 +101,31 @@ juce::StringArray keysStartingWith (juce::DynamicObject& object, const juce::Str
         if (property.name.toString().startsWith (prefix))
             keys.add (property.name.toString());
     return keys;
+}
+
+// Puts `value` under `newKey` where `oldKey` stood (at the end when it stood nowhere), so the
+// file keeps its order; nothing stays under the old key, nor under an older entry of the new one.
+void renameProperty (juce::DynamicObject& object, const juce::Identifier& oldKey, const juce::Identifier& newKey, const juce::var& value)
+{
+    juce::NamedValueSet renamed;
+    bool placed = false;
+    for (const auto& property : object.getProperties())
+    {
+        if (property.name == newKey)
+            continue;
+        if (property.name == oldKey)
+        {
+            renamed.set (newKey, value);
+            placed = true;
+        }
+        else
+        {
+            renamed.set (property.name, property.value);
+        }
+    }
+    if (! placed)
+        renamed.set (newKey, value);
+    object.getProperties() = std::move (renamed);
 }
 
 juce::String relativeKey (const juce::File& root, const juce::File& item, bool isFolder)
@@ -349,16 +408,30 @@ juce::File PresetManager::lockFile() const
 bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
 {
     const auto file = options.metadataFile;
+    const auto fail = [this]
+    {
+        loadMetadata();
+        return false;
+    };
+
     if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     const LibraryLock lock (lockFile(), metadataLockTimeoutMs);
     if (! lock.isLocked())
-        return false;
+        return fail();
 
     // What another instance wrote since this one last read the file is the base of the edit.
-    auto fresh = parseFormattedVarFile (file, metadataFileLimits);
-    if (fresh.getDynamicObject() == nullptr && file.exists())
+    using ReadProblem = GuardedFile::ReadProblem;
+    auto problem = ReadProblem::none;
+    auto fresh = parseFormattedVarFile (file, metadataFileLimits, &problem);
+
+    // A file that could not be read at all (permissions, a disk error, something else in its
+    // place) may hold every tag and factory flag intact: an edit written over it would lose them.
+    if (problem == ReadProblem::notARegularFile || problem == ReadProblem::readError)
+        return fail();
+
+    if (fresh.getDynamicObject() == nullptr && problem != ReadProblem::missing)
     {
         // Tags, hidden packs and factory flags in a damaged file stay recoverable.
         auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
@@ -366,10 +439,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
         if (aside.exists())
             aside = aside.getNonexistentSibling (false);
         if (! file.moveFileTo (aside))
-        {
-            loadMetadata();
-            return false;
-        }
+            return fail();
     }
 
     metadata = fresh;
@@ -378,10 +448,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
     migrateLegacyKeys (metadata);
 
     if (! edit (metadata) || ! writeFormattedVarFile (file, metadata))
-    {
-        loadMetadata();
-        return false;
-    }
+        return fail();
     return true;
 }
 
@@ -453,6 +520,13 @@ void PresetManager::reloadDatabase()
 
     const auto packEntries = metadata["packs"];
 
+    // The tags by key, looked up by text: a juce::Identifier per preset key would put every key
+    // into JUCE's global name pool, one sorted insertion each.
+    std::unordered_map<juce::String, PresetColourTag, StringHash> tags;
+    if (auto* entries = metadata["presets"].getDynamicObject())
+        for (const auto& property : entries->getProperties())
+            tags[property.name.toString()] = colourTagFromString (readStringProperty (property.value, "colourTag", "grey"));
+
     for (const auto& folder : options.presetsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
         if (isFolderNameTheScanSkips (folder.getFileName()))
@@ -479,8 +553,14 @@ void PresetManager::reloadDatabase()
 
         const int packIndex = (int) packs.size();
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
-            if (auto header = readPresetHeader (file, packIndex))
+        {
+            if (auto header = untaggedPresetHeader (options, file, packIndex))
+            {
+                if (const auto tag = tags.find (presetKey (file)); tag != tags.end())
+                    header->colourTag = tag->second;
                 pack.presets.push_back (std::move (*header));
+            }
+        }
 
         // Names equal but for case are ordered by their exact text, so lists do not shuffle.
         std::sort (pack.presets.begin(), pack.presets.end(), [] (const PresetInfo& a, const PresetInfo& b)
@@ -529,24 +609,9 @@ void PresetManager::reloadDatabase()
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
 {
-    const auto content = parseFormattedVarFile (file, presetFileLimits);
-    if (content.getDynamicObject() == nullptr)
-        return std::nullopt;
-
-    auto plugin = readStringProperty (content, "plugin", {});
-    if (plugin.isEmpty())
-        plugin = readStringProperty (content, "pluginName", {});
-    if (plugin.isEmpty())
-        plugin = readStringProperty (content["state"], "pluginName", {});
-    if (plugin != options.pluginName)
-        return std::nullopt;
-
-    PresetInfo info;
-    info.name = readStringProperty (content, "name", file.getFileNameWithoutExtension());
-    info.presetId = readStringProperty (content, "preset_id", {});
-    info.file = file;
-    info.packIndex = packIndex;
-    info.colourTag = colourTagFromString (readStringProperty (metadata["presets"][juce::Identifier (presetKey (file))], "colourTag", "grey"));
+    auto info = untaggedPresetHeader (options, file, packIndex);
+    if (info.has_value())
+        info->colourTag = colourTagOf (metadata, presetKey (file));
     return info;
 }
 
@@ -958,14 +1023,15 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
             }
         }
 
-        // The old entry stays as it was read; the new key gets a copy with the new picture.
+        // The entry (flags, pictures, whatever else it holds) moves to the new key with the new
+        // picture; nothing stays under the old one, which a later pack of that name would inherit.
         auto* packsObject = ensureChildObject (tree, "packs");
         const auto oldEntry = packsObject->getProperty (oldKey);
         const auto newEntry = oldEntry.getDynamicObject() != nullptr ? oldEntry.getDynamicObject()->clone()
                                                                      : juce::DynamicObject::Ptr (new juce::DynamicObject());
         if (oldImage != juce::File())
             newEntry->setProperty ("thumbnail", (imageMoved ? newImage : oldImage).getFullPathName());
-        packsObject->setProperty (newKey, juce::var (newEntry.get()));
+        renameProperty (*packsObject, oldKey, newKey, juce::var (newEntry.get()));
 
         // Colour tags of every preset below the folder, listed or not, follow it.
         auto* presetsObject = ensureChildObject (tree, "presets");
@@ -1240,15 +1306,17 @@ bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) c
 
     for (const auto& file : files)
     {
-        const auto content = parseFormattedVarFile (file, presetFileLimits);
-        if (content.getDynamicObject() == nullptr)
+        // The header alone: a pack of files whose states cost seconds each to build is judged
+        // as cheaply as any other.
+        const auto header = PresetHeaders::read (file);
+        if (! header.has_value())
             return false;
 
-        auto plugin = readStringProperty (content, "pluginName", {});
+        auto plugin = header->pluginName;
         if (plugin.isEmpty())
-            plugin = readStringProperty (content, "plugin", {});
+            plugin = header->plugin;
         if (plugin.isEmpty())
-            plugin = readStringProperty (content["state"], "pluginName", {});
+            plugin = header->statePluginName;
         if (plugin != options.pluginName)
             return false;
     }

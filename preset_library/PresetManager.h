@@ -136,10 +136,12 @@ public:
     // in between are never lost: under the library's lock (shared by all processes), the file
     // is read again into the metadata tree, `edit` changes the tree (returning false to give
     // up), and the tree is written atomically. An edit sets only the fields its action is
-    // about, on that fresh tree, never values from a database read earlier. A file that exists but cannot be read is kept
-    // aside as "<name>.unreadable-<date-time>" before anything is written over it. True only
-    // when the edit was written; on false the tree is read back from the file. Nothing is
-    // rescanned or notified: the caller does that.
+    // about, on that fresh tree, never values from a database read earlier. A file whose content
+    // is damaged (or too large to be one) is kept aside as "<name>.unreadable-<date-time>" before
+    // anything is written over it; one that cannot be read at all (permissions, a disk error, a
+    // folder in its place) refuses the edit and stays where it is. True only when the edit was
+    // written; on false the tree is read back from the file. Nothing is rescanned or notified:
+    // the caller does that.
     bool editMetadata (const std::function<bool (juce::var& metadata)>& edit);
 
     // The metadata tree as last read (an object holding "packs" and "presets").
@@ -173,7 +175,8 @@ public:
     // A user pack folder of the sanitised name; an existing folder keeps its presets (and a
     // factory pack its flag). Names the scan would hide or protect are refused.
     bool createPack (const juce::String& name);
-    // Moves the folder, its own picture and its presets' colour tags to the new name.
+    // Moves the folder, its own picture, its metadata entry and its presets' colour tags to the new
+    // name; nothing is left under the old one.
     bool renamePack (const PackInfo& pack, const juce::String& newName);
     // Removes the folder (links not followed), its pictures and the tags of every preset below.
     bool deletePack (const PackInfo& pack);

@@ -639,7 +639,7 @@ void PresetBrowserComponent::Impl::deleteCurrentPreset()
 
 void PresetBrowserComponent::Impl::showNotWritten (const juce::String& what)
 {
-    confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be written.", {}, "ok");
+    confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be read or written (check its permissions); it was left as it is.", {}, "ok");
 }
 
 void PresetBrowserComponent::Impl::showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint)

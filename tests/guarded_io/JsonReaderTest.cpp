@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "guarded_io/JsonReader.h"
+#include "guarded_io/JsonHeaderReader.h"
 #include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "guarded_io/Utf8Text.h"
@@ -37,6 +38,15 @@ juce::String utf8 (const char* bytes) { return juce::String::fromUTF8 (bytes); }
 
 // Three levels, two members an object, three names a text, 64 bytes.
 const JsonReader::Limits tight { 64, 3, 2, 3 };
+
+// {"a": [{}, {}, ...]} with that many empty objects: a few bytes each, an allocation each.
+std::string emptyObjectFlood (int count)
+{
+    std::string text = R"({"a":[{})";
+    for (int i = 1; i < count; ++i)
+        text += ",{}";
+    return text + "]}";
+}
 
 struct LimitCase
 {
@@ -134,6 +144,7 @@ TEST (JsonReader, RefusesWhatIsNoJsonOrBreaksALimit)
         { "more names than allowed", R"([{"a":1},{"b":2},{"c":3},{"d":4}])", tight },
         { "longer than allowed", "[" + repeated ("1,", 40) + "1]", tight },
         { "an object of 100000 members", objectWithMembers (100000) },
+        { "600,000 empty objects", emptyObjectFlood (600000) },
     };
 
     for (const auto& c : cases)
@@ -159,6 +170,40 @@ TEST (JsonReader, AcceptsTextsUpToEachLimit)
     const auto repeatedName = read (R"({"a":1,"b":2,"a":3})");
     EXPECT_EQ (repeatedName.getDynamicObject()->getProperties().getName (0).toString(), "a");
     EXPECT_EQ ((int) repeatedName["a"], 3);
+}
+
+TEST (JsonReader, AHeaderHoldsTheScalarsOfTheTopAndOfTheOpenedObjectsOnly)
+{
+    const std::string text = R"({"name": "Lead", "n": 1.5, "on": true, "none": null, "list": [1, {"a": 2}],
+                                 "other": {"x": 1}, "state": {"pluginName": "P", "deep": {"y": 2}, "arr": [3], "k": 4},
+                                 "opened list": [5]})";
+    const auto header = JsonHeaderReader::parse (text.data(), text.size(), { "state", "opened list" });
+    const auto expected = read (R"({"name": "Lead", "n": 1.5, "on": true, "none": null, "state": {"pluginName": "P", "k": 4}})");
+    EXPECT_EQ (juce::JSON::toString (header, true), juce::JSON::toString (expected, true));
+}
+
+TEST (JsonReader, AHeaderChecksAndCountsWhatItLeavesOut)
+{
+    const auto header = [] (const std::string& text, const JsonReader::Limits& limits = JsonReader::defaultLimits)
+    {
+        return JsonHeaderReader::parse (text.data(), text.size(), { "state" }, limits);
+    };
+
+    const LimitCase refused[] = {
+        { "broken text in a left-out object", R"({"name": "a", "state": {"x": [1,]}})" },
+        { "an unclosed left-out array", R"({"name": "a", "list": [1, 2)" },
+        { "a bad escape in a left-out string", R"({"list": ["\q"], "name": "a"})" },
+        { "a number beyond the doubles left out", R"({"list": [1e400]})" },
+        { "65 levels left out", R"({"list": )" + repeated ("[", 65) + repeated ("]", 65) + "}" },
+        { "600,000 empty objects left out", emptyObjectFlood (600000) },
+        { "an array at the top", "[1]" },
+        { "text after the object", R"({"name": "a"} x)" },
+    };
+    for (const auto& c : refused)
+        EXPECT_TRUE (header (c.text, c.limits).isVoid()) << c.what;
+
+    EXPECT_EQ (header (emptyObjectFlood (100000))["a"], juce::var()) << "a flood under the cap is left out";
+    EXPECT_TRUE (header (emptyObjectFlood (100000)).isObject());
 }
 
 TEST (Utf8Text, ReplacesEveryByteThatStartsNoSequence)

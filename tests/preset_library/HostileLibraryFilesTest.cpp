@@ -30,6 +30,13 @@ std::string binaryNoise (size_t size)
     return bytes;
 }
 
+// A preset whose state is a flood of empty objects: a few bytes each, an allocation each when
+// built.
+std::string emptyObjectFlood (int count)
+{
+    return R"({"name":"Flood","plugin":"TestPlug","state":{"a":[{})" + repeated (",{}", count - 1) + "]}}";
+}
+
 const std::string goodJson = R"({"name":"Good","plugin":"TestPlug","state":{"gain":0.5}})";
 const std::string goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plainPresetManager type=\"object\">"
                             "<property name=\"name\"><value type=\"string\">Good</value></property>"
@@ -56,6 +63,7 @@ std::vector<HostileCase> hostileCases()
         { "single-quoted strings", 0, R"({'name':'Good','plugin':'TestPlug'})", Expect::nothing },
         { "a million plain brackets", 0, std::string (1'000'000, '['), Expect::nothing },
         { "300 thousand keys", 0, objectOfKeys (300'000), Expect::nothing },
+        { "600 thousand empty objects in the state", 0, emptyObjectFlood (600'000), Expect::nothing },
         { "truncated", 0, goodJson.substr (0, goodJson.size() / 2), Expect::nothing },
         { "truncated", 1, goodXml.substr (0, goodXml.size() / 2), Expect::nothing },
         { "binary", -1, binaryNoise (4096), Expect::nothing },
@@ -217,6 +225,7 @@ TEST_F (HostileLibraryFiles, AnArchiveHoldingAHostilePresetIsRefusedAndTheRestIm
     const std::vector<std::pair<std::string, std::string>> entries {
         { "Evil/crash.tovo", singleQuoteNesting (1'000'000) },
         { "Slow/keys.tovo", objectOfKeys (300'000) },
+        { "Flood/bomb.tovo", emptyObjectFlood (600'000) },
         { "Safe/a.tovo", goodJson },
     };
     juce::ZipFile::Builder builder;
@@ -236,8 +245,9 @@ TEST_F (HostileLibraryFiles, AnArchiveHoldingAHostilePresetIsRefusedAndTheRestIm
     pump();
 
     std::sort (rejected.begin(), rejected.end());
-    EXPECT_EQ (rejected, (Names { "Evil", "Slow" }));
+    EXPECT_EQ (rejected, (Names { "Evil", "Flood", "Slow" }));
     EXPECT_EQ (pack ("Evil"), nullptr);
+    EXPECT_EQ (pack ("Flood"), nullptr);
     EXPECT_EQ (pack ("Slow"), nullptr);
     ASSERT_NE (pack ("Safe"), nullptr);
     EXPECT_EQ (presetNames (*pack ("Safe")), Names { "Good" });

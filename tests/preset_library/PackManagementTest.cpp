@@ -93,20 +93,30 @@ TEST_F (PackManagement, RenamingOntoAnExistingSiblingChangesNothing)
     EXPECT_EQ (snapshotOf (root), before);
 }
 
-TEST_F (PackManagement, RenamingCarriesThePictureAndTheColourTags)
+TEST_F (PackManagement, RenamingMovesThePictureTheEntryAndTheColourTags)
 {
     writePicture (thumbnails().getChildFile ("Mine.jpeg"), 8, 8);
     // A picture already named like the new pack belongs to no pack and gives way.
     writePicture (thumbnails().getChildFile ("Renamed.png"), 8, 8);
     manager->setPresetColourTag (*preset ("Mine", "Lead"), PresetColourTag::red);
     tagUnlisted ("Mine/Deep/Bass.tovo", "yellow");
-    ASSERT_TRUE (manager->setPackActive (*pack ("Mine"), true));
+    ASSERT_TRUE (manager->setPackActive (*pack ("Mine"), false));
+    ASSERT_TRUE (manager->editMetadata ([] (juce::var& tree)
+    {
+        tree["packs"][juce::Identifier (key ("Mine"))].getDynamicObject()->setProperty ("genericThumbnail", "b.png");
+        // A stale entry under the new name gives way to the moved one.
+        tree["packs"].getDynamicObject()->setProperty (key ("Renamed"), juce::JSON::parse (R"({"isUserPack": false})"));
+        tree["packs"].getDynamicObject()->setProperty (key ("Other"), juce::JSON::parse (R"({"isActive": true})"));
+        return true;
+    }));
     const auto oldKey = key ("Mine");
 
     ASSERT_TRUE (manager->renamePack (*pack ("Mine"), "Renamed"));
 
     ASSERT_NE (pack ("Renamed"), nullptr);
     EXPECT_EQ (pack ("Mine"), nullptr);
+    EXPECT_FALSE (pack ("Renamed")->isActive) << "hidden before, hidden after";
+    EXPECT_TRUE (pack ("Renamed")->isUserPack);
     EXPECT_EQ (preset ("Renamed", "Lead")->colourTag, PresetColourTag::red);
     EXPECT_TRUE (presetsFolder.getChildFile ("Renamed/Deep/Bass.tovo").existsAsFile());
 
@@ -118,7 +128,13 @@ TEST_F (PackManagement, RenamingCarriesThePictureAndTheColourTags)
 
     const auto written = readMetadata();
     EXPECT_EQ (written["packs"][juce::Identifier (key ("Renamed"))]["thumbnail"].toString(), image.getFullPathName());
-    EXPECT_TRUE (written["packs"].hasProperty (oldKey)) << "the old entry stays";
+    EXPECT_FALSE (written["packs"].hasProperty (oldKey)) << "nothing stays under the old name";
+    EXPECT_EQ (written["packs"][juce::Identifier (key ("Renamed"))]["genericThumbnail"].toString(), "b.png");
+    const juce::StringArray packKeys { key ("Factory"), key ("Renamed"), key ("Other") };
+    juce::StringArray writtenKeys;
+    for (const auto& property : written["packs"].getDynamicObject()->getProperties())
+        writtenKeys.add (property.name.toString());
+    EXPECT_EQ (writtenKeys, packKeys) << "the entry keeps its place in the file";
     EXPECT_EQ (written["presets"][juce::Identifier (presetKey ("Renamed/Deep/Bass.tovo"))]["colourTag"].toString(), "yellow");
     EXPECT_FALSE (written["presets"].hasProperty (presetKey ("Mine/Lead.tovo")));
 }

@@ -118,6 +118,40 @@ TEST_F (PresetDatabase, OnlyPresetsOfThisPlugInAreListed)
         EXPECT_EQ (listed.count (c.file) == 1, c.listed) << c.file;
 }
 
+TEST_F (PresetDatabase, APresetRewrittenInPlaceIsListedAsItIsNowInEveryInstance)
+{
+    const auto file = writePresetFile (presetsFolder.getChildFile ("Pack/Lead.tovo"), R"({"name":"One","plugin":"TestPlug"})");
+    makeManager();
+    PresetManager other (options(), plugin.getter(), plugin.applier());
+    other.initialise();
+
+    // The same size, the same file, at once: nothing but the content tells the versions apart.
+    for (const auto* name : { "Two", "Six" })
+    {
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (out.setPosition (0));
+            out.writeText (juce::String (R"({"name":")") + name + R"(","plugin":"TestPlug"})", false, false, nullptr);
+        }
+        for (auto* m : { manager.get(), &other })
+        {
+            m->reloadDatabase();
+            ASSERT_EQ (m->getPacks().size(), 1u);
+            ASSERT_EQ (m->getPacks()[0].presets.size(), 1u);
+            EXPECT_EQ (m->getPacks()[0].presets[0].name, name);
+        }
+    }
+
+    // A file that changed into something else, or went, is no longer listed.
+    file.replaceWithText (R"({"name":"Gone","plugin":"Other"})");
+    manager->reloadDatabase();
+    EXPECT_TRUE (pack ("Pack")->presets.empty());
+    file.deleteFile();
+    other.reloadDatabase();
+    EXPECT_TRUE (other.getPacks()[0].presets.empty());
+}
+
 TEST_F (PresetDatabase, TheInitPresetIsSearchedInItsOrder)
 {
     // Each case adds a candidate that ranks above everything written before it.

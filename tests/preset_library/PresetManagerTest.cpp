@@ -1,4 +1,4 @@
-#include "tests/preset_library/LibraryFixture.h"
+#include "tests/preset_library/PackFixture.h"
 
 #include "preset_library/LibraryLock.h"
 
@@ -331,6 +331,54 @@ TEST_F (PresetManagerTest, AnUnreadableMetadataFileIsKeptAsideBeforeTheFirstWrit
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (bytesOf (aside[0]), damaged);
     EXPECT_EQ ((int) readMetadata()["nextGenericThumbnailIndex"], 2);
+}
+
+TEST_F (PresetManagerTest, AMetadataFileThatCannotBeReadRefusesEveryEditAndStaysWhereItIs)
+{
+    const auto file = settingsFolder.getChildFile ("preset_metadata.xml");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool needsNonRoot;
+    };
+    const Case cases[] {
+        { "a folder in its place", [&] { ASSERT_TRUE (file.createDirectory().wasOk()); }, false },
+        { "a FIFO in its place", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
+        { "a link to a device", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); }, false },
+        { "a link to itself", [&] { ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0); }, false },
+        { "a file without read permission", [&]
+          {
+              ASSERT_TRUE (file.replaceWithText (R"({"packs": {"Factory/": {"isUserPack": false}}, "presets": {}})"));
+              ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue; // root reads whatever the permissions say
+        manager.reset();
+        root.deleteRecursively();
+        writePreset ("Factory", "Keys.tovo", "Keys");
+        settingsFolder.createDirectory();
+        c.make();
+        auto& m = makeManager();
+        const auto lock = settingsFolder.getChildFile (".preset_metadata.xml.lock");
+        const auto before = snapshotOf (root, lock);
+
+        // The pack reads as a user pack: nothing tells the library it is not.
+        ASSERT_NE (preset ("Factory", "Keys"), nullptr);
+        EXPECT_FALSE (m.setPresetColourTag (*preset ("Factory", "Keys"), PresetColourTag::red));
+        EXPECT_FALSE (m.setPackActive (*pack ("Factory"), false));
+        EXPECT_FALSE (m.deletePack (*pack ("Factory")));
+        EXPECT_FALSE (m.renamePack (*pack ("Factory"), "Mine"));
+        EXPECT_FALSE (m.createPack ("New"));
+
+        EXPECT_EQ (snapshotOf (root, lock), before) << "nothing set aside, written, moved or deleted";
+        ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+    }
 }
 
 TEST_F (PresetManagerTest, AFailedOrRefusedMetadataEditWritesNothingAndSaysSo)
