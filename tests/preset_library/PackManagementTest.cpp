@@ -71,7 +71,7 @@ TEST_F (PackManagement, ReservedNamesAreNeitherCreatedNorRenamedTo)
 {
     const auto before = snapshotOf (root);
     for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init ", ".Drums.importing-00ff00ff00ff00ff",
-                              "sequencer", " Sequencer " })
+                              "sequencer", " Sequencer ", "packs", " PACKS " })
     {
         EXPECT_FALSE (manager->createPack (name)) << name;
         ASSERT_NE (pack ("Mine"), nullptr);

@@ -137,6 +137,7 @@ TEST_F (PresetBrowserPackFlows, CreatingAPackChecksTheNameBeforeTheLibraryIsAske
         { ".", nullptr, "\".\" cannot be a pack name. Please choose another one." },
         { "..", nullptr, "\"..\" cannot be a pack name. Please choose another one." },
         { "sequencer", nullptr, "\"sequencer\" is a reserved name. Please choose another one." },
+        { "Packs", nullptr, "\"Packs\" is a reserved name. Please choose another one." },
         { "Thumbnail", nullptr, "\"Thumbnail\" is a reserved name. Please choose another one." },
         { "thumbnails", nullptr, "\"thumbnails\" is a reserved name. Please choose another one." },
         { "Alpha", nullptr, "A pack named \"Alpha\" already exists. Please choose another name." },
