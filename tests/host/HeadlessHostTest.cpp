@@ -581,7 +581,7 @@ TEST_P (HeadlessHostFactoryContent, LoadsAndPaintsItsWindowWithHostileFilesInIts
         editor->addToDesktop (0);
         editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
-        editor->removeFromDesktop();
+        // Left on the desktop: the editor takes the plug-in's view away before its window goes.
     }
     // Told, not held to: a time limit would fail on a busy machine. A stall shows here.
     RecordProperty ("load_and_paint_ms", juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started));
