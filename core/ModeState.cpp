@@ -156,8 +156,9 @@ bool ModeState::setState (const juce::var& state)
 
     if (auto* values = state.getProperty ("modeParameters", {}).getDynamicObject())
         for (const auto& property : values->getProperties())
-            if (const auto id = idOfKey (property.name); id && isFiniteNumber (property.value))
-                read.modeParameters[*id] = (float) (double) property.value;
+            if (const auto id = idOfKey (property.name); id.has_value())
+                if (const auto value = JsonReader::finiteFloat (property.value))
+                    read.modeParameters[*id] = *value;
 
     if (auto* names = arrayOf (state, "macroNames"))
         for (const auto& name : *names)

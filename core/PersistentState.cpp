@@ -25,7 +25,7 @@ float PersistentState::safeResizeRatio (double ratio)
 {
     if (! std::isfinite (ratio) || ratio <= 0.0)
         return defaultResizeRatio;
-    return juce::jlimit (minResizeRatio, maxResizeRatio, (float) ratio);
+    return (float) juce::jlimit ((double) minResizeRatio, (double) maxResizeRatio, ratio);
 }
 
 void PersistentState::deserialize()

@@ -301,9 +301,7 @@ namespace
         const auto& value = object[key];
         if (value.isBool())
             return (bool) value ? 1.0f : 0.0f;
-        if (const auto number = JsonReader::finiteNumber (value))
-            return (float) *number;
-        return std::nullopt;
+        return JsonReader::finiteFloat (value);
     }
 
     std::optional<bool> readSwitch (const juce::var& object, const juce::Identifier& key)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 // The one reader of JSON text that came from outside the plug-in: host states, presets,
@@ -46,5 +47,22 @@ public:
             return std::nullopt;
         const auto number = (double) value;
         return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+    }
+
+    // finiteNumber clamped to lowest .. highest, then converted: a number beyond the range of
+    // the type it becomes (1e300 as an int or a float) makes the conversion undefined.
+    template <typename Number>
+    static std::optional<Number> clampedNumber (const juce::var& value, Number lowest, Number highest)
+    {
+        const auto number = finiteNumber (value);
+        if (! number)
+            return std::nullopt;
+        return static_cast<Number> (juce::jlimit ((double) lowest, (double) highest, *number));
+    }
+
+    // Any finite number as a float, those beyond the float range at its ends.
+    static std::optional<float> finiteFloat (const juce::var& value)
+    {
+        return clampedNumber (value, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     }
 };

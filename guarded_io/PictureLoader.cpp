@@ -2,6 +2,8 @@
 
 #include "guarded_io/Crc32.h"
 #include "guarded_io/GuardedFile.h"
+#include "guarded_io/JpegDecoder.h"
+#include "guarded_io/PngDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -381,12 +383,8 @@ PictureLoader::Result PictureLoader::decode (const void* data, size_t size, cons
     if (! intact)
         return { {}, Outcome::undecodable };
 
-    juce::MemoryInputStream in (data, size, false);
-    juce::Image image;
-    if (header->format == Format::png)
-        image = juce::PNGImageFormat().decodeImage (in);
-    else
-        image = juce::JPEGImageFormat().decodeImage (in);
+    const auto image = header->format == Format::png ? PngDecoder::decode (data, size, header->width, header->height)
+                                                     : JpegDecoder::decode (data, size, header->width, header->height);
 
     if (! image.isValid())
         return { {}, Outcome::undecodable };

@@ -9,7 +9,8 @@
 // profile pictures, the settings root's images, knob frames). JUCE decodes by content whatever
 // the file's name says, its GIF reader crashes on damaged data and checks only a GIF's outer
 // size, a failed large allocation in its PNG reader lets libpng write through a null row, and
-// its PNG and JPEG error handlers crash on any libpng or libjpeg error. So:
+// its PNG and JPEG error handlers return into libpng and libjpeg after an error, which then
+// crash. So no byte from disk reaches JUCE's decoders:
 // - the format is decided from the bytes, and only PNG and JPEG (what the plug-in writes and
 //   its library takes) are read; every other format is refused;
 // - the size the header declares is checked against the caller's limits before anything is
@@ -17,7 +18,8 @@
 // - a PNG is decoded only when every chunk is whole with a correct CRC and its image data
 //   inflates to exactly the rows its header declares; a JPEG only when its markers, tables,
 //   frame and scans are whole and sane and it ends with its end-of-image marker;
-// - then the format's own decoder is called, never JUCE's guess.
+// - then libpng or libjpeg decodes it under error handlers of our own (PngDecoder,
+//   JpegDecoder), on the size already checked; any error there gives no picture.
 class PictureLoader
 {
 public:

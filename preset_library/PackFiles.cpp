@@ -263,8 +263,9 @@ bool isAcceptablePackImage (const juce::File& file)
     const auto bytes = GuardedFile::readBytes (file, (size_t) maxPackImageFileBytes);
     if (! bytes)
         return false;
-    const auto header = PictureLoader::readHeader (bytes->getData(), bytes->getSize());
-    return header.has_value() && header->width > 0 && header->height > 0
-        && header->width <= maxPackImageSide && header->height <= maxPackImageSide;
+    // Decoded once here, so a picture that gives none is refused with the others instead of
+    // becoming a pack's picture that never shows.
+    constexpr PictureLoader::Limits limits { (size_t) maxPackImageFileBytes, maxPackImageSide, (juce::int64) maxPackImageSide * maxPackImageSide };
+    return PictureLoader::decode (bytes->getData(), bytes->getSize(), limits).outcome == PictureLoader::Outcome::picture;
 }
 }

@@ -59,8 +59,9 @@ struct TemporarySiblingParts
 TemporarySiblingParts splitTemporarySiblingName (const juce::String& fileName);
 
 // Pack pictures: PNG or JPEG files of at most 16 MiB whose header declares at most 4096 pixels
-// each way. Decoding a picture allocates what its header declares, so the header is read
-// first; anything else (another format, a damaged header, a FIFO) is refused.
+// each way and that decode to a picture. Decoding a picture allocates what its header declares,
+// so the header is read first; anything else (another format, a damaged header or picture, a
+// FIFO) is refused.
 constexpr juce::int64 maxPackImageFileBytes = 16 << 20;
 constexpr int maxPackImageSide = 4096;
 bool isAcceptablePackImage (const juce::File& file);

@@ -20,7 +20,8 @@ bool isFolderNameTheScanSkips (const juce::String& folderName)
 bool isPackNameTheBrowserHides (const juce::String& packName)
 {
     const auto folded = packName.trim().toLowerCase();
-    return isPictureFolderName (folded) || folded == "sequencer";
+    // "packs" is the folder the processor's own presets catalogue lists.
+    return isPictureFolderName (folded) || folded == "sequencer" || folded == "packs";
 }
 
 bool isReservedPackName (const juce::String& name, const juce::String& initPresetName)

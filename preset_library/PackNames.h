@@ -12,7 +12,7 @@ namespace plain_preset_manager::presets
 bool isFolderNameTheScanSkips (const juce::String& folderName);
 
 // A pack the browser never lists, and so navigation never steps into: the scan's picture
-// folders and "sequencer", in any letter case, blanks around ignored.
+// folders, "sequencer" and "packs", in any letter case, blanks around ignored.
 bool isPackNameTheBrowserHides (const juce::String& packName);
 
 // A name no pack may be created, renamed or imported under: everything above and the initial

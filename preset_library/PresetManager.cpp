@@ -667,7 +667,7 @@ void PresetManager::assignNextGenericThumbnailToPack (const juce::File& packFold
     const int n = (int) files.size();
     int i = 0;
     if (const auto& next = metadata["nextGenericThumbnailIndex"]; ! next.isVoid())
-        i = juce::jlimit (0, n - 1, (int) next);
+        i = JsonReader::clampedNumber (next, 0, n - 1).value_or (0);
 
     auto* packsObject = ensureChildObject (metadata, "packs");
     const juce::Identifier key (packKey (packFolder));

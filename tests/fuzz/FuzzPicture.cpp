@@ -1,8 +1,11 @@
 // Any bytes as a picture from disk: the header check, the check that the data is whole, and the
-// decoder for what passes both.
+// decoder for what passes both; and the decoders alone on everything whose header fits, so they
+// hold on their own where the checks before them miss something.
 #include "FuzzSupport.h"
 
+#include "guarded_io/JpegDecoder.h"
 #include "guarded_io/PictureLoader.h"
+#include "guarded_io/PngDecoder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,5 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     // A picture comes only from a header that was read and kept inside the limits.
     if (result.image.isValid() && (! header || result.image.getWidth() != header->width || result.image.getHeight() != header->height))
         std::abort();
+
+    if (header && header->width > 0 && header->height > 0 && header->width <= limits.maxSide && header->height <= limits.maxSide
+        && (juce::int64) header->width * header->height <= limits.maxPixels)
+    {
+        const auto alone = header->format == PictureLoader::Format::png ? PngDecoder::decode (data, size, header->width, header->height)
+                                                                        : JpegDecoder::decode (data, size, header->width, header->height);
+        if (alone.isValid() && (alone.getWidth() != header->width || alone.getHeight() != header->height))
+            std::abort();
+    }
     return 0;
 }

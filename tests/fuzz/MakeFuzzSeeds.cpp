@@ -1,8 +1,11 @@
 // Writes the fuzz seeds that are not text: small pictures in each form the picture reader takes,
-// and a pack archive as the library exports one. They are made at build time, from nothing
-// but JUCE's writers.
+// the crafted pictures that once crashed the decoders behind it, and a pack archive as the
+// library exports one. They are made at build time, from nothing but JUCE's writers and our own
+// crafting.
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include "tests/support/HostileFiles.h"
 
 int main (int argc, char** argv)
 {
@@ -31,6 +34,8 @@ int main (int argc, char** argv)
     bool ok = writePicture (juce::PNGImageFormat(), juce::Image::ARGB, 9, 7, "argb.png")
            && writePicture (juce::PNGImageFormat(), juce::Image::RGB, 5, 3, "rgb.png")
            && writePicture (juce::JPEGImageFormat(), juce::Image::RGB, 11, 6, "rgb.jpg");
+    for (const auto& crafted : hostile::picturesThatCrashedTheDecoders())
+        ok = ok && pictures.getChildFile (crafted.name).replaceWithData (crafted.bytes.getData(), crafted.bytes.getSize());
 
     const juce::String preset (R"({"name":"Seed","plugin":"Vortelle","preset_id":"seed","format_version":1,"state":{"pluginName":"Vortelle","1":0.5}})");
     juce::ZipFile::Builder builder;

@@ -109,6 +109,27 @@ TEST (JsonReader, ReadsValuesWithTheirTypes)
     }
 }
 
+TEST (JsonReader, NumbersAreClampedBeforeTheyAreConverted)
+{
+    const auto values = read ("[1e300, -1e300, 2.9, -2.9, 7, \"3\", true, null]");
+    ASSERT_TRUE (values.isArray());
+    const struct { int index; std::optional<int> asInt; std::optional<float> asFloat; } cases[] = {
+        { 0, 10, std::numeric_limits<float>::max() },
+        { 1, -10, -std::numeric_limits<float>::max() },
+        { 2, 2, 2.9f },
+        { 3, -2, -2.9f },
+        { 4, 7, 7.0f },
+        { 5, std::nullopt, std::nullopt }, // text is no number
+        { 6, std::nullopt, std::nullopt },
+        { 7, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (JsonReader::clampedNumber (values[c.index], -10, 10), c.asInt) << c.index;
+        EXPECT_EQ (JsonReader::finiteFloat (values[c.index]), c.asFloat) << c.index;
+    }
+}
+
 TEST (JsonReader, RefusesWhatIsNoJsonOrBreaksALimit)
 {
     const LimitCase cases[] = {

@@ -544,10 +544,26 @@ TEST_P (HeadlessHostFactoryContent, LoadsAndPaintsItsWindowWithHostileFilesInIts
     writeText (settings.getChildFile ("preset_metadata.xml"), hostile::objectOfKeys (499'000));
     writeBlock (settings.getChildFile ("thumbnails/Evil.png"), hostile::gif (1, 1, 13));
     writeBlock (settings.getChildFile ("thumbnails/Glitch.png"), hostile::gif (1, 20000, 8));
-    for (const auto* knob : { "pitch", "feedback", "macro1" })
-        writeBlock (settings.getChildFile ("knobFrames").getChildFile (knob).getChildFile ("knob_000.png"), hostile::pngDeclaring (1'000'000, 1'000'000));
     for (const auto* picture : { "warp.png", "screenbg.png", "profile_panel_stripped.png" })
         writeBlock (settings.getChildFile ("sd images").getChildFile (picture), hostile::gif (1, 20000, 8));
+
+    // Each knob shows the one profile folder it has, whatever the profile: its only frame is a
+    // picture that passes the checks before decoding and crashed JUCE's decoders, or one
+    // declaring a million pixels each way. The same pictures are the factory packs' pictures and
+    // that of a pack an older version imported with its Cover.png.
+    const auto crafted = hostile::picturesThatCrashedTheDecoders();
+    const char* knobs[] = { "rateHz", "pitch", "scatter", "feedback", "macro1", "macro2", "macro3", "macro4" };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+        writeBlock (settings.getChildFile ("knobFrames").getChildFile (knobs[i]).getChildFile ("CLEAN WARP").getChildFile (juce::String (knobs[i]) + "_000.png"),
+                    i < crafted.size() ? crafted[i].bytes : hostile::pngDeclaring (1'000'000, 1'000'000));
+    const char* packs[] = { "Harmonic", "Texture", "Rhythmic", "Space", "Extreme" };
+    for (size_t i = 0; i < std::size (packs); ++i)
+        writeBlock (settings.getChildFile ("thumbnails").getChildFile (juce::String (packs[i]) + ".png"), crafted[i % crafted.size()].bytes);
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (juce::File (VORTELLE_FACTORY_CONTENT).getChildFile ("presets/Vortelle/Glitch/Bit Skipper.tovo").loadFileAsData (preset));
+    writeBlock (presets.getChildFile ("Downloaded/Bit Skipper.tovo"), preset);
+    writeBlock (presets.getChildFile ("Downloaded/Cover.png"), crafted[0].bytes);
+    writeBlock (settings.getChildFile ("thumbnails/Downloaded.png"), crafted[0].bytes);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto plugin = loadPlugin (GetParam(), 48000.0, 512);
@@ -557,6 +573,14 @@ TEST_P (HeadlessHostFactoryContent, LoadsAndPaintsItsWindowWithHostileFilesInIts
     ASSERT_NE (editor, nullptr);
     const auto painted = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_TRUE (painted.isValid());
+    // On a display the plug-in's own window is shown and paints its knobs, decoding their frames.
+    if (std::getenv ("DISPLAY") != nullptr)
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+        // Left on the desktop: the editor takes the plug-in's view away before its window goes.
+    }
     // Told, not held to: a time limit would fail on a busy machine. A stall shows here.
     RecordProperty ("load_and_paint_ms", juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started));
     editor.reset();

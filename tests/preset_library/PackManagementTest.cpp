@@ -71,7 +71,7 @@ TEST_F (PackManagement, ReservedNamesAreNeitherCreatedNorRenamedTo)
 {
     const auto before = snapshotOf (root);
     for (const auto* name : { "thumbnails", " Thumbnail ", "THUMBNAILS", "INIT", " init ", ".Drums.importing-00ff00ff00ff00ff",
-                              "sequencer", " Sequencer " })
+                              "sequencer", " Sequencer ", "packs", " PACKS " })
     {
         EXPECT_FALSE (manager->createPack (name)) << name;
         ASSERT_NE (pack ("Mine"), nullptr);
@@ -238,6 +238,7 @@ TEST_F (PackManagement, UnusablePicturesAreRefusedAndTouchNothing)
     folder.getChildFile ("notapng.png").replaceWithText ("plain text");
     folder.getChildFile ("huge.png").replaceWithData (pngDeclaring (30000, 30000).getData(), pngDeclaring (30000, 30000).getSize());
     folder.getChildFile ("wide.png").replaceWithData (pngDeclaring (4097, 16).getData(), pngDeclaring (4097, 16).getSize());
+    folder.getChildFile ("header-only.png").replaceWithData (pngDeclaring (16, 16).getData(), pngDeclaring (16, 16).getSize());
     writePicture (folder.getChildFile ("big.jpg"), 8, 8);
     {
         // A real picture made larger than any pack picture needs to be.
@@ -247,13 +248,15 @@ TEST_F (PackManagement, UnusablePicturesAreRefusedAndTouchNothing)
     ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo.png").getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto before = snapshotOf (root);
-    for (const auto* name : { "missing.png", "text.gif", "notapng.png", "huge.png", "wide.png", "big.jpg", "fifo.png" })
+    for (const auto* name : { "missing.png", "text.gif", "notapng.png", "huge.png", "wide.png", "header-only.png", "big.jpg", "fifo.png" })
         EXPECT_FALSE (manager->setPackThumbnail (*pack ("Mine"), folder.getChildFile (name))) << name;
     EXPECT_EQ (snapshotOf (root), before);
 
     // The limits themselves are accepted.
-    folder.getChildFile ("edge.png").replaceWithData (pngDeclaring (4096, 4096).getData(), pngDeclaring (4096, 4096).getSize());
-    EXPECT_TRUE (isAcceptablePackImage (folder.getChildFile ("edge.png")));
+    writePicture (folder.getChildFile ("wide-edge.png"), 4096, 1);
+    writePicture (folder.getChildFile ("tall-edge.jpg"), 1, 4096);
+    EXPECT_TRUE (isAcceptablePackImage (folder.getChildFile ("wide-edge.png")));
+    EXPECT_TRUE (isAcceptablePackImage (folder.getChildFile ("tall-edge.jpg")));
 }
 
 TEST_F (PackManagement, LinksInsideAPackAreNeitherFollowedNorDeletedThrough)

@@ -376,6 +376,10 @@ TEST_F (PresetDatabase, GenericPicturesAreHandedOutRoundRobinInNameOrder)
         { 3, juce::var(), 0, 1 },
         { 3, -4, 0, 1 },
         { 3, 1, 1, 2 },
+        { 3, 1.9, 1, 2 },
+        { 3, 1e300, 2, 0 }, // clamped before it becomes an int
+        { 3, -1e300, 0, 1 },
+        { 3, "2", 0, 1 },   // text is no index
         { 1, juce::var(), 0, 0 },
     };
     const char* names[] = { "a.png", "B.jpg", "c.JPEG" };

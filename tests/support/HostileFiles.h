@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <string>
+#include <vector>
 
 // Files crafted to crash or stall a reader that trusts them, shared by the readers' own tests
 // and the host's: a library folder holding them must still load.
@@ -75,5 +76,128 @@ inline juce::MemoryBlock gif (int screen, int inner, int lzwCodeSize)
     out.writeByte (0);
     out.writeByte (0x3b);
     return out.getMemoryBlock();
+}
+
+inline void appendPngChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& body)
+{
+    juce::MemoryBlock typed (type, 4);
+    typed.append (body.getData(), body.getSize());
+    out.writeIntBigEndian ((int) body.getSize());
+    out.write (typed.getData(), typed.getSize());
+    out.writeIntBigEndian ((int) crc32 (static_cast<const juce::uint8*> (typed.getData()), typed.getSize()));
+}
+
+// An 8 x 8 PNG of 8-bit samples built chunk by chunk, every checksum right, so each kind of
+// damage passes a check of the chunks: paletted or RGB, with as many palette chunks as asked
+// and its image data whole or cut before the zlib stream's closing Adler-32.
+inline juce::MemoryBlock handMadePng (bool paletted, int palettes, bool withoutAdler32)
+{
+    juce::MemoryOutputStream out;
+    const juce::uint8 signature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    out.write (signature, 8);
+
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian (8);
+    header.writeIntBigEndian (8);
+    const juce::uint8 rest[5] = { 8, (juce::uint8) (paletted ? 3 : 2), 0, 0, 0 };
+    header.write (rest, 5);
+    appendPngChunk (out, "IHDR", header.getMemoryBlock());
+
+    const juce::uint8 palette[12] = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255 };
+    for (int i = 0; i < palettes; ++i)
+        appendPngChunk (out, "PLTE", juce::MemoryBlock (palette, sizeof (palette)));
+
+    juce::MemoryBlock rows;
+    for (int y = 0; y < 8; ++y)
+    {
+        rows.append ("\0", 1);
+        for (int x = 0; x < 8; ++x)
+        {
+            const juce::uint8 index = (juce::uint8) ((x + y) % 4);
+            if (paletted)
+                rows.append (&index, 1);
+            else
+                rows.append (palette + index * 3, 3);
+        }
+    }
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream zlib (compressed, 9);
+        zlib.write (rows.getData(), rows.getSize());
+    }
+    auto idat = compressed.getMemoryBlock();
+    if (withoutAdler32)
+        idat.setSize (idat.getSize() - 4);
+    appendPngChunk (out, "IDAT", idat);
+    appendPngChunk (out, "IEND", {});
+    return out.getMemoryBlock();
+}
+
+// A 16 x 16 baseline JPEG as JUCE writes one (Y sampled 2 x 2, Cb and Cr 1 x 1), and where in
+// it a marker's segment starts (its 0xff), found by walking the segments.
+inline juce::MemoryBlock writtenJpeg()
+{
+    juce::Image image (juce::Image::RGB, 16, 16, true);
+    juce::Graphics (image).fillAll (juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+inline size_t jpegSegmentAt (const juce::MemoryBlock& jpeg, int marker)
+{
+    const auto* b = static_cast<const juce::uint8*> (jpeg.getData());
+    for (size_t pos = 2; pos + 4 <= jpeg.getSize() && b[pos] == 0xff; pos += 2 + (size_t) ((b[pos + 2] << 8) | b[pos + 3]))
+        if (b[pos + 1] == marker)
+            return pos;
+    return 0;
+}
+
+// Y sampled 4 x 4 beside Cb and Cr at 1 x 1: 18 blocks in each MCU, where libjpeg has room for 10.
+inline juce::MemoryBlock jpegWithEighteenBlocksPerMcu()
+{
+    auto jpeg = writtenJpeg();
+    const auto frame = jpegSegmentAt (jpeg, 0xc0);
+    // 0xff 0xc0, length, precision, height, width, component count, then Y's id and sampling.
+    jpeg[frame + 11] = (char) 0x44;
+    return jpeg;
+}
+
+// A DAC segment (arithmetic-coding conditioning) before the frame, naming tables 16 to 255
+// where libjpeg has 32 (16 DC, 16 AC).
+inline juce::MemoryBlock jpegWithOutOfRangeArithmeticTables()
+{
+    const auto jpeg = writtenJpeg();
+    juce::MemoryOutputStream out;
+    out.write (jpeg.getData(), 2);
+    out.writeByte ((char) 0xff);
+    out.writeByte ((char) 0xcc);
+    out.writeShortBigEndian ((short) (2 + 2 * 240));
+    for (int table = 16; table < 256; ++table)
+    {
+        out.writeByte ((char) table);
+        out.writeByte ((char) 0xff);
+    }
+    out.write (static_cast<const char*> (jpeg.getData()) + 2, jpeg.getSize() - 2);
+    return out.getMemoryBlock();
+}
+
+// Pictures that pass a check of their header, chunks and markers and then crashed JUCE's
+// decoders, which return into libpng and libjpeg after an error.
+struct NamedFile
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+};
+
+inline std::vector<NamedFile> picturesThatCrashedTheDecoders()
+{
+    return {
+        { "two-palettes.png", handMadePng (true, 2, false) },
+        { "rgb-two-palettes.png", handMadePng (false, 2, false) },
+        { "no-adler32.png", handMadePng (false, 0, true) },
+        { "eighteen-blocks-per-mcu.jpg", jpegWithEighteenBlocksPerMcu() },
+        { "out-of-range-dac.jpg", jpegWithOutOfRangeArithmeticTables() },
+    };
 }
 }

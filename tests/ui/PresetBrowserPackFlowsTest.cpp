@@ -2,6 +2,7 @@
 
 #include "preset_library/browser/PictureCache.h"
 #include "tests/preset_library/PackFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/ui/support/PaintedImage.h"
 
 #include <unistd.h>
@@ -136,6 +137,7 @@ TEST_F (PresetBrowserPackFlows, CreatingAPackChecksTheNameBeforeTheLibraryIsAske
         { ".", nullptr, "\".\" cannot be a pack name. Please choose another one." },
         { "..", nullptr, "\"..\" cannot be a pack name. Please choose another one." },
         { "sequencer", nullptr, "\"sequencer\" is a reserved name. Please choose another one." },
+        { "Packs", nullptr, "\"Packs\" is a reserved name. Please choose another one." },
         { "Thumbnail", nullptr, "\"Thumbnail\" is a reserved name. Please choose another one." },
         { "thumbnails", nullptr, "\"thumbnails\" is a reserved name. Please choose another one." },
         { "Alpha", nullptr, "A pack named \"Alpha\" already exists. Please choose another name." },
@@ -353,6 +355,39 @@ TEST_F (PresetBrowserPackFlows, APictureIsChosenThroughTheChooserAndShowsOnTheCa
     PaintedImage painted (cell, 1.0f);
     const auto centre = cell.cardBounds().getCentre();
     EXPECT_LT (channelDistance (painted.at (centre.x, cell.cardBounds().getY() + 40), juce::Colours::blue), 8);
+}
+
+// Pictures that pass the checks of their chunks and markers but do not decode (they crashed
+// JUCE's decoders): an archive holding one as its pack's picture imports the presets, and the
+// card shows the pack's default picture; chosen as a pack's picture, one is refused with the
+// oversized ones.
+TEST_F (PresetBrowserPackFlows, PicturesThatDoNotDecodeAreNeitherImportedNorChosenAsAPacksPicture)
+{
+    int n = 0;
+    for (const auto& crafted : hostile::picturesThatCrashedTheDecoders())
+    {
+        SCOPED_TRACE (crafted.name);
+        const juce::String packName = "Crafted" + juce::String (++n);
+        const std::string bytes (static_cast<const char*> (crafted.bytes.getData()), crafted.bytes.getSize());
+        const auto extension = juce::File (crafted.name).getFileExtension();
+        click (body().importButton);
+        answerChooser ({ archiveOf (packName + ".ztovo", { { (packName + "/P.tovo").toStdString(), presetOf ("P") },
+                                                           { (packName + "/Cover" + extension).toStdString(), bytes } }) });
+        EXPECT_FALSE (dialog().isVisible()) << dialog().getMessage();
+        EXPECT_TRUE (presetsFolder.getChildFile (packName + "/P.tovo").existsAsFile());
+        EXPECT_FALSE (settingsFolder.getChildFile ("thumbnails/" + packName + extension).exists());
+        PaintedImage painted (card (packName), 1.0f);
+        EXPECT_TRUE (card (packName).thumbnailImage.isValid()) << "the default picture";
+
+        const auto chosen = outside.getChildFile (crafted.name);
+        ASSERT_TRUE (chosen.replaceWithData (crafted.bytes.getData(), crafted.bytes.getSize()));
+        click (card ("Alpha").editPanel.imageButton);
+        requests.clear();
+        answerChooser ({ chosen });
+        EXPECT_EQ (dialog().getTitle(), "Pack picture not changed");
+        click (dialog().actionButton);
+        EXPECT_FALSE (settingsFolder.getChildFile ("thumbnails/Alpha" + extension).exists());
+    }
 }
 
 //==============================================================================

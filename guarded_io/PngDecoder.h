@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+
+// A PNG decoded by libpng itself, under error handlers that abandon the decode the way libpng
+// documents (a longjmp back to where it started), never returning into libpng after an error:
+// JUCE's own handlers return, and libpng then goes on past a duplicate palette or missing image
+// data and crashes the process. A warning about anything but an ancillary chunk (missing or
+// extra image data among them) is an error too. The pixels come out as JUCE's PNG reader gives
+// them: 16-bit samples cut to 8, palettes, low bit depths and transparency expanded, grey made
+// RGB, ARGB premultiplied when the picture has alpha or a transparent colour, RGB otherwise.
+class PngDecoder
+{
+public:
+    // The picture, or an invalid image on any error, or when the header declares another size
+    // than the one the caller has already checked.
+    static juce::Image decode (const void* data, size_t size, int width, int height);
+};

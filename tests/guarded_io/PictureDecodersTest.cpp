@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "guarded_io/JpegDecoder.h"
+#include "guarded_io/PictureLoader.h"
+#include "guarded_io/PngDecoder.h"
+#include "tests/support/HostileFiles.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <vector>
+
+namespace
+{
+constexpr PictureLoader::Limits limits { size_t { 16 } << 20, 4096, 4096 * 4096 };
+
+// A sample of a test pattern, different in every channel, row and column.
+juce::uint8 patternAt (int x, int y, int channel, int seed)
+{
+    return (juce::uint8) ((x * 37 + y * 91 + channel * 53 + seed * 17 + ((x * y) >> 2)) & 0xff);
+}
+
+struct PngForm
+{
+    const char* what;
+    int colourType;
+    int bitDepth;
+    bool interlaced = false;
+    int transparentEntries = 0; // palette entries with alpha, or 1 for a transparent grey or RGB colour
+    int width = 13, height = 7;
+};
+
+juce::MemoryBlock writePng (const PngForm& form)
+{
+    juce::MemoryOutputStream out;
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png_create_info_struct (png);
+    png_set_write_fn (png, &out, [] (png_structp p, png_bytep data, size_t length) { static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (p))->write (data, length); }, nullptr);
+    png_set_IHDR (png, info, (png_uint_32) form.width, (png_uint_32) form.height, form.bitDepth, form.colourType,
+                  form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+
+    std::vector<png_color> palette (256);
+    for (int i = 0; i < 256; ++i)
+        palette[(size_t) i] = { patternAt (i, 0, 0, 1), patternAt (i, 0, 1, 1), patternAt (i, 0, 2, 1) };
+    const int paletteSize = form.colourType == PNG_COLOR_TYPE_PALETTE ? 1 << form.bitDepth : 0;
+    if (paletteSize > 0)
+        png_set_PLTE (png, info, palette.data(), paletteSize);
+
+    std::vector<png_byte> alphas (256);
+    for (int i = 0; i < 256; ++i)
+        alphas[(size_t) i] = (png_byte) (i * 77 % 256);
+    png_color_16 transparent {};
+    transparent.gray = transparent.red = 40;
+    transparent.green = 40 + 37;
+    transparent.blue = 40 + 2 * 37;
+    if (form.transparentEntries > 0)
+        png_set_tRNS (png, info, alphas.data(), paletteSize > 0 ? form.transparentEntries : 0, paletteSize > 0 ? nullptr : &transparent);
+
+    png_write_info (png, info);
+    if (form.bitDepth == 16)
+        png_set_swap (png); // our rows hold 16-bit samples in the machine's order
+
+    const int channels = form.colourType == PNG_COLOR_TYPE_RGB ? 3 : form.colourType == PNG_COLOR_TYPE_RGBA ? 4
+                       : form.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int maxSample = (1 << form.bitDepth) - 1;
+    std::vector<std::vector<png_byte>> rows ((size_t) form.height);
+    for (int y = 0; y < form.height; ++y)
+    {
+        auto& row = rows[(size_t) y];
+        row.assign (png_get_rowbytes (png, info) + 2, 0);
+        for (int x = 0; x < form.width; ++x)
+            for (int c = 0; c < channels; ++c)
+            {
+                const int sample = (patternAt (x, y, c, 0) * 257 + x * 11) & maxSample;
+                const int index = x * channels + c;
+                if (form.bitDepth == 16)
+                    reinterpret_cast<juce::uint16*> (row.data())[index] = (juce::uint16) sample;
+                else if (form.bitDepth == 8)
+                    row[(size_t) index] = (png_byte) sample;
+                else
+                {
+                    const int perByte = 8 / form.bitDepth;
+                    const int shift = 8 - form.bitDepth * (index % perByte + 1);
+                    row[(size_t) (index / perByte)] |= (png_byte) (sample << shift);
+                }
+            }
+        // Some samples meet the transparent colour, so it shows.
+        if (form.transparentEntries > 0 && paletteSize == 0 && form.bitDepth == 8)
+            for (int c = 0; c < channels; ++c)
+                row[(size_t) c] = (png_byte) (40 + c * 37);
+    }
+    std::vector<png_bytep> rowPointers;
+    for (auto& row : rows)
+        rowPointers.push_back (row.data());
+    png_write_image (png, rowPointers.data());
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return out.getMemoryBlock();
+}
+
+struct JpegForm
+{
+    const char* what;
+    J_COLOR_SPACE space = JCS_RGB;
+    int lumaH = 2, lumaV = 2;
+    bool progressive = false;
+    int restartRows = 0;
+    int width = 37, height = 21;
+};
+
+juce::MemoryBlock writeJpeg (const JpegForm& form)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&info, &buffer, &size);
+    info.image_width = (JDIMENSION) form.width;
+    info.image_height = (JDIMENSION) form.height;
+    info.input_components = form.space == JCS_GRAYSCALE ? 1 : form.space == JCS_CMYK ? 4 : 3;
+    info.in_color_space = form.space;
+    jpeg_set_defaults (&info);
+    jpeg_set_quality (&info, 85, TRUE);
+    if (form.space == JCS_RGB)
+    {
+        info.comp_info[0].h_samp_factor = form.lumaH;
+        info.comp_info[0].v_samp_factor = form.lumaV;
+    }
+    if (form.progressive)
+        jpeg_simple_progression (&info);
+    info.restart_in_rows = form.restartRows;
+    jpeg_start_compress (&info, TRUE);
+    std::vector<JSAMPLE> row ((size_t) (form.width * info.input_components));
+    while (info.next_scanline < info.image_height)
+    {
+        for (int x = 0; x < form.width; ++x)
+            for (int c = 0; c < info.input_components; ++c)
+                row[(size_t) (x * info.input_components + c)] = patternAt (x, (int) info.next_scanline, c, 2);
+        auto* rowPointer = row.data();
+        jpeg_write_scanlines (&info, &rowPointer, 1);
+    }
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+    juce::MemoryBlock block (buffer, size);
+    std::free (buffer);
+    return block;
+}
+
+// The same format, size, flag and bytes in every pixel: what JUCE's decoder gave is what the
+// picture looked like before.
+::testing::AssertionResult identical (const juce::Image& ours, const juce::Image& juces)
+{
+    if (! ours.isValid() || ! juces.isValid())
+        return ::testing::AssertionFailure() << "ours valid " << ours.isValid() << ", JUCE's valid " << juces.isValid();
+    if (ours.getFormat() != juces.getFormat() || ours.getBounds() != juces.getBounds())
+        return ::testing::AssertionFailure() << "format or size differ";
+    if (ours.getProperties()->getWithDefault ("originalImageHadAlpha", -1) != juces.getProperties()->getWithDefault ("originalImageHadAlpha", -1))
+        return ::testing::AssertionFailure() << "the alpha flag differs";
+    const juce::Image::BitmapData a (ours, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (juces, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0)
+            return ::testing::AssertionFailure() << "pixels differ in row " << y;
+    return ::testing::AssertionSuccess();
+}
+
+juce::Image juceDecoded (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    const auto header = PictureLoader::readHeader (bytes.getData(), bytes.getSize());
+    return header && header->format == PictureLoader::Format::jpeg ? juce::JPEGImageFormat().decodeImage (in)
+                                                                  : juce::PNGImageFormat().decodeImage (in);
+}
+
+juce::Image oursDecoded (const juce::MemoryBlock& bytes)
+{
+    return PictureLoader::decode (bytes.getData(), bytes.getSize(), limits).image;
+}
+}
+
+TEST (PictureDecoders, PicturesThatCrashedJucesDecodersGiveNoPicture)
+{
+    for (const auto& crafted : hostile::picturesThatCrashedTheDecoders())
+    {
+        const auto& bytes = crafted.bytes;
+        const auto header = PictureLoader::readHeader (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (header.has_value()) << crafted.name;
+        EXPECT_TRUE (header->format == PictureLoader::Format::png ? PictureLoader::isIntactPng (bytes.getData(), bytes.getSize())
+                                                                   : PictureLoader::isIntactJpeg (bytes.getData(), bytes.getSize()))
+            << crafted.name << " no longer passes the checks before decoding, so it no longer reaches the decoder";
+
+        const auto result = PictureLoader::decode (bytes.getData(), bytes.getSize(), limits);
+        EXPECT_EQ (result.outcome, PictureLoader::Outcome::undecodable) << crafted.name;
+        EXPECT_FALSE (result.image.isValid()) << crafted.name;
+    }
+}
+
+TEST (PictureDecoders, ADeclaredSizeOtherThanTheCheckedOneGivesNoPicture)
+{
+    const auto png = writePng ({ "RGBA", PNG_COLOR_TYPE_RGBA, 8 });
+    const auto jpeg = writeJpeg ({ "RGB" });
+    EXPECT_TRUE (PngDecoder::decode (png.getData(), png.getSize(), 13, 7).isValid());
+    EXPECT_FALSE (PngDecoder::decode (png.getData(), png.getSize(), 12, 7).isValid());
+    EXPECT_FALSE (PngDecoder::decode (png.getData(), png.getSize(), 13, 8).isValid());
+    EXPECT_TRUE (JpegDecoder::decode (jpeg.getData(), jpeg.getSize(), 37, 21).isValid());
+    EXPECT_FALSE (JpegDecoder::decode (jpeg.getData(), jpeg.getSize(), 36, 21).isValid());
+    EXPECT_FALSE (PngDecoder::decode (jpeg.getData(), jpeg.getSize(), 37, 21).isValid());
+    EXPECT_FALSE (JpegDecoder::decode (png.getData(), png.getSize(), 13, 7).isValid());
+}
+
+TEST (PictureDecoders, EveryPngFormGivesThePixelsJuceGave)
+{
+    const PngForm forms[] = {
+        { "grey 1-bit", PNG_COLOR_TYPE_GRAY, 1 },
+        { "grey 2-bit", PNG_COLOR_TYPE_GRAY, 2 },
+        { "grey 4-bit", PNG_COLOR_TYPE_GRAY, 4 },
+        { "grey 8-bit", PNG_COLOR_TYPE_GRAY, 8 },
+        { "grey 16-bit", PNG_COLOR_TYPE_GRAY, 16 },
+        { "grey with a transparent grey", PNG_COLOR_TYPE_GRAY, 8, false, 1 },
+        { "grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8 },
+        { "grey and alpha 16-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16 },
+        { "RGB", PNG_COLOR_TYPE_RGB, 8 },
+        { "RGB 16-bit", PNG_COLOR_TYPE_RGB, 16 },
+        { "RGB with a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, 1 },
+        { "RGBA", PNG_COLOR_TYPE_RGBA, 8 },
+        { "RGBA 16-bit", PNG_COLOR_TYPE_RGBA, 16 },
+        { "palette 1-bit", PNG_COLOR_TYPE_PALETTE, 1 },
+        { "palette 4-bit", PNG_COLOR_TYPE_PALETTE, 4 },
+        { "palette 8-bit", PNG_COLOR_TYPE_PALETTE, 8 },
+        { "palette with alpha for some entries", PNG_COLOR_TYPE_PALETTE, 8, false, 100 },
+        { "interlaced RGBA", PNG_COLOR_TYPE_RGBA, 8, true },
+        { "interlaced palette 2-bit", PNG_COLOR_TYPE_PALETTE, 2, true, 3 },
+        { "interlaced grey 16-bit", PNG_COLOR_TYPE_GRAY, 16, true },
+        { "interlaced 1 x 1", PNG_COLOR_TYPE_RGB, 8, true, 0, 1, 1 },
+        { "interlaced RGBA, larger", PNG_COLOR_TYPE_RGBA, 8, true, 0, 301, 97 },
+    };
+    for (const auto& form : forms)
+    {
+        const auto png = writePng (form);
+        EXPECT_TRUE (identical (oursDecoded (png), juceDecoded (png))) << form.what;
+    }
+}
+
+TEST (PictureDecoders, EveryJpegFormGivesThePixelsJuceGave)
+{
+    const JpegForm forms[] = {
+        { "RGB, chroma at a quarter" },
+        { "RGB, chroma at full size", JCS_RGB, 1, 1 },
+        { "RGB, chroma at half width", JCS_RGB, 2, 1 },
+        { "RGB, chroma at a quarter, 1 x 1", JCS_RGB, 2, 2, false, 0, 1, 1 },
+        { "grey", JCS_GRAYSCALE },
+        { "progressive", JCS_RGB, 2, 2, true },
+        { "progressive grey", JCS_GRAYSCALE, 1, 1, true },
+        { "with restart markers", JCS_RGB, 2, 2, false, 1 },
+        { "larger", JCS_RGB, 2, 2, false, 0, 400, 300 },
+    };
+    for (const auto& form : forms)
+    {
+        const auto jpeg = writeJpeg (form);
+        EXPECT_TRUE (identical (oursDecoded (jpeg), juceDecoded (jpeg))) << form.what;
+    }
+}
+
+TEST (PictureDecoders, ACmykJpegGivesNoPictureAsBefore)
+{
+    const auto cmyk = writeJpeg ({ "CMYK", JCS_CMYK, 1, 1 });
+    ASSERT_TRUE (PictureLoader::isIntactJpeg (cmyk.getData(), cmyk.getSize()));
+    EXPECT_FALSE (juceDecoded (cmyk).isValid());
+    const auto result = PictureLoader::decode (cmyk.getData(), cmyk.getSize(), limits);
+    EXPECT_EQ (result.outcome, PictureLoader::Outcome::undecodable);
+}
+
+// The generated art and factory pack pictures as they are installed: a profile's section
+// pictures, every knob's first frame of one profile and every pack picture, as the window and
+// the browser showed them before (the large backgrounds cost seconds each and are of the same
+// kind).
+TEST (PictureDecoders, TheFactoryArtGivesThePixelsJuceGave)
+{
+    const juce::File art (VORTELLE_DISK_ART_DIR);
+    const juce::File settings = juce::File (VORTELLE_FACTORY_CONTENT).getChildFile ("settings/Vortelle");
+    std::vector<juce::File> files;
+    for (const auto* path : { "sd images/leftSectionHeaders/CLEAN WARP.png", "sd images/combinedRightSection/CLEAN WARP.png" })
+        files.push_back (art.getChildFile (path));
+    for (const auto& knob : art.getChildFile ("knobFrames").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& frame : knob.getChildFile ("CLEAN WARP").findChildFiles (juce::File::findFiles, false, "*_000.png"))
+            files.push_back (frame);
+    for (const auto* folder : { "thumbnails", "generic" })
+        for (const auto& picture : settings.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.png"))
+            files.push_back (picture);
+    ASSERT_GE (files.size(), 20u);
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+        constexpr PictureLoader::Limits artLimits { size_t { 64 } << 20, 8192, 8192 * 8192 };
+        EXPECT_TRUE (identical (PictureLoader::decode (bytes.getData(), bytes.getSize(), artLimits).image, juceDecoded (bytes)))
+            << file.getFullPathName();
+    }
+}
