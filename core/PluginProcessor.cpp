@@ -640,7 +640,8 @@ void GranularEffectAudioProcessor::openPresetFileSaver (SaveCompletion whenDone)
 
 void GranularEffectAudioProcessor::openGraphFileSaver (SaveCompletion whenDone)
 {
-    openFileSaver ("Save Your Graph!", shapesFolder, "*.shape", getGraphStateAsString, shapeBrowserModel, std::move (whenDone));
+    const auto userShapes = juce::File (shapesFolder).getChildFile (userShapesFolderName).getFullPathName();
+    openFileSaver ("Save Your Graph!", userShapes, "*.shape", getGraphStateAsString, shapeBrowserModel, std::move (whenDone));
 }
 
 void GranularEffectAudioProcessor::openModeFileSaver (SaveCompletion whenDone)
@@ -735,10 +736,11 @@ std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::profile
     return holders;
 }
 
-std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleFileHolder (const juce::String& folder, const juce::String& pattern)
+std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleFileHolder (const juce::String& folder, const juce::String& pattern,
+                                                                                          const juce::String& looseFilesFolder)
 {
     std::vector<std::unique_ptr<PresetHolder>> holders;
-    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern));
+    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern, looseFilesFolder));
     return holders;
 }
 

@@ -127,6 +127,9 @@ public:
     const juce::String packsFolder { VeskUtils::presetsFolder().getFullPathName() };
     const juce::String modesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd modes")) };
     const juce::String shapesFolder { createdFolderPath (VeskUtils::miscRootFolder().getChildFile ("sd shapes")) };
+    // The shapes folder's sub-folder the graph saver starts in. The shapes catalogue lists only
+    // sub-folders, so shapes saved straight into "sd shapes" are listed in this one too.
+    static constexpr const char* userShapesFolderName = "User";
 
     // Owned objects, in construction order. Blocks built before timeInfo only store a
     // reference to it.
@@ -195,7 +198,7 @@ public:
     };
     TempPresetBrowserModel shapeBrowserModel {
         [this] (juce::String, juce::String data) { setTimeWarpShapeFromString (data); },
-        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape"), true
+        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape", userShapesFolderName), true
     };
 
     // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
@@ -324,7 +327,8 @@ private:
 
     static juce::String createdFolderPath (const juce::File& folder);
     static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
-    static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern);
+    static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern,
+                                                                        const juce::String& looseFilesFolder = {});
     float wetMixGain (int branch) const;
 
     void openFileSaver (const juce::String& title, const juce::String& folder, const juce::String& pattern,

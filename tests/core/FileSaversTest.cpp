@@ -45,15 +45,17 @@ struct SaverCase
     const char* pattern;
     const juce::String GranularEffectAudioProcessor::* folder;
     TempPresetBrowserModel GranularEffectAudioProcessor::* catalogue;
+    const char* startIn; // the sub-folder of `folder` the dialog opens in, or ""
 };
 
 const SaverCase saverCases[] {
     { &GranularEffectAudioProcessor::openPresetFileSaver, "Save Your Preset!", "*.tovo",
-      &GranularEffectAudioProcessor::packsFolder, &GranularEffectAudioProcessor::presetBrowserModel },
+      &GranularEffectAudioProcessor::packsFolder, &GranularEffectAudioProcessor::presetBrowserModel, "" },
     { &GranularEffectAudioProcessor::openGraphFileSaver, "Save Your Graph!", "*.shape",
-      &GranularEffectAudioProcessor::shapesFolder, &GranularEffectAudioProcessor::shapeBrowserModel },
+      &GranularEffectAudioProcessor::shapesFolder, &GranularEffectAudioProcessor::shapeBrowserModel,
+      GranularEffectAudioProcessor::userShapesFolderName },
     { &GranularEffectAudioProcessor::openModeFileSaver, "Save Your Mode!", "*.mode",
-      &GranularEffectAudioProcessor::modesFolder, &GranularEffectAudioProcessor::modeBrowserModel },
+      &GranularEffectAudioProcessor::modesFolder, &GranularEffectAudioProcessor::modeBrowserModel, "" },
 };
 
 bool lists (const TempPresetBrowserModel& catalogue, const juce::String& folder, const juce::String& name)
@@ -96,7 +98,7 @@ TEST_F (FileSavers, EachSaverAsksForItsKindOfFileAndListsTheSavedFileAtOnce)
         (processor.*c.saver) ([&] (const juce::Result& r) { outcome = r; });
 
         EXPECT_EQ (dialog.title, c.title);
-        EXPECT_EQ (dialog.folder, folder);
+        EXPECT_EQ (dialog.folder, juce::String (c.startIn).isEmpty() ? folder : folder.getChildFile (c.startIn));
         EXPECT_EQ (dialog.pattern, c.pattern);
         ASSERT_TRUE (outcome.has_value()) << c.title;
         EXPECT_TRUE (outcome->wasOk()) << outcome->getErrorMessage();
@@ -107,6 +109,45 @@ TEST_F (FileSavers, EachSaverAsksForItsKindOfFileAndListsTheSavedFileAtOnce)
         // Only the file itself: nothing half-written is left next to it.
         EXPECT_EQ (written.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << c.title;
     }
+}
+
+TEST_F (FileSavers, AShapeSavedWhereTheDialogStartsOrInTheShapesFolderItselfIsListedAndLoads)
+{
+    const juce::File shapes (processor.shapesFolder);
+    const auto arch = R"({"points":[{"x":0,"y":0,"t":0},{"x":0.25,"y":0.75,"t":0.5},{"x":1,"y":1,"t":0}]})";
+    const auto flat = R"({"points":[{"x":0,"y":0.5,"t":0},{"x":1,"y":0.5,"t":0}]})";
+
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "the name typed where the dialog opened", juce::File(), "MyShape" },
+        { "the dialog taken up to the shapes folder itself", shapes.getChildFile ("Top Level"), "Top Level" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.setTimeWarpShapeFromString (arch);
+        const auto saved = processor.getGraphStateAsString();
+        dialog.answerAtOnce = false;
+        processor.openGraphFileSaver();
+        dialog.answerWith = c.chosen == juce::File() ? dialog.folder.getChildFile (c.name) : c.chosen;
+        dialog.answer();
+
+        ASSERT_TRUE (lists (processor.shapeBrowserModel, GranularEffectAudioProcessor::userShapesFolderName, c.name));
+        processor.setTimeWarpShapeFromString (flat);
+        processor.shapeBrowserModel.findAndLoad (GranularEffectAudioProcessor::userShapesFolderName, c.name, false);
+        EXPECT_EQ (processor.getGraphStateAsString(), saved);
+    }
+
+    // A new processor finds them too.
+    GranularEffectAudioProcessor reopened;
+    EXPECT_TRUE (lists (reopened.shapeBrowserModel, GranularEffectAudioProcessor::userShapesFolderName, "MyShape"));
+    EXPECT_TRUE (lists (reopened.shapeBrowserModel, GranularEffectAudioProcessor::userShapesFolderName, "Top Level"));
 }
 
 TEST_F (FileSavers, WrittenFilesUseCrLfLineEndsOnly)

@@ -56,6 +56,55 @@ TEST (PresetHolderFile, ListsSubFoldersAndMatchingFilesByNameWithTheirText)
     EXPECT_EQ (folders[2].presets[3].data, "{\"points\": \"Gamma\"}");
 }
 
+TEST (PresetHolderFile, LooseFilesJoinTheFolderTheHolderNamesForThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // path, text
+        std::vector<juce::String> folders;
+        std::vector<juce::String> userEntries;
+        juce::String userMineText;
+    };
+    const Case cases[] = {
+        { "no folder of that name: one is made up, in its place by name",
+          { { "Basic/a.shape", "A" }, { "Zeta/z.shape", "Z" }, { "mine.shape", "loose" }, { "notes.txt", "not an entry" } },
+          { "Basic", "User", "Zeta" }, { "mine" }, "loose" },
+        { "the folder exists: they join its files, and its own file of a name wins",
+          { { "User/mine.shape", "in the folder" }, { "User/b.shape", "B" }, { "mine.shape", "loose" }, { "c.shape", "C" } },
+          { "User" }, { "b", "c", "mine" }, "in the folder" },
+        { "no loose files: an existing folder stays as it is",
+          { { "User/mine.shape", "in the folder" } }, { "User" }, { "mine" }, "in the folder" },
+        { "no loose files and no folder: nothing is made up", { { "Basic/a.shape", "A" } }, { "Basic" }, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempTree tree;
+        for (const auto& [path, text] : c.files)
+            tree.write (path, text);
+
+        PresetHolderFile holder (tree.root.getFullPathName(), "*.shape", "User");
+        const auto& folders = holder.getFolders();
+
+        std::vector<juce::String> folderNames;
+        const Folder* user = nullptr;
+        for (const auto& folder : folders)
+        {
+            folderNames.push_back (folder.name);
+            if (folder.name == "User")
+                user = &folder;
+        }
+        EXPECT_EQ (folderNames, c.folders);
+        EXPECT_EQ (user != nullptr ? names (*user) : std::vector<juce::String>(), c.userEntries);
+        if (user != nullptr)
+            for (const auto& entry : user->presets)
+                if (entry.name == "mine")
+                    EXPECT_EQ (entry.data, c.userMineText);
+    }
+}
+
 TEST (PresetHolderFile, MissingOrInvalidRootGivesNoFolders)
 {
     TempTree tree;
