@@ -232,6 +232,40 @@ ModeState ModeState::capture (const Parameters& parameters, const Grain& grain)
     return state;
 }
 
+juce::var ModeState::captureValuesInForce (const Parameters& parameters)
+{
+    ModeState state;
+    for (auto* modulator : parameters.modulators)
+        if (modulator->hasModeState)
+            state.modeModulators[modulator->id] = modulator->getState();
+
+    for (auto* mpf : parameters.getNonBasicMPFs())
+        state.modeParameters[mpf->id] = mpf->get();
+
+    auto* object = new juce::DynamicObject();
+    const auto full = state.getState();
+    object->setProperty ("modeModulators", full["modeModulators"]);
+    object->setProperty ("modeParameters", full["modeParameters"]);
+    return juce::var (object);
+}
+
+void ModeState::restoreValuesInForce (const juce::var& values, Parameters& parameters)
+{
+    if (auto* modulators = values.getProperty ("modeModulators", {}).getDynamicObject())
+        for (const auto& property : modulators->getProperties())
+            if (const auto id = idOfKey (property.name); id && isUsableCurve (property.value))
+                if (auto* modulator = parameters.getModulatorById (*id); modulator != nullptr && modulator->hasModeState)
+                    modulator->setState (property.value);
+
+    // The host-visible values have keys of their own in a state; only the internal ones are
+    // taken here.
+    if (auto* mpfValues = values.getProperty ("modeParameters", {}).getDynamicObject())
+        for (const auto& property : mpfValues->getProperties())
+            if (const auto id = idOfKey (property.name); id && isFiniteNumber (property.value))
+                if (auto* mpf = parameters.getMPFById (*id); mpf != nullptr && ! mpf->isBasic)
+                    mpf->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, (double) property.value));
+}
+
 void ModeState::applyTo (Parameters& parameters, Grain& grain,
                          const std::vector<float>& macroDefaults) const
 {

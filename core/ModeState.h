@@ -52,6 +52,17 @@ public:
     void applyTo (Parameters& parameters, Grain& grain,
                   const std::vector<float>& macroDefaults) const;
 
+    // A profile text need not list every internal parameter or curve: what it leaves keeps the
+    // value the profile before set, so the sound depends on the order profiles were loaded in.
+    // These are the values in force, as {"modeModulators": {...}, "modeParameters": {...}}
+    // (the keys of a profile text): every internal parameter and the curve of every modulator
+    // that keeps one.
+    static juce::var captureValuesInForce (const Parameters& parameters);
+    // Puts such values back, from that object or from a whole profile text. Only internal
+    // parameters (values clamped to 0..1) and modulators that keep a curve are taken; other ids,
+    // values that are not finite numbers and curves whose points are not points are skipped.
+    static void restoreValuesInForce (const juce::var& values, Parameters& parameters);
+
 private:
     void applyMacros (Parameters& parameters, const std::vector<float>& macroDefaults) const;
 };

@@ -1,5 +1,6 @@
 #include "core/MyUndoManager.h"
 #include "core/MPF.h"
+#include "core/ModeState.h"
 #include "core/ModeUtils.h"
 #include "core/ScopedTimer.h"
 #include "core/TempPresetBrowserModel.h"
@@ -8,6 +9,7 @@
 #include "core/UndoableAction_ParameterValue.h"
 #include "core/UndoableAction_Preset.h"
 #include "core/UndoableAction_Randomization.h"
+#include "core/VeskUtils.h"
 #include "engine/Formula.h"
 
 // Listens to one parameter. JUCE tells a listener only the parameter's index, which is not
@@ -225,13 +227,15 @@ void MyUndoManager::presetChanged (juce::String previousFolder, juce::String pre
     addAction (std::make_unique<UndoableAction_Preset> (previousFolder, previousName, previousState, folder, name, catalogue));
 }
 
-void MyUndoManager::addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory)
+void MyUndoManager::addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory,
+                                         Parameters* parameters)
 {
     if (catalogue == nullptr)
         return;
 
     profileMacros.assign (macros.begin(), macros.end());
     macroMemory = memory;
+    profileParameters = parameters;
 
     const int id = catalogue->addLoadCallback ([this, catalogue] (juce::String, juce::String)
     {
@@ -253,10 +257,15 @@ void MyUndoManager::recordProfileLoad (TempPresetBrowserModel& catalogue)
     for (auto* macro : profileMacros)
         values.push_back (macro != nullptr ? macro->getValue() : 0.0f);
 
-    addAction (std::make_unique<UndoableAction_ModePreset> (catalogue.previousFolder, catalogue.previousPreset,
-                                                            catalogue.currentFolder, catalogue.currentPreset,
-                                                            std::move (previousValues), std::move (values),
-                                                            profileMacros, &catalogue, macroMemory, lock()));
+    // The catalogue kept the profile text in force before the load: its internal values are the
+    // ones to go back to, as the profile being returned to may leave some of them unset.
+    UndoableAction_ModePreset::Side before { catalogue.previousFolder, catalogue.previousPreset, std::move (previousValues),
+                                             VeskUtils::parseJson (catalogue.previousState) };
+    UndoableAction_ModePreset::Side after { catalogue.currentFolder, catalogue.currentPreset, std::move (values),
+                                            profileParameters != nullptr ? ModeState::captureValuesInForce (*profileParameters) : juce::var() };
+
+    addAction (std::make_unique<UndoableAction_ModePreset> (std::move (before), std::move (after), profileMacros,
+                                                            &catalogue, macroMemory, profileParameters, lock()));
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@
 
 class Formula;
 class MPF;
+class Parameters;
 class TempPresetBrowserModel;
 
 // The plug-in's one undo history. It records a user step after it has happened (a gesture on a
@@ -58,10 +59,12 @@ public:
 
     // Records every load the user makes from the catalogue (graph shapes).
     void addPresetBrowser (TempPresetBrowserModel* catalogue);
-    // Records every profile load the user makes, with the macro values on both sides and a copy
-    // of the macro memory; registered after the listeners that apply the profile and swap the
-    // macros, so it sees their result.
-    void addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory);
+    // Records every profile load the user makes, with the macro values on both sides, the
+    // internal values in force on both sides (taken from `parameters`, which undo and redo put
+    // back) and a copy of the macro memory; registered after the listeners that apply the
+    // profile and swap the macros, so it sees their result.
+    void addModePresetBrowser (TempPresetBrowserModel* catalogue, std::vector<MPF*> macros, ModesInit* memory,
+                               Parameters* parameters);
 
     void presetChanged (juce::String previousFolder, juce::String previousName, juce::String previousState,
                         juce::String folder, juce::String name, TempPresetBrowserModel* catalogue);
@@ -112,6 +115,7 @@ private:
     UndoableAction_PlainPreset::Stash presetStash;
     std::vector<juce::AudioProcessorParameter*> profileMacros;
     ModesInit* macroMemory = nullptr;
+    Parameters* profileParameters = nullptr;
 
     const juce::CriticalSection& lock() const noexcept { return stateLock != nullptr ? *stateLock : unsharedLock; }
 

@@ -53,7 +53,7 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     undoManager.addFormula (&parameters.timeWarp.formula);
     undoManager.addModePresetBrowser (&modeBrowserModel,
                                       { parameters.macro1Amount, parameters.macro2Amount, parameters.macro3Amount, parameters.macro4Amount },
-                                      &modesInit);
+                                      &modesInit, &parameters);
     undoManager.addPresetBrowser (&shapeBrowserModel);
 
     // The 16 basic parameters and the two switches are what the host sees, in this order;
@@ -370,6 +370,9 @@ juce::String GranularEffectAudioProcessor::createStateText()
     state->setProperty ("timeWarp1", parameters.timeWarp.getState());
     state->setProperty ("mode folder", modeBrowserModel.currentFolder);
     state->setProperty ("mode name", modeBrowserModel.currentPreset);
+    // A profile may leave internal values where the one before put them; the profile's name
+    // alone would not bring back what was heard.
+    state->setProperty ("mode values", ModeState::captureValuesInForce (parameters));
 
     return juce::JSON::toString (stateVar, false, 15);
 }
@@ -430,7 +433,16 @@ void GranularEffectAudioProcessor::applyState (const juce::var& state)
     {
         ScopedTimer mode ("SSIFS mode");
         if (state.hasProperty ("mode folder"))
-            modeBrowserModel.findAndLoad (readText (state, "mode folder"), readText (state, "mode name"), true);
+        {
+            const auto folder = readText (state, "mode folder"), name = readText (state, "mode name");
+            modeBrowserModel.findAndLoad (folder, name, true);
+
+            // The values in force when the state was taken, over what the replayed profile left
+            // unset; only when that profile is the one now in force. States saved before they
+            // were written load as they always did.
+            if (modeBrowserModel.currentFolder == folder && modeBrowserModel.currentPreset == name)
+                ModeState::restoreValuesInForce (state["mode values"], parameters);
+        }
         modesInit.resetToDefaults();
     }
 

@@ -128,6 +128,8 @@ namespace
 
         for (const auto& recipe : recipes)
         {
+            // A new processor for every recipe: what a profile leaves unset is the same default
+            // in every preset, never what the recipe before it set.
             GranularEffectAudioProcessor processor;
             if (! recipe.applyTo (processor, error))
                 return fail (error);

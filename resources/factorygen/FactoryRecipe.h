@@ -12,8 +12,9 @@ class GranularEffectAudioProcessor;
 // One factory sound as the recipes file describes it: a compiled-in profile, the host-visible
 // controls (normalised, by the name the host shows), the two switches, the four macros and the
 // time-warp graph, either drawn point by point or grown by the random shape generator from a
-// fixed seed. Only host-visible controls may be set: everything else is the profile's, and a
-// saved state would not keep it.
+// fixed seed. Only host-visible controls may be set: everything else is the profile's, laid over
+// the parameter defaults of a new processor, the one start every recipe is made from (the preset
+// keeps the internal values that result, so it sounds the same whatever was loaded before it).
 struct FactoryRecipe
 {
     struct Graph

@@ -233,7 +233,7 @@ TEST_F (FactoryInstall, AnInstallCutShortByAFullDiskLeavesOnlyWholeFiles)
 {
     // The disk fills up while the first larger preset is written: everything installed before
     // it stays, it and everything after it are missing, and no part of any file is left.
-    const auto finished = librarytest::resultUnderFileSizeLimit (1000, [this] { return install().ok; });
+    const auto finished = librarytest::resultUnderFileSizeLimit (3300, [this] { return install().ok; });
     ASSERT_TRUE (finished.has_value());
     EXPECT_FALSE (*finished);
 

@@ -61,7 +61,7 @@ TEST_F (HostState, WritesItsKeysInOrderAsOneJsonObject)
 
     EXPECT_EQ (keys.joinIntoString (","),
                "pluginName,editorState,bypass,1,2,5,12,21,22,43,44,10,9,8,11,30,36,37,42,"
-               "pingPong,pitchQuant,timeWarp1,mode folder,mode name");
+               "pingPong,pitchQuant,timeWarp1,mode folder,mode name,mode values");
     EXPECT_EQ (state["pluginName"].toString(), "Vortelle");
     EXPECT_TRUE (state["timeWarp1"]["points"].isArray());
 

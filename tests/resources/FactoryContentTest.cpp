@@ -2,6 +2,7 @@
 
 #include "tests/resources/FactorySoundRig.h"
 
+#include "core/ModesConfig.h"
 #include "core/PluginProcessor.h"
 #include "preset_library/FormattedVarFile.h"
 
@@ -59,6 +60,26 @@ TEST_P (FactoryPresetFile, LoadsIntoAFreshInstanceAndSavesTheSameState)
     GranularEffectAudioProcessor processor;
     ASSERT_TRUE (processor.restorePresetState (state));
     EXPECT_EQ (juce::JSON::toString (processor.createPresetState(), true, 15), juce::JSON::toString (state, true, 15));
+}
+
+// Some profiles leave internal values where the profile before put them: a preset brings its
+// own, so it sounds the same whatever was loaded before it.
+TEST_P (FactoryPresetFile, SoundsTheSameWhicheverProfileWasInForceBeforeIt)
+{
+    const auto state = GetParam().object["state"];
+    GranularEffectAudioProcessor fresh;
+    ASSERT_TRUE (fresh.restorePresetState (state));
+    const auto expected = fresh.capturePresetComparisonState();
+
+    GranularEffectAudioProcessor processor;
+    for (const auto& folder : ModesConfig::folders())
+        for (const auto& entry : folder.presets)
+        {
+            SCOPED_TRACE (entry.name.toStdString());
+            processor.modeBrowserModel.findAndLoad (folder.name, entry.name, false);
+            ASSERT_TRUE (processor.restorePresetState (state));
+            EXPECT_EQ (processor.capturePresetComparisonState(), expected);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetFile, ::testing::ValuesIn (presetsAndInit()), presetTestName);

@@ -1,4 +1,5 @@
 #include "tests/resources/FactorySoundRig.h"
+#include "tests/support/ProcessorRender.h"
 #include "tests/support/TestSignals.h"
 
 #include "core/PluginProcessor.h"
@@ -53,24 +54,7 @@ juce::AudioBuffer<float> render (const juce::var& presetState, const juce::Audio
     GranularEffectAudioProcessor processor;
     processor.restorePresetState (presetState);
     processor.setUseSafetyLimiter (safetyLimiter);
-    processor.setPlayConfigDetails (2, 2, rate, blocks);
-    processor.prepareToPlay (rate, blocks);
-
-    juce::AudioBuffer<float> output (input);
-    juce::AudioBuffer<float> block (2, blocks);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0; pos < output.getNumSamples(); pos += blocks)
-    {
-        const int n = juce::jmin (blocks, output.getNumSamples() - pos);
-        block.setSize (2, n, false, false, true);
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, output, ch, pos, n);
-        processor.processBlock (block, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, pos, block, ch, 0, n);
-    }
-    return output;
+    return renderThrough (processor, input, rate, blocks);
 }
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono)
