@@ -34,9 +34,9 @@ GranularEffectAudioProcessor::GranularEffectAudioProcessor()
     safetyLimiter.releaseMs = 2000.0;
     wetGain.gain = 8.0f;
 
-    // The wet and the dry Outside band filter the same input with the same cut-offs, the wet
-    // one first: the dry one takes its output whenever that is the same to the bit.
-    dryBandsplitOutside.takeOutputFrom (wetBandsplitOutside);
+    // The dry path's and the outside chain's Outside bands filter the same input with the same
+    // cut-offs, the dry one first: the other takes its output whenever that is the same to the bit.
+    outsideBandsplit.takeOutputFrom (dryBandsplitOutside);
 
     wetBuffer.setSize (2, maxSubBlock);
     dryBuffer.setSize (2, maxSubBlock);
@@ -214,7 +214,15 @@ float GranularEffectAudioProcessor::wetMixGain (int branch) const
     constexpr double quarterTurn = 1.570796327;
     // The raw stored value: the mix knob is neither scaled nor modulated here.
     const double w = clampUnit (parameters.wetMix->get());
-    return (float) (branch == 1 ? std::cos (w * quarterTurn) : std::sin (w * quarterTurn));
+    switch (branch)
+    {
+        case 0: return (float) std::sin (w * quarterTurn); // the wet chain's band
+        case 1: return (float) std::cos (w * quarterTurn); // the dry path, both bands
+        // The outside band is the same signal on both sides, at the same time: added up they
+        // would rise by up to 3 dB between the ends. The dry path brings it at the cosine, this
+        // branch the rest, and the sum is the band itself.
+        default: return (float) (1.0 - std::cos (w * quarterTurn));
+    }
 }
 
 //==============================================================================
@@ -981,9 +989,10 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
 
     circularBuffer.resetAnalysisState();
 
-    for (auto* split : { &wetBandsplitInside, &wetBandsplitOutside, &dryBandsplitInside, &dryBandsplitOutside })
+    for (auto* split : { &wetBandsplitInside, &outsideBandsplit, &dryBandsplitInside, &dryBandsplitOutside })
         split->reset();
     dryDelay.reset();
+    outsideDelay.reset();
     safetyLimiter.reset();
 }
 

@@ -161,15 +161,20 @@ private:
     Ducker ducker { &envelopeFollower, *parameters.duckingAmtBiNorm };
     Bandsplit wetBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
     DSPGain wetGain;
-    Bandsplit wetBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
-    DSPParallel wetBranch { { &wetChain, &wetBandsplitOutside }, [] (int) { return 1.0f; } };
+    // The band outside the processed range, late by the latency like the grains and the dry path.
+    Bandsplit outsideBandsplit { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
+    DSPFixedIntegerDelay outsideDelay { latencySamples };
+    DSPGroup outsideChain { { &outsideBandsplit, &outsideDelay } };
     DSPGroup dryChain { { &dryBandSum, &dryDelay, &dryFeed } };
     DSPFixedIntegerDelay dryDelay { latencySamples };
     Bandsplit dryBandsplitOutside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Outside };
     Bandsplit dryBandsplitInside { timeInfo, *parameters.bandsplitLowCutoff, *parameters.bandsplitHighCutoff, BandsplitTarget::Inside };
     DSPParallel dryBandSum { { &dryBandsplitInside, &dryBandsplitOutside }, [] (int) { return 1.0f; } };
     DSPLimiter safetyLimiter { timeInfo, nullptr, nullptr };
-    DSPParallel wetDryMix { { &wetBranch, &dryChain }, [this] (int branch) { return wetMixGain (branch); } };
+    // The processed band crossfades between the wet chain and the dry path; the dry path's copy
+    // of the outside band is topped up by the outside chain, so that band passes at unity at
+    // every Wet Mix.
+    DSPParallel wetDryMix { { &wetChain, &dryChain, &outsideChain }, [this] (int branch) { return wetMixGain (branch); } };
     DSPGroup mainChain { { &wetDryMix, &safetyLimiter, &outputGain } };
     SimpleGain outputGain { *parameters.outGainDb, timeInfo };
 

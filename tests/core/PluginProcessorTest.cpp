@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/AmpProcess.h"
+#include "engine/Bandsplit.h"
 #include "engine/BiquadProcess.h"
 #include "engine/FreqShiftProcess.h"
 #include "engine/MovingBiquadProcess.h"
@@ -285,6 +286,87 @@ TEST (PluginProcessor, FadeOutputIsALinearMixOfWetAndDelayedDry)
             const float dry = i >= 5 ? input.getSample (ch, i - 5) : previous.getSample (ch, 2395 + i);
             ASSERT_NEAR (faded.getSample (ch, i), d * wet.getSample (ch, i) + (1.0f - d) * dry, 1e-4f) << "channel " << ch << ", sample " << i;
         }
+}
+
+// Outside a narrowed band the wet and the dry path carry the same signal: it passes at its own
+// level at every Wet Mix, and as late as the latency the host is told, like the grains and the
+// dry path. Two copies meeting a few samples apart would comb-filter it, and two copies added
+// in time at equal-power gains would lift it by up to 3 dB between the ends.
+TEST (PluginProcessor, TheBandOutsideTheProcessedRangePassesAtItsLevelAndOnTimeAtEveryWetMix)
+{
+    const auto cutoff = [] (double hz) { return (float) (std::log (hz / 20.0) / std::log (1000.0)); };
+    const auto setBand = [&cutoff] (Parameters& p)
+    {
+        p.bandsplitLowCutoff->setValueNotifyingHost (cutoff (300.0));
+        p.bandsplitHighCutoff->setValueNotifyingHost (cutoff (1000.0));
+    };
+
+    for (const double sampleRate : { 44100.0, 96000.0 })
+    {
+        // One tone below the band and one above it, where copies 5 samples apart cancel.
+        const double tones[] { 60.0, sampleRate / 10.0 };
+        juce::AudioBuffer<float> input (2, (int) (0.3 * sampleRate)), tone (2, input.getNumSamples());
+        input.clear();
+        for (const double frequency : tones)
+        {
+            testsignals::fillSine (tone, frequency, sampleRate, 0.25f);
+            for (int ch = 0; ch < 2; ++ch)
+                input.addFrom (ch, 0, tone, ch, 0, tone.getNumSamples());
+        }
+        // Past the filters' settling: a whole number of periods of both tones.
+        const int from = (int) (0.1 * sampleRate), count = input.getNumSamples() - from;
+
+        for (const float wetMix : { 0.0f, 0.2f, 0.5f, 0.8f, 1.0f })
+        {
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, Wet Mix " + std::to_string (wetMix));
+            GranularEffectAudioProcessor processor;
+            setBand (processor.parameters);
+            processor.parameters.wetMix->setValueNotifyingHost (wetMix);
+            processor.prepareToPlay (sampleRate, 256);
+            juce::AudioBuffer<float> output (input);
+            renderInBlocks (processor, output, 256);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (const double frequency : tones)
+                {
+                    const double in = testsignals::toneMagnitude (input.getReadPointer (ch, from), count, frequency, sampleRate);
+                    const double out = testsignals::toneMagnitude (output.getReadPointer (ch, from), count, frequency, sampleRate);
+                    EXPECT_NEAR (20.0 * std::log10 (out / in), 0.0, 0.5) << "channel " << ch << ", " << frequency << " Hz";
+                }
+
+            if (wetMix < 1.0f)
+                continue;
+
+            // Fully wet, the output is the outside band and what the grains make of the tones'
+            // faint share of the band: it matches the input through the same crossover exactly
+            // the latency late, and no other delay comes near.
+            TimeInfo info;
+            info.sampleRate = (int) sampleRate;
+            Bandsplit outside (info, *processor.parameters.bandsplitLowCutoff, *processor.parameters.bandsplitHighCutoff,
+                               BandsplitTarget::Outside);
+            juce::AudioBuffer<float> band (input);
+            for (int pos = 0; pos < band.getNumSamples(); pos += 256)
+            {
+                juce::AudioBuffer<float> view (band.getArrayOfWritePointers(), 2, pos, juce::jmin (256, band.getNumSamples() - pos));
+                outside.render (view);
+            }
+
+            const auto residual = [&] (int lag)
+            {
+                double sum = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = from; i < input.getNumSamples(); ++i)
+                        sum += juce::square ((double) output.getSample (ch, i) - band.getSample (ch, i - lag));
+                return std::sqrt (sum / (2.0 * count));
+            };
+            int bestLag = 0;
+            for (int lag = 1; lag <= 4 * processor.getLatencySamples(); ++lag)
+                if (residual (lag) < residual (bestLag))
+                    bestLag = lag;
+            EXPECT_EQ (bestLag, processor.getLatencySamples());
+            EXPECT_LT (residual (bestLag), 0.1 * testsignals::rms (band.getReadPointer (0, from), count));
+        }
+    }
 }
 
 TEST (PluginProcessor, FullBypassClearsTheHistoryOnceInSlicesAndKeepsTheWetPathOffUntilDone)
