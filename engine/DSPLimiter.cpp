@@ -69,8 +69,10 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
     const int channels = juce::jmin (2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
+    // Voice 0, with no voice count of its own: a unison source read here counts the voices from
+    // the parameter, as it always has, not from a grain engine's held count.
     modulation.voiceIndex = 0;
-    modulation.voiceCount = ModulatorsState::maxVoices;
+    modulation.voiceCount = 0;
     modulation.ppqPosition = timeInfo->ppqPosition;
 
     double g = 1.0;

@@ -98,7 +98,8 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
     g->phase = std::max (0.0, ((double) g->startInChunk - offset) / g->length);
 
     const double overlap = size * 0.5 < 1.0 ? 1.0 : std::min (size * 0.5, 100.0);
-    const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
+    const double voices = std::isnan (heldVoices) ? parameters.numVoices->getInterModulatedValueScaled (modulatorsState)
+                                                  : heldVoices;
     const double scatterMs = parameters.positionRandomMs->getInterModulatedValueScaled (voiceState);
     const double exponent = std::max (0.75 - scatterMs / 50.0, 0.5);
     const double base = std::max (1.0, voices * overlap);

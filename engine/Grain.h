@@ -8,6 +8,7 @@
 #include "engine/Rendered_Grain.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     // it needs is empty: the onset is skipped and nothing is taken.
     Rendered_Grain* freeze (double offset, double period, ModulatorsState& voiceState);
 
+    // The engine's voice count as the scaled value it was counted from ("num voices", 1..8 and
+    // not truncated): the grains' gain takes it instead of reading the parameter anew, so a grain
+    // made between a change and the engine's next read point gets the gain of the voices that
+    // sound. Without an engine the gain reads the parameter.
+    void holdVoices (double voices) noexcept { heldVoices = voices; }
+
     std::vector<int> getOnOptionalAudioProcesses() const;
     void setOnOptionalAudioProcesses (std::vector<int> ids);
     std::vector<OptionalFX> getOptionalFXStructs() const;
@@ -58,6 +65,7 @@ public:
 private:
     static int renderRank (int id) noexcept;
 
+    double heldVoices = std::numeric_limits<double>::quiet_NaN();
     // The gain of the last grain made and what it was worked out from.
     double gainBase = 0.0, gainExponent = 0.0;
     float lastGain = 1.0f;

@@ -58,17 +58,11 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
         const int intoInterval = (int) ((first + from) % readInterval);
         const bool reads = intoInterval == 0 || voiceCount == 0;
         if (reads)
-        {
-            const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
-            voiceCount = std::clamp ((int) voices, 1, maxVoices);
-        }
+            holdVoiceCount();
 
         const int length = std::min (n - from, readInterval - intoInterval);
         for (int voice = 0; voice < voiceCount; ++voice)
-        {
-            phasors[(std::size_t) voice]->voiceCount = voiceCount;
             phasors[(std::size_t) voice]->run (from, length, reads);
-        }
         from += length;
     } while (from < n);
 
@@ -76,6 +70,27 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
     // Reads made between chunks (by tests, or by anything handed a voice's record) see
     // parameters as they are then, not as the chunk saw them.
     setOnsetBatch (*this, 0);
+}
+
+void GrainEngine::holdVoiceCount()
+{
+    // Everything that depends on the number of voices takes it from here until the next read:
+    // the voices that run, each grain's gain and the unison sources (through the count in the
+    // records). Read anew where each is used, they would disagree from a change until the next
+    // read point, and eight voices would sound at the gain of one.
+    const double voices = parameters.numVoices->getInterModulatedValueScaled (modulatorsState);
+    const int count = std::clamp ((int) voices, 1, maxVoices);
+    grain.holdVoices (voices);
+    if (count == voiceCount)
+        return;
+
+    voiceCount = count;
+    modulatorsState.voiceCount = count;
+    grain.modulatorsState.voiceCount = count;
+    for (int voice = 0; voice < count; ++voice)
+        phasors[(std::size_t) voice]->voiceCount = count;
+    // What reads kept of the unison sources was solved for the old count.
+    ModulatorsState::inputsChanged();
 }
 
 void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState)

@@ -43,9 +43,14 @@ public:
     // pool is reserved, so it never grows on the audio thread.
     std::vector<Rendered_Grain*> liveGrains;
     ModulatorsState modulatorsState;
-    // Voices running since the last read; 0 before the first.
+    // Voices running since the last read; 0 before the first. Every record the engine's reads
+    // carry holds it too.
     int voiceCount = 0;
     // Every read of a chunk in one onset batch (ModulatorsState::onsetBatch). False leaves the
     // batch at 0, so every read runs the general way: the reference the tests compare with.
     bool useOnsetBatches = true;
+
+private:
+    // A read point: the voice count, and the value it was counted from for the grains' gain.
+    void holdVoiceCount();
 };

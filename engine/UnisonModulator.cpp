@@ -14,7 +14,10 @@ UnisonModulator::UnisonModulator (int modulatorId, juce::String modulatorName, M
 
 float UnisonModulator::solve (ModulatorsState& state, bool isBipolar)
 {
-    const int n = (int) voices.getInterModulatedValueScaled (state);
+    // Inside the engine the record holds the voices running, which the engine reads at fixed
+    // points: the parameter read here could already say another count, and the voices would
+    // spread over a count that does not sound.
+    const int n = state.voiceCount > 0 ? state.voiceCount : (int) voices.getInterModulatedValueScaled (state);
     if (n <= 1)
         return 0.0f;
 

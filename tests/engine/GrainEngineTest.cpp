@@ -195,6 +195,75 @@ TEST (GrainEngine, OnlyTheVoicesAskedForRunAndEachSeesTheVoiceCount)
     EXPECT_EQ (rig.engine.phasors[3]->grainIndex, -1);
 }
 
+// The voice count is read every 256 samples of the running count. A change made between two
+// read points reaches the grains' gain and the unison sources at the read point, with the voices
+// that run: read anew at each onset they would count one voice while eight still sound.
+TEST (GrainEngine, AVoiceCountChangedBetweenReadPointsReachesGainAndUnisonWithTheVoices)
+{
+    GrainRig rig;
+    rig.setVoices (8);
+    rig.setSize (2.0); // an overlap of 1: the gain is 1 / voices^0.75
+    rig.set (rig.parameters.positionRandomMs, 0.0f);
+    rig.setRateHz (1024.0);
+
+    struct Onset
+    {
+        int voicesRunning, voiceIndex, voiceCount;
+        float unison, gain;
+    };
+    std::vector<Onset> onsets;
+    for (auto& phasor : rig.engine.phasors)
+    {
+        auto original = phasor->callback;
+        phasor->callback = [&, original] (double offset, double period, ModulatorsState& state)
+        {
+            const auto before = rig.engine.liveGrains.size();
+            const float unison = rig.parameters.unison1.solve (state, false);
+            original (offset, period, state);
+            ASSERT_GT (rig.engine.liveGrains.size(), before);
+            // Taken now: a finished grain goes back to the pool and comes out again for another.
+            onsets.push_back ({ rig.engine.voiceCount, state.voiceIndex, state.voiceCount, unison, rig.engine.liveGrains.back()->gain });
+        };
+    }
+
+    const auto gainFor = [] (double voices) { return (float) (1.0 / std::pow (voices, 0.75)); };
+    juce::AudioBuffer<float> chunk (2, 100);
+    const auto renderChunk = [&]
+    {
+        testsignals::fillNoise (chunk, 7u);
+        rig.renderChunk (chunk);
+    };
+
+    for (int i = 0; i < 11; ++i) // up to sample 1100, 76 samples before the read point at 1024 + 256
+        renderChunk();
+    rig.setVoices (1);
+    onsets.clear();
+    for (int i = 0; i < 3; ++i)
+        renderChunk();
+
+    int heldOver = 0, afterwards = 0;
+    for (const auto& onset : onsets)
+    {
+        EXPECT_EQ (onset.voiceCount, onset.voicesRunning);
+        if (onset.voicesRunning == 8)
+        {
+            ++heldOver;
+            EXPECT_EQ (onset.gain, gainFor (8.0));
+            // The default curve is the straight line: voice i of 8 reads it at i / 7.
+            EXPECT_NEAR (onset.unison, (float) onset.voiceIndex / 7.0f, 1.0e-6f);
+        }
+        else
+        {
+            ++afterwards;
+            EXPECT_EQ (onset.voicesRunning, 1);
+            EXPECT_EQ (onset.gain, gainFor (1.0));
+            EXPECT_EQ (onset.unison, 0.0f);
+        }
+    }
+    EXPECT_GT (heldOver, 8);
+    EXPECT_GT (afterwards, 0);
+}
+
 TEST (GrainEngine, AZeroLengthChunkStartsNothingButStillFreesFinishedGrains)
 {
     GrainRig rig;

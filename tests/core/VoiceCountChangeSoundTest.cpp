@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "tests/support/TestSignals.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Fewer voices while grains sound: the voices that run, the grains' gain and the unison sources
+// must all count the same voices from the same sample, or eight voices sound for a while at the
+// gain of one. Heard through the whole processor, each change measured by its largest step and
+// its peak against the settled sound on either side of it.
+namespace
+{
+using testsignals::largestStep;
+
+float peakOf (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = std::max (0, from); i < std::min (to, buffer.getNumSamples()); ++i)
+            peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+    return peak;
+}
+
+// What a change did: the largest step and the peak from the change on.
+struct Heard
+{
+    float step = 0.0f, peak = 0.0f;
+};
+
+// Runs `body` in a copy of this process and returns what it heard. Everything rendered before
+// the call is shared by every copy as it stands, to the bit: one warm-up serves many changes.
+Heard inCopy (const std::function<Heard()>& body)
+{
+    int ends[2];
+    if (pipe (ends) != 0)
+        return { -1.0f, -1.0f };
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (ends[0]);
+        const Heard heard = body();
+        const bool written = write (ends[1], &heard, sizeof heard) == (ssize_t) sizeof heard;
+        _exit (written ? 0 : 1);
+    }
+
+    close (ends[1]);
+    Heard heard { -1.0f, -1.0f };
+    if (child < 0 || read (ends[0], &heard, sizeof heard) != (ssize_t) sizeof heard)
+        heard = { -1.0f, -1.0f };
+    close (ends[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid (child, &status, 0);
+    return heard;
+}
+
+// A processor fed a signal from its start, a host block at a time. Held on the heap: a processor
+// is too large for more than one on the stack.
+struct Player
+{
+    GranularEffectAudioProcessor processor;
+    const juce::AudioBuffer<float>& input;
+    juce::AudioBuffer<float> output;
+    int position = 0;
+    juce::MidiBuffer midi;
+
+    Player (const juce::AudioBuffer<float>& signal, double sampleRate) : input (signal), output (signal)
+    {
+        processor.setPlayConfigDetails (2, 2, sampleRate, 256);
+        processor.prepareToPlay (sampleRate, 256);
+    }
+
+    void playUntil (int end, int blockSize)
+    {
+        end = std::min (end, output.getNumSamples());
+        while (position < end)
+        {
+            const int n = std::min (blockSize, end - position);
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, position, n);
+            processor.processBlock (view, midi);
+            position += n;
+        }
+    }
+};
+
+void loadProfile (GranularEffectAudioProcessor& processor, const juce::String& name)
+{
+    processor.modeBrowserModel.findAndLoad ("RELEASE", name, false);
+}
+
+// At -20 dBFS, so that the safety limiter does not hold the sound at its ceiling and hide a burst.
+juce::AudioBuffer<float> sine (double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    testsignals::fillSine (buffer, 220.0, sampleRate, 0.1f);
+    return buffer;
+}
+
+// The limits for a change: no step beyond twice the settled sound's and no peak more than 1 dB
+// above the louder settled sound.
+struct Settled
+{
+    float step = 0.0f, peak = 0.0f;
+
+    static Settled of (const juce::AudioBuffer<float>& a, int aFrom, int aTo, const juce::AudioBuffer<float>& b, int bFrom, int bTo)
+    {
+        return { std::max (largestStep (a, aFrom, aTo), largestStep (b, bFrom, bTo)), std::max (peakOf (a, aFrom, aTo), peakOf (b, bFrom, bTo)) };
+    }
+};
+
+void expectWithin (const Heard& heard, const Settled& settled)
+{
+    EXPECT_GE (heard.step, 0.0f) << "the copy that made the change did not report";
+    EXPECT_LE (heard.step, 2.0f * settled.step) << "settled step " << settled.step;
+    EXPECT_LE (heard.peak, settled.peak * std::pow (10.0f, 1.0f / 20.0f)) << "settled peak " << settled.peak;
+}
+} // namespace
+
+// LO-FIZZLY's third macro drives the voice count from eight voices down to one. Lowered at every
+// sample of a 256-sample period, in a host's blocks of 64 cut where the change falls.
+TEST (VoiceCountChangeSound, LoweringTheVoicesAtAnySampleStaysWithinTheSettledSound)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int changeFrom = 51200; // a multiple of 256: the first change is on a read point
+    constexpr int window = 4800;      // 100 ms
+    const auto input = sine (sampleRate, (changeFrom + 256 + window) / sampleRate);
+
+    const auto radio = [] (GranularEffectAudioProcessor& p, float value) { p.parameters.macro3Amount->setValueNotifyingHost (value); };
+
+    auto fewer = std::make_unique<Player> (input, sampleRate);
+    loadProfile (fewer->processor, "LO-FIZZLY");
+    radio (fewer->processor, 0.0f);
+    fewer->playUntil (input.getNumSamples(), 64);
+
+    auto player = std::make_unique<Player> (input, sampleRate);
+    loadProfile (player->processor, "LO-FIZZLY");
+    radio (player->processor, 1.0f);
+    player->playUntil (changeFrom, 64);
+
+    for (int offset = 0; offset < 256; ++offset)
+    {
+        const int at = changeFrom + offset;
+        const auto settled = Settled::of (player->output, changeFrom - window, changeFrom, fewer->output, at, at + window);
+        const auto heard = inCopy ([&]
+        {
+            player->playUntil (at, 64);
+            radio (player->processor, 0.0f);
+            player->playUntil (at + window, 64);
+            return Heard { largestStep (player->output, at, at + window), peakOf (player->output, at, at + window) };
+        });
+        SCOPED_TRACE ("lowered " + std::to_string (offset) + " samples into the period");
+        expectWithin (heard, settled);
+    }
+}
+
