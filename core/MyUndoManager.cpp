@@ -151,8 +151,13 @@ void MyUndoManager::addParameter (juce::AudioProcessorParameter* parameter)
 
 void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parameter, float startValue)
 {
-    // A gesture that ends where it started is a step all the same: the user touched the control.
-    if (! finishedGestures.push ({ &parameter, startValue, parameter.getValue() }))
+    // A press and release that changed nothing (a look at a knob's value, a click on a handle)
+    // is no step: undo must never seem to do nothing.
+    const auto endValue = parameter.getValue();
+    if (endValue == startValue)
+        return;
+
+    if (! finishedGestures.push ({ &parameter, startValue, endValue }))
         droppedGestures.fetch_add (1, std::memory_order_relaxed);
 
     if (messageThread.isCurrent())

@@ -19,10 +19,10 @@ class Formula;
 class MPF;
 class TempPresetBrowserModel;
 
-// The plug-in's one undo history. It records a user step after it has happened (a gesture on a
-// registered parameter, an edit gesture on the time-warp graph, a profile load, a graph-shape
-// load, a randomisation) and replays steps so that no replay is recorded again. At most
-// limit - 1 steps are kept; a new step drops whatever could have been redone.
+// The plug-in's one undo history. It records a user step after it has happened (a gesture that
+// changed a registered parameter, an edit gesture that changed the time-warp graph, a profile
+// load, a graph-shape load, a randomisation) and replays steps so that no replay is recorded
+// again. At most limit - 1 steps are kept; a new step drops whatever could have been redone.
 //
 // Threads: everything but the parameter gesture listeners runs on the message thread. A gesture
 // may begin and end on any thread; there the listener only stores the start value in the
@@ -47,8 +47,8 @@ public:
     // Records a step that has already happened.
     void addAction (std::unique_ptr<UndoableAction> action);
 
-    // Watches the parameter's gestures; each parameter keeps its own gesture start value.
-    // Registering the same parameter again changes nothing.
+    // Watches the parameter's gestures; each parameter keeps its own gesture start value, and a
+    // gesture that ends on it is no step. Registering the same parameter again changes nothing.
     void addParameter (juce::AudioProcessorParameter* parameter);
 
     // The watched curve's edit gestures; only a gesture that changed the points is a step.
