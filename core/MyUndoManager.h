@@ -47,6 +47,10 @@ public:
     // Records a step that has already happened.
     void addAction (std::unique_ptr<UndoableAction> action);
 
+    // Runs the action; the steps it records become one step (none when it records none), so a
+    // user's action that moves several things at once undoes and redoes as one.
+    void recordAsOneStep (const std::function<void()>& action);
+
     // Watches the parameter's gestures; each parameter keeps its own gesture start value, and a
     // gesture that ends on it is no step. Registering the same parameter again changes nothing.
     void addParameter (juce::AudioProcessorParameter* parameter);
@@ -94,6 +98,9 @@ private:
     void recordProfileLoad (TempPresetBrowserModel& catalogue);
 
     std::list<std::unique_ptr<UndoableAction>> history;
+    // Steps recorded inside recordAsOneStep, which joins them when it returns.
+    std::vector<std::unique_ptr<UndoableAction>> joining;
+    int joinDepth = 0;
     std::list<std::unique_ptr<UndoableAction>>::iterator cursor = history.end();
 
     juce::String graphStateAtGestureStart;

@@ -148,6 +148,25 @@ TEST_F (UndoHistory, AGestureThatChangesNothingLeavesNoStepSoUndoReachesTheLastC
     EXPECT_FLOAT_EQ (valueOf (feedback), 0.8f);
 }
 
+TEST_F (UndoHistory, StepsRecordedAsOneUndoAndRedoTogether)
+{
+    auto& snap = *parameters.pitchQuant;
+    auto& pitch = *parameters.pitch;
+    snap.setValueNotifyingHost (0.0f);
+    pitch.setValueNotifyingHost (0.50625f);
+
+    history.recordAsOneStep ([&] { gesture (snap, 1.0f); gesture (pitch, 0.5f); });
+    history.recordAsOneStep ([] {});
+    EXPECT_EQ (history.getNumSteps(), 1);
+
+    history.undo();
+    EXPECT_FLOAT_EQ (valueOf (snap), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (pitch), 0.50625f);
+    history.redo();
+    EXPECT_FLOAT_EQ (valueOf (snap), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (pitch), 0.5f);
+}
+
 TEST_F (UndoHistory, OverlappingGesturesEachKeepTheirOwnStartValue)
 {
     auto& first = *parameters.feedback;

@@ -2,7 +2,8 @@
 # Undo in the plug-in's window takes back what the user changed, one step per change: pressing
 # and releasing a control without moving it (a knob, a slider, the band slider, a graph handle,
 # a graph field) adds no step, so Ctrl+Z after a Feedback drag and such presses brings Feedback
-# back at once.
+# back at once. Switching the pitch snap on with a click snaps Pitch (+0.3 st) to the nearest
+# semitone at once, and one Ctrl+Z takes back both the switch and the snap.
 set -euo pipefail
 source "$(dirname "$0")/../harness.sh"
 
@@ -32,6 +33,28 @@ ui_key ctrl+z
 harness_wait "get Feedback" "$feedback_before" 10
 ui_key ctrl+shift+z
 harness_wait "get Feedback" "$feedback_dragged" 10
+
+# Pitch +0.3 st: 0.5 is 0 st, a semitone 1/48. The snap switch sits at (1545, 3620, 210, 210).
+unsnapped=$(awk 'BEGIN { printf "%.6f", 0.5 + 0.3 / 48 }')
+if [ "$(harness_cmd get PitchQuant)" != 0.000000 ]; then
+    ui_click 1650 3725
+    harness_wait "get PitchQuant" 0.000000 10
+fi
+harness_cmd set Pitch "$unsnapped" >/dev/null
+ui_wait_for 10 'ui_screenshot "$UI_ARTIFACTS/pitch-unsnapped.png"; ui_area_changed "$UI_ARTIFACTS/pressed.png" 1055 3050 606 606 20' \
+    || ui_fail "the Pitch knob did not show +0.3 st"
+ui_click 1650 3725
+harness_wait "get PitchQuant" 1.000000 10
+harness_wait "get Pitch" 0.500000 10
+ui_move 3690 5030
+ui_screenshot "$UI_ARTIFACTS/pitch-snapped.png"
+
+ui_key ctrl+z
+harness_wait "get Pitch" "$unsnapped" 10
+harness_wait "get PitchQuant" 0.000000 10
+ui_key ctrl+shift+z
+harness_wait "get PitchQuant" 1.000000 10
+harness_wait "get Pitch" 0.500000 10
 
 harness_stop
 echo "editor undo-steps flow passed; screenshots in $UI_ARTIFACTS"
