@@ -319,7 +319,7 @@ TEST_F (GraphEditorFixture, APaintOfPartOfTheGraphLeavesTheRestDueForRepaint)
     paintArea (editor->getLocalBounds());
     ASSERT_FALSE (editor->needsRepaint());
 
-    setGrid (8);
+    setGrid (32);
     paintArea ({ 2800, 0, 900, 600 });
     EXPECT_TRUE (editor->needsRepaint());
 
