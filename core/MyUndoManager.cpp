@@ -5,6 +5,7 @@
 #include "core/ScopedTimer.h"
 #include "core/TempPresetBrowserModel.h"
 #include "core/UndoableAction_Formula.h"
+#include "core/UndoableAction_Joined.h"
 #include "core/UndoableAction_ModePreset.h"
 #include "core/UndoableAction_ParameterValue.h"
 #include "core/UndoableAction_Preset.h"
@@ -74,11 +75,36 @@ void MyUndoManager::addAction (std::unique_ptr<UndoableAction> action)
     record (std::move (action));
 }
 
+void MyUndoManager::recordAsOneStep (const std::function<void()>& action)
+{
+    // What other threads finished before belongs to no part of this step.
+    collectFinishedGestures();
+
+    ++joinDepth;
+    if (action)
+        action();
+    collectFinishedGestures();
+    if (--joinDepth > 0)
+        return;
+
+    auto steps = std::exchange (joining, {});
+    if (steps.size() == 1)
+        record (std::move (steps.front()));
+    else if (steps.size() > 1)
+        record (std::make_unique<UndoableAction_Joined> (std::move (steps)));
+}
+
 void MyUndoManager::record (std::unique_ptr<UndoableAction> action)
 {
     // A replay must never become a step of its own.
     if (action == nullptr || replaying)
         return;
+
+    if (joinDepth > 0)
+    {
+        joining.push_back (std::move (action));
+        return;
+    }
 
     history.insert (cursor, std::move (action));
     history.erase (cursor, history.end());
@@ -153,8 +179,13 @@ void MyUndoManager::addParameter (juce::AudioProcessorParameter* parameter)
 
 void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parameter, float startValue)
 {
-    // A gesture that ends where it started is a step all the same: the user touched the control.
-    if (! finishedGestures.push ({ &parameter, startValue, parameter.getValue() }))
+    // A press and release that changed nothing (a look at a knob's value, a click on a handle)
+    // is no step: undo must never seem to do nothing.
+    const auto endValue = parameter.getValue();
+    if (endValue == startValue)
+        return;
+
+    if (! finishedGestures.push ({ &parameter, startValue, endValue }))
         droppedGestures.fetch_add (1, std::memory_order_relaxed);
 
     if (messageThread.isCurrent())

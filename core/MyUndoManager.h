@@ -20,10 +20,10 @@ class MPF;
 class Parameters;
 class TempPresetBrowserModel;
 
-// The plug-in's one undo history. It records a user step after it has happened (a gesture on a
-// registered parameter, an edit gesture on the time-warp graph, a profile load, a graph-shape
-// load, a randomisation) and replays steps so that no replay is recorded again. At most
-// limit - 1 steps are kept; a new step drops whatever could have been redone.
+// The plug-in's one undo history. It records a user step after it has happened (a gesture that
+// changed a registered parameter, an edit gesture that changed the time-warp graph, a profile
+// load, a graph-shape load, a randomisation) and replays steps so that no replay is recorded
+// again. At most limit - 1 steps are kept; a new step drops whatever could have been redone.
 //
 // Threads: everything but the parameter gesture listeners runs on the message thread. A gesture
 // may begin and end on any thread; there the listener only stores the start value in the
@@ -48,8 +48,12 @@ public:
     // Records a step that has already happened.
     void addAction (std::unique_ptr<UndoableAction> action);
 
-    // Watches the parameter's gestures; each parameter keeps its own gesture start value.
-    // Registering the same parameter again changes nothing.
+    // Runs the action; the steps it records become one step (none when it records none), so a
+    // user's action that moves several things at once undoes and redoes as one.
+    void recordAsOneStep (const std::function<void()>& action);
+
+    // Watches the parameter's gestures; each parameter keeps its own gesture start value, and a
+    // gesture that ends on it is no step. Registering the same parameter again changes nothing.
     void addParameter (juce::AudioProcessorParameter* parameter);
 
     // The watched curve's edit gestures; only a gesture that changed the points is a step.
@@ -97,6 +101,9 @@ private:
     void recordProfileLoad (TempPresetBrowserModel& catalogue);
 
     std::list<std::unique_ptr<UndoableAction>> history;
+    // Steps recorded inside recordAsOneStep, which joins them when it returns.
+    std::vector<std::unique_ptr<UndoableAction>> joining;
+    int joinDepth = 0;
     std::list<std::unique_ptr<UndoableAction>>::iterator cursor = history.end();
 
     juce::String graphStateAtGestureStart;

@@ -28,6 +28,16 @@ void ImageToggle::paintButton (juce::Graphics& g, bool, bool)
 
 void ImageToggle::clicked()
 {
-    if (! applyingParameter)
-        attachment.setValueAsCompleteGesture (getToggleState() ? 1.0f : 0.0f);
+    if (applyingParameter)
+        return;
+
+    if (onUserSwitch)
+        onUserSwitch (getToggleState());
+    else
+        writeParameter (getToggleState());
+}
+
+void ImageToggle::writeParameter (bool on)
+{
+    attachment.setValueAsCompleteGesture (on ? 1.0f : 0.0f);
 }

@@ -7,11 +7,12 @@
 #include "toolkit/EduTooltipClient.h"
 #include "toolkit/PolledParameterAttachment.h"
 
+#include <functional>
 #include <optional>
 
 // An on/off switch bound to a boolean parameter, drawn as one of two pictures stretched over
-// its bounds. A click flips it and writes the parameter as one gesture; a change of the
-// parameter from anywhere else (host, undo, a profile) flips it.
+// its bounds. A click flips it and writes the parameter as one gesture (or hands it to
+// onUserSwitch); a change of the parameter from anywhere else (host, undo, a profile) flips it.
 class ImageToggle : public juce::ToggleButton, public EduTooltipClient
 {
 private:
@@ -28,6 +29,13 @@ public:
     // The owner swaps them for the theme and repaints.
     juce::Image onImage;
     juce::Image offImage;
+
+    // When set, a click of the user's hands the new state here instead of writing the
+    // parameter: the owner writes it (writeParameter) together with what the switch also does.
+    // A change from anywhere else never reaches it.
+    std::function<void (bool on)> onUserSwitch;
+    // Writes the parameter as one gesture, as a click does.
+    void writeParameter (bool on);
 
 private:
     PolledParameterAttachment attachment;

@@ -5,6 +5,8 @@
 #include "toolkit/ControlParameter.h"
 #include "toolkit/LockableComponent.h"
 
+#include <cmath>
+
 namespace
 {
 // A shape file that could not be written is said so; the curve itself is untouched.
@@ -153,6 +155,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
 
     knobs[1]->knob.useQuantization = false;
     pitchSnapToggle.onStateChange = [this] { applyPitchSnap(); };
+    pitchSnapToggle.onUserSwitch = [this] (bool on) { switchPitchSnap (on); };
     applyPitchSnap();
 
     diceButton.onClick = [this] { processor.randomize(); };
@@ -251,12 +254,34 @@ void BasicView::applyPitchSnap()
     appliedPitchSnap = on;
 
     // Only the knob's step changes: opening a window, a host, a preset or undo turning the snap
-    // on must leave the sound as it is. The knob then moves on the grid in the user's own
-    // gestures. Without notification the slider tells no one; it shows the parameter's value
-    // again, which the snap rounds for display only.
+    // on must leave the sound as it is (a user's click snaps the pitch itself, switchPitchSnap).
+    // The knob then moves on the grid in the user's own gestures. Without notification the
+    // slider tells no one; it shows the parameter's value again, which the snap rounds for
+    // display only.
     auto& knob = knobs[1]->knob;
-    knob.setRange (0.0, 1.0, on ? 1.0 / 48.0 : 0.0);
+    knob.setRange (0.0, 1.0, on ? pitchSnapStep : 0.0);
     knob.setValue ((double) static_cast<juce::AudioProcessorParameter&> (pitchParameter).getValue(), juce::dontSendNotification);
+}
+
+void BasicView::switchPitchSnap (bool on)
+{
+    processor.undoManager.recordAsOneStep ([this, on]
+    {
+        pitchSnapToggle.writeParameter (on);
+        if (! on)
+            return;
+
+        // The nearest semitone, halves upwards, as the knob's own step rounds.
+        auto& pitch = static_cast<juce::AudioProcessorParameter&> (pitchParameter);
+        const auto value = (double) pitch.getValue();
+        const auto snapped = (float) juce::jlimit (0.0, 1.0, std::floor (value / pitchSnapStep + 0.5) * pitchSnapStep);
+        if (snapped != pitch.getValue())
+        {
+            pitch.beginChangeGesture();
+            pitch.setValueNotifyingHost (snapped);
+            pitch.endChangeGesture();
+        }
+    });
 }
 
 void BasicView::modeChanged()

@@ -133,7 +133,14 @@ public:
     // differs from the one applied last (JUCE also calls it on hover and press).
     void applyPitchSnap();
 
+    // The knob's step while the snap is on: one semitone.
+    static constexpr double pitchSnapStep = 1.0 / 48.0;
+
 private:
+    // A user's click on the pitch-snap toggle: the switch and, switching on, the pitch snapped
+    // to the nearest semitone, as one undo step.
+    void switchPitchSnap (bool on);
+
     void collectLockables (juce::Component& c);
     void recolourIcons();
     // Where the graph editor's opaque panel covers this view (its coordinates); empty while

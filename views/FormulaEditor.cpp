@@ -607,7 +607,11 @@ void FormulaEditor::paintOverChildren (juce::Graphics& g)
         g.fillRoundedRectangle (margin + playbackPhase() * graphWidth, 100.0f, 10.0f, (float) getHeight() - 200.0f, 20.0f);
     }
 
-    lastShown = currentlyShown();
+    // Only a paint of the whole editor leaves all of it showing the same thing. One of a part
+    // of it (a help box or a popup closing over the graph) leaves the rest as it was: it must
+    // not mark what it drew as shown, or the clock would never repaint the rest.
+    if (g.getClipBounds().contains (getLocalBounds()))
+        lastShown = currentlyShown();
 
     // One snapshot for the whole paint: samples and handles describe the same curve.
     const auto snapshot = formula.getPointsSnapshot();

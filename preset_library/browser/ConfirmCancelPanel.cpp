@@ -23,7 +23,7 @@ ConfirmCancelPanel::ConfirmCancelPanel()
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
     textEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::black);
     textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
-    textEditor.setTextToShowWhenEmpty ("Type here", juce::Colours::grey);
+    textEditor.setHint ("Type here", juce::Colours::grey);
     textEditor.setInputRestrictions (64);
     textEditor.setFont (BrowserFont::get (24.0f));
     textEditor.setMultiLine (false, true);
@@ -172,8 +172,10 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.setFont (BrowserFont::get (30.0f));
     g.drawText (title, juce::Rectangle<float> (4.0f, 6.0f, (float) box.getWidth(), 68.0f), juce::Justification::centred, true);
 
-    const int d = textInputMode ? 34 : 52;
-    const int m = textInputMode ? 48 : 70;
+    // Above a name field the message is one line between the title and the field, clear of
+    // both: a line's height below the title's middle.
+    const int d = textInputMode ? 46 : 52;
+    const int m = textInputMode ? 44 : 70;
     g.setFont (BrowserFont::get (24.0f));
     g.drawFittedText (message, juce::Rectangle<int> (28, 6 + d, juce::jmax (0, box.getWidth() - 48), m), juce::Justification::centred, 2);
 }

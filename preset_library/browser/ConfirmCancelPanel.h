@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "preset_library/browser/DialogActionButton.h"
+#include "preset_library/browser/PromptTextEditor.h"
 
 #include <deque>
 #include <functional>
@@ -39,7 +40,7 @@ public:
 
     DialogActionButton cancelButton { "cancel" };
     DialogActionButton actionButton { "continue" };
-    juce::TextEditor textEditor;
+    PromptTextEditor textEditor;
 
 private:
     // Holds a dialog's two answers; destroyed unanswered, it answers "cancel".

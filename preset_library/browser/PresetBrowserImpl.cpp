@@ -721,7 +721,7 @@ void PresetBrowserComponent::Impl::showSaveDialog()
                                               { return ! isHiddenBrowserPack (pack) && ! manager.isProtectedPack (pack); });
     if (! anyPackToSaveIn)
     {
-        showNoPackToSaveIn();
+        showNoPackToSaveIn ({});
         return;
     }
     askPresetName ({});
@@ -754,18 +754,28 @@ void PresetBrowserComponent::Impl::choosePackForPreset (const juce::String& name
 
     // The packs may have changed while the prompt was open.
     if (! savePackSelectionOverlay.openFor (name))
-        showNoPackToSaveIn();
+        showNoPackToSaveIn (name);
 }
 
-void PresetBrowserComponent::Impl::showNoPackToSaveIn()
+void PresetBrowserComponent::Impl::showNoPackToSaveIn (const juce::String& presetName)
 {
     juce::Component::SafePointer<Impl> body (this);
     confirmCancelPanel.showConfirm ("No pack to save in",
                                     "Presets are saved in your own packs. Create one first?", "create",
-                                    [body]
+                                    [body, presetName]
                                     {
-                                        if (body != nullptr)
-                                            body->showCreatePackDialog();
+                                        if (body == nullptr)
+                                            return;
+                                        // With the new pack the save goes on where it stopped.
+                                        body->showCreatePackDialog ([body, presetName]
+                                        {
+                                            if (body == nullptr)
+                                                return;
+                                            if (presetName.isEmpty())
+                                                body->askPresetName ({});
+                                            else
+                                                body->choosePackForPreset (presetName);
+                                        });
                                     },
                                     {});
 }
@@ -886,11 +896,11 @@ juce::String PresetBrowserComponent::Impl::whyPackNameIsRefused (const juce::Str
     return {};
 }
 
-void PresetBrowserComponent::Impl::showCreatePackDialog()
+void PresetBrowserComponent::Impl::showCreatePackDialog (std::function<void()> andThen)
 {
     juce::Component::SafePointer<Impl> body (this);
     confirmCancelPanel.showTextInput ("Create preset pack", "Type the pack name", {}, "create",
-                                      [body] (const juce::String& text)
+                                      [body, andThen = std::move (andThen)] (const juce::String& text)
                                       {
                                           if (body == nullptr || text.isEmpty())
                                               return;
@@ -899,8 +909,14 @@ void PresetBrowserComponent::Impl::showCreatePackDialog()
                                               body->showPackMessage ("Pack not created", why);
                                               return;
                                           }
-                                          if (! body->manager.createPack (text) && body != nullptr)
-                                              body->showPackMessage ("Pack not created", quoted (text) + " could not be created: the presets folder or the library's settings file cannot be written.");
+                                          if (! body->manager.createPack (text))
+                                          {
+                                              if (body != nullptr)
+                                                  body->showPackMessage ("Pack not created", quoted (text) + " could not be created: the presets folder or the library's settings file cannot be written.");
+                                              return;
+                                          }
+                                          if (body != nullptr && andThen)
+                                              andThen();
                                       },
                                       {});
 }

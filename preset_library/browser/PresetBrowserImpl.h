@@ -95,7 +95,8 @@ public:
     // Pack flows: each asks through the dialog panel or a file chooser, makes one library call
     // and says so when the library refused or failed. Work done after an answer finds its pack
     // again by folder, because the library may have rescanned in between.
-    void showCreatePackDialog();
+    // `andThen` runs once the pack was created (a save that had no pack to go into goes on).
+    void showCreatePackDialog (std::function<void()> andThen = {});
     void showRenamePackDialog (const PackInfo& pack);
     void deletePack (const PackInfo& pack);
     void choosePackImage (const PackInfo& pack);
@@ -171,7 +172,8 @@ private:
     void askPresetName (const juce::String& initialText);
     void choosePackForPreset (const juce::String& name);
     void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
-    void showNoPackToSaveIn();
+    // The save goes on with the name once a pack is made (an empty name: from the prompt).
+    void showNoPackToSaveIn (const juce::String& presetName);
 
     // The last row load: which file, and whether it loaded.
     juce::String lastRowLoadFile;

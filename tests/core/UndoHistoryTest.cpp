@@ -113,20 +113,58 @@ TEST_F (UndoHistory, ANewStepAfterUndoDropsWhatCouldHaveBeenRedone)
     EXPECT_FLOAT_EQ (valueOf (knob), initial);
 }
 
-TEST_F (UndoHistory, AGestureEndingWhereItStartedIsAStepThatChangesNothing)
+TEST_F (UndoHistory, AGestureThatChangesNothingLeavesNoStepSoUndoReachesTheLastChange)
 {
-    auto& knob = *parameters.positionRandomMs;
-    const float start = valueOf (knob);
-    knob.beginChangeGesture();
-    knob.setValueNotifyingHost (0.8f);
-    knob.setValueNotifyingHost (start);
-    knob.endChangeGesture();
+    auto& feedback = *parameters.feedback;
+    const float before = valueOf (feedback);
+    gesture (feedback, 0.8f);
 
-    EXPECT_EQ (history.getNumSteps(), 1);
+    const struct { const char* what; juce::AudioProcessorParameter* parameter; std::function<void (juce::AudioProcessorParameter&)> touch; } cases[] = {
+        { "a press and release", parameters.positionRandomMs, [] (auto& p) { p.beginChangeGesture(); p.endChangeGesture(); } },
+        { "a move away and back", parameters.wetMix, [] (auto& p)
+          {
+              const float start = p.getValue();
+              p.beginChangeGesture();
+              p.setValueNotifyingHost (start < 0.5f ? 0.9f : 0.1f);
+              p.setValueNotifyingHost (start);
+              p.endChangeGesture();
+          } },
+        { "a switch pressed and released", parameters.pingPong, [] (auto& p) { p.beginChangeGesture(); p.endChangeGesture(); } },
+        { "a press and release on another thread", parameters.pitch, [] (auto& p)
+          {
+              std::thread host ([&p] { p.beginChangeGesture(); p.endChangeGesture(); });
+              host.join();
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        c.touch (*c.parameter);
+        EXPECT_EQ (history.getNumSteps(), 1) << c.what;
+    }
+
     history.undo();
-    EXPECT_FLOAT_EQ (valueOf (knob), start);
+    EXPECT_FLOAT_EQ (valueOf (feedback), before);
     history.redo();
-    EXPECT_FLOAT_EQ (valueOf (knob), start);
+    EXPECT_FLOAT_EQ (valueOf (feedback), 0.8f);
+}
+
+TEST_F (UndoHistory, StepsRecordedAsOneUndoAndRedoTogether)
+{
+    auto& snap = *parameters.pitchQuant;
+    auto& pitch = *parameters.pitch;
+    snap.setValueNotifyingHost (0.0f);
+    pitch.setValueNotifyingHost (0.50625f);
+
+    history.recordAsOneStep ([&] { gesture (snap, 1.0f); gesture (pitch, 0.5f); });
+    history.recordAsOneStep ([] {});
+    EXPECT_EQ (history.getNumSteps(), 1);
+
+    history.undo();
+    EXPECT_FLOAT_EQ (valueOf (snap), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (pitch), 0.50625f);
+    history.redo();
+    EXPECT_FLOAT_EQ (valueOf (snap), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (pitch), 0.5f);
 }
 
 TEST_F (UndoHistory, OverlappingGesturesEachKeepTheirOwnStartValue)

@@ -135,7 +135,9 @@ TEST_F (BasicViewFixture, PitchSnapSetsTheKnobsStepAndLeavesThePitchAsItIs)
 {
     auto& p = pitch();
     auto& knob = view->knobs[1]->knob;
-    view->pitchSnapToggle.setToggleState (false, juce::sendNotificationSync);
+    // The switch turned by a host or a preset, through its parameter, not by a click.
+    auto& snap = *processor->parameters.pitchQuant;
+    snap.setValueNotifyingHost (0.0f);
     p.setValueNotifyingHost (0.3f);
 
     struct Case
@@ -150,7 +152,8 @@ TEST_F (BasicViewFixture, PitchSnapSetsTheKnobsStepAndLeavesThePitchAsItIs)
     };
     for (const auto& c : cases)
     {
-        view->pitchSnapToggle.setToggleState (c.snap, juce::sendNotificationSync);
+        snap.setValueNotifyingHost (c.snap ? 1.0f : 0.0f);
+        EXPECT_EQ (view->pitchSnapToggle.getToggleState(), c.snap);
         hoverAndPress (view->pitchSnapToggle);
         EXPECT_DOUBLE_EQ (knob.getInterval(), c.interval) << c.snap;
         EXPECT_NEAR (knob.getValue(), c.shown, 1e-6) << c.snap;

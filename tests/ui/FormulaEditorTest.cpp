@@ -301,6 +301,37 @@ TEST_F (GraphEditorFixture, TheClockRepaintsItOnlyWhenSomethingItDrawsHasChanged
     }
 }
 
+TEST_F (GraphEditorFixture, APaintOfPartOfTheGraphLeavesTheRestDueForRepaint)
+{
+    // A help box or a popup closing over the graph repaints only the area it covered; the
+    // change it finds there is not yet drawn anywhere else.
+    formula.setPoints ({ { 0.0, 0.0, 0.0 }, { 0.5, 0.5, 0.0 }, { 1.0, 1.0, 0.0 } });
+    auto editor = make();
+    const auto paintArea = [&] (juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        editor->paint (g);
+        editor->paintOverChildren (g);
+    };
+
+    paintArea (editor->getLocalBounds());
+    ASSERT_FALSE (editor->needsRepaint());
+
+    setGrid (32);
+    paintArea ({ 2800, 0, 900, 600 });
+    EXPECT_TRUE (editor->needsRepaint());
+
+    // The whole, at the window's scale as the clock's repaint draws it.
+    PaintedImage whole (*editor, 652.0f / 3728.0f);
+    EXPECT_FALSE (editor->needsRepaint());
+
+    // A part painted while nothing changed leaves it at rest.
+    paintArea ({ 2800, 0, 900, 600 });
+    EXPECT_FALSE (editor->needsRepaint());
+}
+
 TEST_F (GraphEditorFixture, TheTrailSpansTheSamePlaybackWhateverThePaceOfPaints)
 {
     // Playback moving a hundredth of the pattern every sixtieth of a second, painted at 60, 30

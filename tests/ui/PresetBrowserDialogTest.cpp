@@ -38,6 +38,49 @@ TEST (ConfirmCancelPanel, DialogsWaitTheirTurnInOrder)
     EXPECT_FALSE (panel.isVisible());
 }
 
+TEST (ConfirmCancelPanel, TheTitleAndTheMessageStandApartInEveryKindOfDialog)
+{
+    // The rows of white lettering above the buttons (and the name field), as runs of rows.
+    const auto letteringRuns = [] (ConfirmCancelPanel& panel)
+    {
+        juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        panel.paint (g);
+        std::vector<std::pair<int, int>> runs;
+        for (int y = 6; y < 100; ++y)
+        {
+            bool lettered = false;
+            for (int x = 4; x < panel.getWidth() - 28 && ! lettered; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                lettered = c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150;
+            }
+            if (! lettered)
+                continue;
+            if (! runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back ({ y, y });
+        }
+        return runs;
+    };
+
+    const struct { const char* what; std::function<void (ConfirmCancelPanel&)> show; } cases[] = {
+        { "a name prompt", [] (auto& p) { p.showTextInput ("Save preset", "Preset name", {}, "continue", {}, {}); } },
+        { "a question", [] (auto& p) { p.showConfirm ("Delete preset Lead", "Are you sure you want to delete this preset?", "delete", {}, {}); } },
+        { "a message", [] (auto& p) { p.showInfo ("Pack not created", "\"Mine\" could not be created.", {}, "ok"); } },
+    };
+    for (const auto& c : cases)
+    {
+        ConfirmCancelPanel panel;
+        panel.setBounds (0, 0, 638, 1048);
+        c.show (panel);
+        const auto runs = letteringRuns (panel);
+        ASSERT_EQ (runs.size(), 2u) << c.what << ": the title and the message run together";
+        EXPECT_GE (runs[1].first - runs[0].second, 6) << c.what;
+    }
+}
+
 TEST (ConfirmCancelPanel, AQuestionNeverAnsweredAnswersCancelWhenThePanelGoes)
 {
     Calls answers;

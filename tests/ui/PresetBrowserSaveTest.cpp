@@ -61,6 +61,20 @@ protected:
 
     PackChoiceButton& card (size_t i) { return *overlay().getCards().at (i); }
 
+    // "create" on the no-pack message, then the pack prompt answered with `name`.
+    void createPackFromTheMessage (const juce::String& name)
+    {
+        ASSERT_EQ (dialog().getTitle(), "No pack to save in");
+        dialog().actionButton.triggerClick();
+        pumpUntil ([&] { return dialog().isTextInputMode(); }, 2000);
+        ASSERT_TRUE (dialog().isTextInputMode());
+        ASSERT_EQ (dialog().getTitle(), "Create preset pack");
+        dialog().textEditor.setText (name, juce::sendNotification);
+        dialog().actionButton.triggerClick();
+        pumpUntil ([&] { return pack (name) != nullptr; }, 2000);
+        ASSERT_NE (pack (name), nullptr);
+    }
+
     void pressOverlayButton (juce::Button& button)
     {
         button.triggerClick();
@@ -314,24 +328,15 @@ TEST_F (PresetBrowserSave, WithoutAUserPackAMessageOffersToCreateOne)
     EXPECT_EQ (dialog().actionButton.getName(), "create");
     EXPECT_TRUE (dialog().cancelButton.isVisible());
 
-    // "create" leads to the pack prompt; the new pack is then the one to save in.
-    dialog().actionButton.triggerClick();
-    pumpUntil ([&] { return dialog().isTextInputMode(); }, 2000);
-    ASSERT_TRUE (dialog().isTextInputMode());
-    EXPECT_EQ (dialog().getTitle(), "Create preset pack");
-    dialog().textEditor.setText ("Mine", juce::sendNotification);
-    dialog().actionButton.triggerClick();
-    pumpUntil ([&] { return pack ("Mine") != nullptr; }, 2000);
-    ASSERT_NE (pack ("Mine"), nullptr);
-
-    pressSave();
+    // "create" leads to the pack prompt, and the save goes on into the new pack.
+    createPackFromTheMessage ("Mine");
     typeName ("First");
     EXPECT_EQ (cardNames(), (std::vector<std::string> { "Mine" }));
     pressOverlayButton (overlay().saveButton);
     EXPECT_TRUE (presetsFolder.getChildFile ("Mine").getChildFile ("First.tovo").existsAsFile());
 }
 
-TEST_F (PresetBrowserSave, PacksGoneWhileTheNameIsTypedGiveTheSameMessage)
+TEST_F (PresetBrowserSave, PacksGoneWhileTheNameIsTypedGiveTheSameMessageAndTheSaveKeepsTheName)
 {
     makeLibrary ({ "Alpha" });
     pressSave();
@@ -340,6 +345,29 @@ TEST_F (PresetBrowserSave, PacksGoneWhileTheNameIsTypedGiveTheSameMessage)
     typeName ("Late");
     EXPECT_FALSE (overlay().isVisible());
     EXPECT_EQ (dialog().getTitle(), "No pack to save in");
+
+    createPackFromTheMessage ("Mine");
+    EXPECT_FALSE (dialog().isVisible());
+    ASSERT_TRUE (overlay().isVisible());
+    EXPECT_EQ (overlay().getPresetName(), "Late");
+    EXPECT_EQ (cardNames(), (std::vector<std::string> { "Mine" }));
+    pressOverlayButton (overlay().saveButton);
+    EXPECT_TRUE (presetsFolder.getChildFile ("Mine").getChildFile ("Late.tovo").existsAsFile());
+}
+
+TEST_F (PresetBrowserSave, CancellingThePackPromptEndsTheSave)
+{
+    makeLibrary ({});
+    const auto packsBefore = manager->getPacks().size();
+    pressSave();
+    dialog().actionButton.triggerClick();
+    pumpUntil ([&] { return dialog().isTextInputMode(); }, 2000);
+    ASSERT_EQ (dialog().getTitle(), "Create preset pack");
+    dialog().cancelButton.triggerClick();
+    pumpMessages (50);
+    EXPECT_FALSE (dialog().isVisible());
+    EXPECT_FALSE (overlay().isVisible());
+    EXPECT_EQ (manager->getPacks().size(), packsBefore);
 }
 
 TEST_F (PresetBrowserSave, AFailedSaveSaysSo)

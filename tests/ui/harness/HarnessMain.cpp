@@ -1,7 +1,7 @@
 // vortelle_uiharness: a real processor, an audio thread playing into it, and one component in a
 // window, driven over stdin/stdout by the line protocol of HarnessProtocol.h.
 //
-//   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]
+//   vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory] [--no-audio]
 //   vortelle_uiharness (--vst3 BUNDLE | --lv2 URI) [--position X,Y] [--data FOLDER]
 //   vortelle_uiharness --list
 //
@@ -14,7 +14,9 @@
 // and then answers one line per command. End of input, "quit" or closing the window ends it.
 // --factory installs the generated factory content named by the environment variable
 // VORTELLE_FACTORY_CONTENT into the data folder first, as a fresh install has it (the preset
-// packs with the start preset, the graph shapes with "Basic/-- Init --").
+// packs with the start preset, the graph shapes with "Basic/-- Init --"). --no-audio starts no
+// audio thread: the window as the Standalone shows it without an audio device, with nothing
+// playing to move its displays.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,7 +45,7 @@ namespace
 int usage (const juce::String& message)
 {
     std::cerr << message << "\n"
-              << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory]\n"
+              << "usage: vortelle_uiharness [--component NAME | --editor] [--width PIXELS] [--position X,Y] [--data FOLDER] [--factory] [--no-audio]\n"
               << "       vortelle_uiharness (--vst3 BUNDLE | --lv2 URI) [--position X,Y] [--data FOLDER]\n"
               << "       vortelle_uiharness --list\n";
     return 2;
@@ -75,7 +77,7 @@ int main (int argc, char** argv)
 
     juce::String componentName = "testpanel", dataPath;
     int width = 0;
-    bool showEditor = false, installFactory = false;
+    bool showEditor = false, installFactory = false, withAudio = true;
     juce::Point<int> position;
 
     for (int i = 1; i < argc; ++i)
@@ -101,6 +103,8 @@ int main (int argc, char** argv)
             dataPath = next();
         else if (arg == "--factory")
             installFactory = true;
+        else if (arg == "--no-audio")
+            withAudio = false;
         else
             return usage ("unknown argument " + arg);
     }
@@ -245,7 +249,8 @@ int main (int argc, char** argv)
         protocol.addAudioThreadCommands (audio);
         HarnessSession session (window, protocol);
 
-        audio.start();
+        if (withAudio)
+            audio.start();
         session.run (position);
 
         processor->setModeStateCallback = nullptr;

@@ -26,6 +26,14 @@ HarnessSession::HarnessSession (HarnessWindow& w, HarnessCommandTable& c) : wind
 {
     commands.addCommand ("bounds", [this] (const juce::String&) { return HarnessCommandTable::ok (boundsText (window)); });
     commands.addCommand ("window", [this] (const juce::String&) { return HarnessCommandTable::ok (windowIdText (window)); });
+    // The whole window drawn again at once, as when it is uncovered; answered once it is.
+    commands.addCommand ("repaint", [this] (const juce::String&)
+    {
+        window.repaint();
+        if (auto* peer = window.getPeer())
+            peer->performAnyPendingRepaintsNow();
+        return HarnessCommandTable::ok();
+    });
     commands.addCommand ("quit", [] (const juce::String&)
     {
         juce::MessageManager::callAsync (quit);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saving the sound from the plug-in's window into one of the user's packs: the preset bar's save
-# button opens the browser on a name prompt; a typed name and "continue" bring up the pack cards
+# button opens the browser on a name prompt, whose empty field shows "Type here" though it has the
+# keyboard focus; a typed name and "continue" bring up the pack cards
 # with the first pack chosen; choosing the second card and "save" writes the preset there, makes
 # it the current preset, names it in the bar and marks its row in the list.
 set -euo pipefail
@@ -35,6 +36,20 @@ click_until()
 click_until '[ "$(harness_cmd browserdialog)" = "Save preset" ]' ui_click 2787 171
 harness_wait browser shown 5
 ui_screenshot "$UI_ARTIFACTS/prompt.png"
+
+# The field (240 x 36 round box (697, 280)) holds grey hint lettering while it is empty.
+hint_pixels()
+{
+    local x1 y1 x2 y2
+    read -r x1 y1 <<<"$(ui_point $(browser_point 587 266))"
+    read -r x2 y2 <<<"$(ui_point $(browser_point 807 294))"
+    convert "$1" -crop "$((x2 - x1))x$((y2 - y1))+$x1+$y1" txt:- | tail -n +2 |
+        sed -E 's/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/' |
+        awk '{ d1 = $1 - $2; d2 = $1 - $3; if (d1 < 0) d1 = -d1; if (d2 < 0) d2 = -d2 }
+             $1 > 80 && $1 < 180 && d1 < 12 && d2 < 12 { n++ } END { print n + 0 }'
+}
+ui_wait_for 10 'ui_screenshot "$UI_ARTIFACTS/prompt.png"; [ "$(hint_pixels "$UI_ARTIFACTS/prompt.png")" -gt 10 ]' \
+    || ui_fail "the empty name field shows no \"Type here\" ($(hint_pixels "$UI_ARTIFACTS/prompt.png") grey pixels)"
 
 # The name field (box (697, 280)), then "continue" (box (747, 320)).
 browser_click 697 280
