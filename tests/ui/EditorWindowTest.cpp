@@ -277,7 +277,7 @@ TEST_F (EditorFixture, TurningPitchSnapOnThenUndoingLeavesTheStateAsBeforeAndDra
     MouseSynth mouse (view);
     mouse.click (centreOf (view, view.pitchSnapToggle));
     ASSERT_TRUE (snap.get());
-    EXPECT_FLOAT_EQ (pitchAsParameter.getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (pitchAsParameter.getValue(), std::round (0.3f * 48.0f) / 48.0f) << "a click snaps at once";
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0), editor.get()));
     EXPECT_FALSE (snap.get());

@@ -358,8 +358,8 @@ TEST_F (PresetBrowserPackFlows, APictureIsChosenThroughTheChooserAndShowsOnTheCa
 }
 
 // Pictures that pass the checks of their chunks and markers but do not decode (they crashed
-// JUCE's decoders): an archive holding one as its pack's picture imports the presets, and the
-// card shows the pack's default picture; chosen as a pack's picture, one is refused with the
+// JUCE's decoders): an archive holding one as its pack's picture imports the presets, says the
+// picture was not used, and the card shows the pack's default picture; chosen as a pack's picture, one is refused with the
 // oversized ones.
 TEST_F (PresetBrowserPackFlows, PicturesThatDoNotDecodeAreNeitherImportedNorChosenAsAPacksPicture)
 {
@@ -373,7 +373,8 @@ TEST_F (PresetBrowserPackFlows, PicturesThatDoNotDecodeAreNeitherImportedNorChos
         click (body().importButton);
         answerChooser ({ archiveOf (packName + ".ztovo", { { (packName + "/P.tovo").toStdString(), presetOf ("P") },
                                                            { (packName + "/Cover" + extension).toStdString(), bytes } }) });
-        EXPECT_FALSE (dialog().isVisible()) << dialog().getMessage();
+        EXPECT_TRUE (dialog().getMessage().contains ("its picture was not used")) << dialog().getMessage();
+        click (dialog().actionButton);
         EXPECT_TRUE (presetsFolder.getChildFile (packName + "/P.tovo").existsAsFile());
         EXPECT_FALSE (settingsFolder.getChildFile ("thumbnails/" + packName + extension).exists());
         PaintedImage painted (card (packName), 1.0f);
