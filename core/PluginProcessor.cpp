@@ -782,6 +782,7 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
     const bool startDry = bypassParameter->get() || historyClearPos >= 0;
     bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
+    bypassTaken = false;
 
     prepared.store (true, std::memory_order_release);
 
@@ -850,7 +851,13 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
         buffer.clear (ch, 0, numSamples);
 
     const bool bypassed = forceBypass || bypassParameter->get() || historyClearPos >= 0;
-    bypassRamp.setTarget (bypassed ? 0.0f : 1.0f);
+    // A bypass restored after prepareToPlay is in force from the first sample, not reached by
+    // a crossfade from the value prepareToPlay found.
+    if (bypassTaken)
+        bypassRamp.setTarget (bypassed ? 0.0f : 1.0f);
+    else
+        bypassRamp.setCurrentAndTarget (bypassed ? 0.0f : 1.0f);
+    bypassTaken = true;
 
     for (int pos = 0; pos < numSamples; pos += maxSubBlock)
     {

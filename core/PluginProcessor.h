@@ -342,6 +342,7 @@ private:
                            std::function<void (juce::File)> onChosen);
 
     LinearRamp bypassRamp;
+    bool bypassTaken = false; // the first block after prepareToPlay takes the bypass at once
 
 public:
     // The preset library on the shared data folders. Destroyed before the parameter trees.

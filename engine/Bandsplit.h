@@ -47,6 +47,8 @@ public:
 
     // Zeroes the state of all four sections (the history clearing).
     void reset() noexcept;
+    // Audio is about to start (again): the next block takes the edges then in force at once.
+    void prepare (int) override { glideSampleRate = -1.0; }
 
     BandsplitTarget getTarget() const noexcept { return target; }
 

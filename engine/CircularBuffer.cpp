@@ -759,6 +759,10 @@ void CircularBuffer::prepare (int sampleRate)
     const int glideSamples = std::max (1, (int) std::lround (glideSeconds * rate));
     inputBalance.reset (glideSamples);
     feedbackGain.reset (glideSamples);
+    // Audio starts (again) from here: the first chunk takes its balance, gain, delay and the
+    // limiter's pre-gain and ceiling as they are then, not by a glide from before.
+    balanceTaken = feedbackTaken = false;
+    limiter.prepare (maxChunk);
     fadeSamples = (int) std::lround (delayFadeSeconds * rate);
 }
 

@@ -28,6 +28,13 @@ public:
     }
     bool isOn() const noexcept { return on.load (std::memory_order_relaxed); }
 
+    // Audio is about to start (again): the next render takes its pre-gain and ceiling at once.
+    void prepare (int) override
+    {
+        firstBlock = true;
+        ceilingTaken = false;
+    }
+
     // Audio thread: forget the peaks seen so far (the history clearing).
     void reset() noexcept { envelope = 0.0; }
 

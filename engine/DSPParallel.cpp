@@ -19,6 +19,7 @@ DSPParallel::DSPParallel (std::vector<DSPProcess*> branchBlocks, std::function<f
 
 void DSPParallel::prepare (int maximumBlockSize)
 {
+    gainsTaken = false;
     sizeBuffers (maximumBlockSize);
     for (auto* branch : branches)
         branch->prepare (maximumBlockSize);
@@ -27,12 +28,9 @@ void DSPParallel::prepare (int maximumBlockSize)
 void DSPParallel::setGainGlide (int samples)
 {
     glideSamples = std::max (0, samples);
-    for (size_t b = 0; b < glides.size(); ++b)
-    {
-        lastGains[b] = gainFunction ((int) b);
-        glides[b].reset (glideSamples);
-        glides[b].setCurrentAndTarget (lastGains[b]);
-    }
+    for (auto& glide : glides)
+        glide.reset (glideSamples);
+    gainsTaken = false;
 }
 
 void DSPParallel::sizeBuffers (int maximumBlockSize)
@@ -48,6 +46,18 @@ void DSPParallel::sizeBuffers (int maximumBlockSize)
 
 void DSPParallel::render (juce::AudioBuffer<float>& buffer)
 {
+    // Values restored between prepare and the first render (a host's state, a preset) sound at
+    // once instead of being reached by a glide from what was in force at prepare.
+    if (! gainsTaken)
+    {
+        for (size_t b = 0; b < glides.size(); ++b)
+        {
+            lastGains[b] = gainFunction ((int) b);
+            glides[b].setCurrentAndTarget (lastGains[b]);
+        }
+        gainsTaken = true;
+    }
+
     const int n = buffer.getNumSamples();
     const int channels = juce::jmin (2, buffer.getNumChannels());
 

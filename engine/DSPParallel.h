@@ -19,8 +19,8 @@ public:
 
     // Gain changes glide linearly over this many samples from wherever the gain is, however
     // the sub-blocks are cut: a ramp over one sub-block is no ramp at all in a host's 1-sample
-    // blocks. Takes the current gains at once (a restart does not glide). 0 goes back to one
-    // ramp per sub-block. Off the audio thread, before render.
+    // blocks. Takes the gains in force at the next render at once (a restart does not glide),
+    // as prepare does. 0 goes back to one ramp per sub-block. Off the audio thread, before render.
     void setGainGlide (int samples);
 
 private:
@@ -33,4 +33,5 @@ private:
     std::vector<float> lastGains;
     std::vector<LinearRamp> glides; // per branch, used while glideSamples > 0
     int glideSamples = 0;
+    bool gainsTaken = false; // the first render after prepare takes the gains at once
 };

@@ -27,8 +27,11 @@ void SimpleGain::render (juce::AudioBuffer<float>& buffer)
     const int channels = juce::jmin (2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
-    if (! std::isfinite (smoothedDb))
-        smoothedDb = 0.0f;
+    if (startsAtTarget || ! std::isfinite (smoothedDb))
+    {
+        smoothedDb = std::isfinite (target) ? target : 0.0f;
+        startsAtTarget = false;
+    }
 
     // A value the glide maps onto itself stays for the whole block: one gain for every sample.
     if (n > 0 && smoothedDb * 0.99f + target * 0.00999999f == smoothedDb)

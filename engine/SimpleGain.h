@@ -15,6 +15,9 @@ public:
     SimpleGain (MPF& gainDb, TimeInfo& time) : gain (&gainDb), timeInfo (&time) {}
 
     void render (juce::AudioBuffer<float>& buffer) override;
+    // The next render starts the glide at the gain then in force: a restored state or a preset
+    // loaded before playback is heard at its level from the first sample.
+    void prepare (int) override { startsAtTarget = true; }
 
 private:
     float gainFor (float db) noexcept;
@@ -22,6 +25,7 @@ private:
     MPF* gain;
     TimeInfo* timeInfo;
     float smoothedDb = 0.0f;
+    bool startsAtTarget = true;
     float cachedDb = std::numeric_limits<float>::quiet_NaN();
     float cachedGain = 1.0f;
 };
