@@ -90,6 +90,9 @@ Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& vo
 
     auto* g = pool.take();
     g->finished = false;
+    g->voice = voiceState.voiceIndex;
+    g->fadeLength = 0;
+    g->fadeElapsed = 0;
     // ceil of an offset just above -1 (a wrap on sample 0 with rounding error) is -1: the grain
     // still starts on the chunk's first sample.
     g->startInChunk = std::clamp ((int) std::ceil (offset), 0, Rendered_Grain::maxChunk - 1);

@@ -26,6 +26,8 @@ GrainEngine::GrainEngine (TimeInfo& info, CircularBuffer& history, Parameters& p
 {
     mixBuffer.setSize (2, 512);
     mixBuffer.clear();
+    fadeBuffer.setSize (2, 512);
+    fadeBuffer.clear();
     batchBuffers.resize ((std::size_t) Rendered_Grain::maxBatch);
     for (auto& scratch : batchBuffers)
     {
@@ -58,7 +60,7 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
         const int intoInterval = (int) ((first + from) % readInterval);
         const bool reads = intoInterval == 0 || voiceCount == 0;
         if (reads)
-            holdVoiceCount();
+            holdVoiceCount (from);
 
         const int length = std::min (n - from, readInterval - intoInterval);
         for (int voice = 0; voice < voiceCount; ++voice)
@@ -72,7 +74,7 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
     setOnsetBatch (*this, 0);
 }
 
-void GrainEngine::holdVoiceCount()
+void GrainEngine::holdVoiceCount (int intoChunk)
 {
     // Everything that depends on the number of voices takes it from here until the next read:
     // the voices that run, each grain's gain and the unison sources (through the count in the
@@ -84,6 +86,8 @@ void GrainEngine::holdVoiceCount()
     if (count == voiceCount)
         return;
 
+    if (count < voiceCount)
+        fadeStoppedVoices (count, intoChunk);
     voiceCount = count;
     modulatorsState.voiceCount = count;
     grain.modulatorsState.voiceCount = count;
@@ -91,6 +95,44 @@ void GrainEngine::holdVoiceCount()
         phasors[(std::size_t) voice]->voiceCount = count;
     // What reads kept of the unison sources was solved for the old count.
     ModulatorsState::inputsChanged();
+}
+
+void GrainEngine::fadeStoppedVoices (int count, int intoChunk) noexcept
+{
+    const int length = std::max (1, (int) std::lround (stopFadeSeconds * std::max (1, timeInfo.sampleRate)));
+    for (auto* g : liveGrains)
+        if (g->voice >= count && g->fadeLength == 0)
+        {
+            g->fadeLength = length;
+            g->fadeElapsed = -intoChunk;
+        }
+}
+
+void GrainEngine::renderFading (Rendered_Grain& g, juce::AudioBuffer<float>& chunk)
+{
+    const int n = chunk.getNumSamples();
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (fadeBuffer.getWritePointer (ch), n);
+    g.renderInto (mixBuffer, fadeBuffer);
+
+    // Full level up to the read point, then down in equal steps to silence on the fade's last
+    // sample: the same samples of the running count whatever the chunks.
+    const float length = (float) g.fadeLength;
+    for (int ch = 0; ch < std::min (2, chunk.getNumChannels()); ++ch)
+    {
+        const float* faded = fadeBuffer.getReadPointer (ch);
+        float* out = chunk.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const int k = g.fadeElapsed + i;
+            const float level = k < 0 ? 1.0f : std::max (0.0f, (float) (g.fadeLength - 1 - k) / length);
+            out[i] += faded[i] * level;
+        }
+    }
+
+    g.fadeElapsed += n;
+    if (g.fadeElapsed >= g.fadeLength)
+        g.finished = true;
 }
 
 void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState)
@@ -111,6 +153,7 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
             scratch.setSize (2, n, false, false, true);
     };
     fit (mixBuffer);
+    fit (fadeBuffer);
     juce::AudioBuffer<float>* batchScratches[Rendered_Grain::maxBatch];
     for (std::size_t k = 0; k < (std::size_t) Rendered_Grain::maxBatch; ++k)
     {
@@ -128,8 +171,16 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
     // those stages side by side, a batch at a time.
     for (std::size_t i = 0; i < liveGrains.size();)
     {
+        if (liveGrains[i]->fadeLength > 0)
+        {
+            renderFading (*liveGrains[i], chunk);
+            ++i;
+            continue;
+        }
+
         std::size_t end = i;
-        while (end < liveGrains.size() && end - i < (std::size_t) Rendered_Grain::maxBatch && liveGrains[end]->sharesStages())
+        while (end < liveGrains.size() && end - i < (std::size_t) Rendered_Grain::maxBatch && liveGrains[end]->sharesStages()
+               && liveGrains[end]->fadeLength == 0)
             ++end;
 
         if (end - i >= 2)

@@ -20,6 +20,10 @@ public:
     // Samples of the running count between two reads of the voice count and the rates: the
     // longest chunk, so a host whose blocks are whole chunks reads at every chunk's start.
     static constexpr int readInterval = 256;
+    // The grains of voices that stop fade out over this time from the read point that stops
+    // them: cut at once they would click, and left to sound out they would overlap the grains of
+    // the voices that go on, which the fewer voices make louder.
+    static constexpr double stopFadeSeconds = 0.005;
 
     GrainEngine (TimeInfo& timeInfo, CircularBuffer& circularBuffer, Parameters& parameters);
 
@@ -37,6 +41,8 @@ public:
     Grain grain;
     Parameters& parameters;
     juce::AudioBuffer<float> mixBuffer;
+    // The sum of one fading grain, before its fade is applied.
+    juce::AudioBuffer<float> fadeBuffer;
     // The scratches of a batch of grains rendered side by side.
     std::vector<juce::AudioBuffer<float>> batchBuffers;
     // The grains now sounding, in order of creation; their pool owns them. Room for the whole
@@ -52,5 +58,10 @@ public:
 
 private:
     // A read point: the voice count, and the value it was counted from for the grains' gain.
-    void holdVoiceCount();
+    void holdVoiceCount (int intoChunk);
+    // Starts the fade of every live grain of voices from `count` on, intoChunk samples into the
+    // chunk.
+    void fadeStoppedVoices (int count, int intoChunk) noexcept;
+    // A fading grain rendered on its own and added to the chunk through its fade.
+    void renderFading (Rendered_Grain& g, juce::AudioBuffer<float>& chunk);
 };

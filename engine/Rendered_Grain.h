@@ -52,6 +52,13 @@ public:
     std::vector<Rendered_GAudioProcess*> processes;
     bool finished = false;
     float gain = 1.0f;
+    // The voice that started it.
+    int voice = 0;
+    // A grain whose voice stopped fades out over fadeLength samples (0: not fading) instead of
+    // sounding to its end; fadeElapsed counts the fade's samples before the current chunk
+    // (negative: the fade starts that many samples into it).
+    int fadeLength = 0;
+    int fadeElapsed = 0;
     // Set when the grain is made: whether its first snapshot writes every sample of the window
     // (the history read does), and its amplitude snapshot when that runs last.
     bool firstProcessFillsWindow = false;

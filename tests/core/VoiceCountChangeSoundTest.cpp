@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Fewer voices while grains sound: the voices that run, the grains' gain and the unison sources
 // must all count the same voices from the same sample, or eight voices sound for a while at the
@@ -94,7 +95,8 @@ struct Player
 
 void loadProfile (GranularEffectAudioProcessor& processor, const juce::String& name)
 {
-    processor.modeBrowserModel.findAndLoad ("RELEASE", name, false);
+    for (const auto* folder : { "RELEASE", "v2" })
+        processor.modeBrowserModel.findAndLoad (folder, name, false);
 }
 
 // At -20 dBFS, so that the safety limiter does not hold the sound at its ceiling and hide a burst.
@@ -102,6 +104,13 @@ juce::AudioBuffer<float> sine (double sampleRate, double seconds)
 {
     juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
     testsignals::fillSine (buffer, 220.0, sampleRate, 0.1f);
+    return buffer;
+}
+
+juce::AudioBuffer<float> drums (double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    testsignals::fillDrumLoop (buffer, sampleRate, 130.0, 0.1f);
     return buffer;
 }
 
@@ -117,10 +126,15 @@ struct Settled
     }
 };
 
-void expectWithin (const Heard& heard, const Settled& settled)
+void expectSmooth (const Heard& heard, const Settled& settled)
 {
     EXPECT_GE (heard.step, 0.0f) << "the copy that made the change did not report";
     EXPECT_LE (heard.step, 2.0f * settled.step) << "settled step " << settled.step;
+}
+
+void expectWithin (const Heard& heard, const Settled& settled)
+{
+    expectSmooth (heard, settled);
     EXPECT_LE (heard.peak, settled.peak * std::pow (10.0f, 1.0f / 20.0f)) << "settled peak " << settled.peak;
 }
 } // namespace
@@ -162,3 +176,113 @@ TEST (VoiceCountChangeSound, LoweringTheVoicesAtAnySampleStaysWithinTheSettledSo
     }
 }
 
+
+// Eight voices of long grains lowered to one on a read point: within the chunk that follows, the
+// grains of the seven voices that stopped have faded out and are gone, while those of the voice
+// that goes on sound to their end. Left to sound out, the stopped voices' grains overlapped the
+// grains the one voice makes, each at the gain of one voice.
+TEST (VoiceCountChangeSound, TheGrainsOfVoicesThatStopFadeOutWhileTheOthersSoundOn)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto input = sine (sampleRate, 0.5);
+    auto player = std::make_unique<Player> (input, sampleRate);
+    loadProfile (player->processor, "CLEAN WARP");
+    auto& engine = player->processor.grainEngine;
+    player->processor.parameters.numVoices->setValueNotifyingHost (1.0f);
+    player->playUntil (12800, 256);
+    ASSERT_EQ (engine.voiceCount, 8);
+
+    std::vector<Rendered_Grain*> goingOn;
+    int stopping = 0;
+    for (auto* g : engine.liveGrains)
+    {
+        if (g->voice > 0)
+            ++stopping;
+        else if ((1.0 - g->phase) * g->length > 256.0 + 1.0)
+            goingOn.push_back (g);
+    }
+    ASSERT_GT (stopping, 0);
+    ASSERT_FALSE (goingOn.empty());
+
+    player->processor.parameters.numVoices->setValueNotifyingHost (0.0f);
+    ASSERT_LE (GrainEngine::stopFadeSeconds * sampleRate, 256.0);
+    player->playUntil (12800 + 256, 256);
+    EXPECT_EQ (engine.voiceCount, 1);
+
+    for (auto* g : engine.liveGrains)
+        EXPECT_EQ (g->voice, 0);
+    for (auto* g : goingOn)
+    {
+        EXPECT_NE (std::find (engine.liveGrains.begin(), engine.liveGrains.end(), g), engine.liveGrains.end());
+        EXPECT_EQ (g->fadeLength, 0);
+    }
+}
+
+// Every built-in profile switched to every other while a sine or drums play, at 44.1 and 48 kHz.
+// The host's blocks of 1, 64 and 256 each land the switch elsewhere in the engine's 256-sample
+// period (on a sample between, on a block of 64, on the period's start); each pair is heard with
+// one of them per rate and signal, in turn, so every pair meets every landing. No switch steps
+// beyond twice the settled sounds of the profile before it and of the profile after it, the latter
+// heard where it had been loaded from the start. (Its peak is not held to theirs: the first grains
+// of a new profile can sound louder than its settled sound for a few milliseconds, whether the
+// voices drop, rise or stay.) Blocks of 1 are played only around the switch, where the engine's
+// reads and the grains' onsets could follow them.
+TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettledSounds)
+{
+    const juce::String names[] = { "CLEAN WARP", "FLANGE WARP", "DEGRADE WARP", "FAUXCODER", "FILTER SPAM",
+                                   "HARMO-NICER", "LO-FIZZLY", "CleanWarp2", "FilterVerb2" };
+    constexpr int numProfiles = (int) std::size (names);
+    constexpr double seconds = 0.5; // where the switch falls
+    constexpr double windowSeconds = 0.15;
+
+    struct Landing
+    {
+        int blockSize, offset;
+    };
+    const Landing landings[] = { { 1, 100 }, { 64, 64 }, { 256, 0 } };
+
+    int turn = 0;
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const bool withDrums : { false, true })
+        {
+            const int switchFrom = (int) (seconds * sampleRate) / 256 * 256;
+            const int window = (int) (windowSeconds * sampleRate);
+            const auto input = withDrums ? drums (sampleRate, (switchFrom + 256 + window) / sampleRate)
+                                         : sine (sampleRate, (switchFrom + 256 + window) / sampleRate);
+
+            std::vector<juce::AudioBuffer<float>> fresh;
+            for (const auto& name : names)
+            {
+                auto player = std::make_unique<Player> (input, sampleRate);
+                loadProfile (player->processor, name);
+                player->playUntil (input.getNumSamples(), 256);
+                fresh.push_back (player->output);
+            }
+
+            for (int from = 0; from < numProfiles; ++from)
+            {
+                auto player = std::make_unique<Player> (input, sampleRate);
+                loadProfile (player->processor, names[from]);
+                player->playUntil (switchFrom - 256, 256);
+
+                for (int to = 0; to < numProfiles; ++to)
+                {
+                    const auto& landing = landings[(from + to + turn) % 3];
+                    const int at = switchFrom + landing.offset;
+                    const auto settled = Settled::of (fresh[(size_t) from], at - window, at, fresh[(size_t) to], at, at + window);
+                    const auto heard = inCopy ([&]
+                    {
+                        player->playUntil (at, landing.blockSize);
+                        loadProfile (player->processor, names[to]);
+                        player->playUntil (at + 1024, landing.blockSize);
+                        player->playUntil (at + window, 256);
+                        return Heard { largestStep (player->output, at, at + window), peakOf (player->output, at, at + window) };
+                    });
+                    SCOPED_TRACE (names[from] + " to " + names[to] + (withDrums ? " on drums" : " on a sine") + " at "
+                                  + juce::String (sampleRate) + " Hz in blocks of " + juce::String (landing.blockSize));
+                    expectSmooth (heard, settled);
+                }
+            }
+            ++turn;
+        }
+}
