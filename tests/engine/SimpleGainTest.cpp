@@ -31,6 +31,14 @@ struct OutputGain : ::testing::Test
         return db;
     }
 
+    // A gain that has been playing at the default, 0 dB: a step from here glides. (A value set
+    // before the first block is in force from its first sample.)
+    SimpleGain& playing (SimpleGain& gain)
+    {
+        gainsDb (gain, 256, 256);
+        return gain;
+    }
+
     // The "Out Gain" knob's normalised position for a gain in dB (-60 .. +10).
     static float knobFor (double db) { return (float) ((db + 60.0) / 70.0); }
 
@@ -51,6 +59,7 @@ TEST_F (OutputGain, ZeroDecibelsPassesTheSignalUnchanged)
 TEST_F (OutputGain, AStepGlidesWithoutAJumpAndIsHalfWayAfterAbout69Samples)
 {
     SimpleGain gain (*parameters.outGainDb, timeInfo);
+    playing (gain);
     parameters.outGainDb->setValueNotifyingHost (knobFor (-20.0));
 
     const auto db = gainsDb (gain, 3000, 256);
@@ -69,13 +78,14 @@ TEST_F (OutputGain, TheGlideIsTheSameHoweverTheBlocksAreCut)
 {
     const int blockSizes[] = { 1, 7, 100, 256 };
 
-    parameters.outGainDb->setValueNotifyingHost (knobFor (-20.0));
     SimpleGain reference (*parameters.outGainDb, timeInfo);
-    const auto expected = gainsDb (reference, 600, 600);
+    std::vector<SimpleGain> gains (std::size (blockSizes), SimpleGain (*parameters.outGainDb, timeInfo));
+    playing (reference);
+    for (auto& gain : gains)
+        playing (gain);
 
-    for (const int size : blockSizes)
-    {
-        SimpleGain gain (*parameters.outGainDb, timeInfo);
-        EXPECT_EQ (gainsDb (gain, 600, size), expected) << size;
-    }
+    parameters.outGainDb->setValueNotifyingHost (knobFor (-20.0));
+    const auto expected = gainsDb (reference, 600, 600);
+    for (size_t k = 0; k < gains.size(); ++k)
+        EXPECT_EQ (gainsDb (gains[k], 600, blockSizes[k]), expected) << blockSizes[k];
 }
