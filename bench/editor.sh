@@ -11,8 +11,10 @@
 # Two measurements, both of process CPU time from /proc:
 # - vortelle_editor_bench: one processor and its editor in a window, as a host shows it (see its
 #   header for the figures it prints), at rest and then with an audio thread playing;
-# - the Standalone application as a user starts it: CPU from process start until its window is
-#   mapped, CPU per second at rest from 5 s after that (no audio device under Xvfb), and its
+# - the Standalone application as a user starts it: CPU from process start until the first
+#   complete paint of the plug-in's window in it (as the editor's row counts it; the window is
+#   painted whole in one go, so the first screenshot that shows the top and the bottom bar drawn
+#   shows it), CPU per second at rest from 5 s after that (no audio device under Xvfb), and its
 #   resident memory.
 set -euo pipefail
 self=$(realpath "$0")
@@ -25,14 +27,32 @@ if [ "${1:-}" = "--standalone-on-display" ]; then
     ticks=$(getconf CLK_TCK)
     # utime + stime in seconds; fields counted from after the command name's parenthesis.
     cpu() { sed 's/.*) //' "/proc/$1/stat" | awk -v t="$ticks" '{ printf "%.3f", ($12 + $13) / t }'; }
-    "$standalone" >/dev/null 2>&1 &
+    # A home of its own: a fresh start, at the default size, without a device or state saved by another run.
+    HOME="$XDG_DATA_HOME" "$standalone" >/dev/null 2>&1 &
     pid=$!
+    window=""
     for _ in $(seq 1 1200); do
-        xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1) && [ -n "$window" ] && break
         sleep 0.05
     done
+    [ -n "$window" ] || { echo "the Standalone showed no window" >&2; kill "$pid"; exit 1; }
+    # The editor (652 x 885) fills the window below the application's bars, inside its border.
+    read -r w h <<<"$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
+    border=$(((w - 652) / 2))
+    top=$((h - border - 885))
+    shot=$(mktemp --suffix=.png)
+    # Brightness of the top bar and of the bottom bar, 0 .. 255 each.
+    bars() { import -window "$window" "$shot" 2>/dev/null && convert "$shot" -format \
+        "%[fx:int(255*p{$((border + 350)),$((top + 7))}.intensity)] %[fx:int(255*p{$((border + 326)),$((top + 870))}.intensity)]" info: 2>/dev/null; }
+    painted=""
+    for _ in $(seq 1 1200); do
+        read -r a b <<<"$(bars)" || true
+        [ "${a:-0}" -ge 5 ] && [ "${b:-0}" -ge 5 ] && { painted=yes; break; }
+        sleep 0.02
+    done
     printf "open_cpu_s        %8.3f\n" "$(cpu "$pid")"
-    # Pictures are decoded by the first paints, which come after the window is mapped.
+    rm -f "$shot"
+    [ -n "$painted" ] || echo "(the Standalone's window was never seen painted: open_cpu_s is the CPU after a minute)" >&2
     sleep 5
     start=$(cpu "$pid")
     sleep "$rest"

@@ -371,7 +371,12 @@ bool PictureLoader::isIntactJpeg (const void* data, size_t size)
 
 PictureLoader::Result PictureLoader::decode (const void* data, size_t size, const Limits& limits)
 {
-    if (data == nullptr || size == 0 || size > limits.maxFileBytes)
+    return decodeWithin (data, size, limits, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+}
+
+PictureLoader::Result PictureLoader::decodeWithin (const void* data, size_t size, const Limits& limits, int maxWidth, int maxHeight)
+{
+    if (data == nullptr || size == 0 || size > limits.maxFileBytes || maxWidth <= 0 || maxHeight <= 0)
         return { {}, Outcome::refused };
 
     const auto header = readHeader (data, size);
@@ -383,15 +388,24 @@ PictureLoader::Result PictureLoader::decode (const void* data, size_t size, cons
     if (! intact)
         return { {}, Outcome::undecodable };
 
-    const auto image = header->format == Format::png ? PngDecoder::decode (data, size, header->width, header->height)
-                                                     : JpegDecoder::decode (data, size, header->width, header->height);
+    const auto width = juce::jmin (maxWidth, header->width);
+    const auto height = juce::jmin (maxHeight, header->height);
+    auto image = header->format == Format::png ? PngDecoder::decodeShrunk (data, size, header->width, header->height, width, height)
+                                               : JpegDecoder::decode (data, size, header->width, header->height);
 
     if (! image.isValid())
         return { {}, Outcome::undecodable };
+    if (image.getWidth() != width || image.getHeight() != height)
+        image = image.rescaled (width, height, juce::Graphics::highResamplingQuality);
     return { image, Outcome::picture };
 }
 
 PictureLoader::Result PictureLoader::load (const juce::File& file, const Limits& limits)
+{
+    return loadWithin (file, limits, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+}
+
+PictureLoader::Result PictureLoader::loadWithin (const juce::File& file, const Limits& limits, int maxWidth, int maxHeight)
 {
     if (file == juce::File() || ! file.exists())
         return { {}, Outcome::missing };
@@ -399,7 +413,7 @@ PictureLoader::Result PictureLoader::load (const juce::File& file, const Limits&
     const auto bytes = GuardedFile::readBytes (file, limits.maxFileBytes);
     if (! bytes)
         return { {}, Outcome::refused };
-    return decode (bytes->getData(), bytes->getSize(), limits);
+    return decodeWithin (bytes->getData(), bytes->getSize(), limits, maxWidth, maxHeight);
 }
 
 juce::Image PictureLoader::loadCached (const juce::File& file, const Limits& limits)

@@ -63,6 +63,12 @@ public:
     static Result decode (const void* data, size_t size, const Limits& limits);
     static Result load (const juce::File& file, const Limits& limits);
 
+    // As decode() and load(), after the same checks, but at most `maxWidth` x `maxHeight`: a
+    // larger PNG is shrunk as it is decoded, so a picture shown small never costs its full size
+    // in memory; a larger JPEG is decoded, then shrunk. Nothing is cached.
+    static Result decodeWithin (const void* data, size_t size, const Limits& limits, int maxWidth, int maxHeight);
+    static Result loadWithin (const juce::File& file, const Limits& limits, int maxWidth, int maxHeight);
+
     // load() through JUCE's image cache, keyed by the path like juce::ImageCache::getFromFile. A
     // file that gave no picture is not read again until its size or modification time change.
     static juce::Image loadCached (const juce::File& file, const Limits& limits);

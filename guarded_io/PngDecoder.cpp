@@ -143,13 +143,110 @@ juce::Image toImage (const Decode& d, const std::vector<png_bytep>& rows)
     }
     return image;
 }
+// A box filter run over the rows as libpng gives them: every source pixel adds its premultiplied
+// colour to the target pixel it falls in, so the whole picture is never held.
+struct Shrink
+{
+    Shrink (png_uint_32 width, png_uint_32 height, int targetW, int targetH)
+        : sourceWidth (width), sourceHeight (height), targetWidth (targetW), targetHeight (targetH),
+          targetColumn (width), columnCounts ((size_t) targetW), sums ((size_t) targetW * 4),
+          out ((size_t) targetW * (size_t) targetH * 4)
+    {
+        for (png_uint_32 x = 0; x < width; ++x)
+        {
+            targetColumn[x] = (int) ((juce::uint64) x * (juce::uint64) targetWidth / width);
+            ++columnCounts[(size_t) targetColumn[x]];
+        }
+    }
+
+    // Rows in order, top to bottom, each RGBA.
+    void add (png_uint_32 y, const png_byte* src)
+    {
+        const auto target = (int) ((juce::uint64) y * (juce::uint64) targetHeight / sourceHeight);
+        if (target != currentTarget)
+            flush();
+        currentTarget = target;
+
+        for (png_uint_32 x = 0; x < sourceWidth; ++x, src += 4)
+        {
+            auto* sum = sums.data() + (size_t) targetColumn[x] * 4;
+            const juce::uint64 a = src[3];
+            sum[0] += src[0] * a;
+            sum[1] += src[1] * a;
+            sum[2] += src[2] * a;
+            sum[3] += a;
+        }
+        ++rowsAdded;
+        if (y + 1 == sourceHeight)
+            flush();
+    }
+
+    void flush()
+    {
+        auto* dest = out.data() + (size_t) currentTarget * (size_t) targetWidth * 4;
+        for (int x = 0; x < targetWidth; ++x, dest += 4)
+        {
+            auto* sum = sums.data() + (size_t) x * 4;
+            const auto n = columnCounts[(size_t) x] * rowsAdded;
+            const auto mean = [n] (juce::uint64 total, juce::uint64 unit) { return (juce::uint8) (n > 0 ? (total + n * unit / 2) / (n * unit) : 0); };
+            const juce::PixelARGB pixel (mean (sum[3], 1), mean (sum[0], 255), mean (sum[1], 255), mean (sum[2], 255));
+            std::memcpy (dest, &pixel, 4);
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        }
+        rowsAdded = 0;
+    }
+
+    juce::Image toImage (bool withAlpha) const
+    {
+        juce::Image image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, targetWidth, targetHeight, false);
+        image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < targetHeight; ++y)
+        {
+            const auto* src = out.data() + (size_t) y * (size_t) targetWidth * 4;
+            auto* dest = pixels.getLinePointer (y);
+            for (int x = 0; x < targetWidth; ++x, src += 4, dest += pixels.pixelStride)
+            {
+                juce::PixelARGB pixel;
+                std::memcpy (&pixel, src, 4);
+                if (pixels.pixelFormat == juce::Image::ARGB)
+                    *reinterpret_cast<juce::PixelARGB*> (dest) = pixel;
+                else
+                    reinterpret_cast<juce::PixelRGB*> (dest)->set (pixel);
+            }
+        }
+        return image;
+    }
+
+    png_uint_32 sourceWidth, sourceHeight;
+    int targetWidth, targetHeight;
+    std::vector<int> targetColumn;           // per source column
+    std::vector<juce::uint64> columnCounts;  // source columns per target column
+    std::vector<juce::uint64> sums;          // one target row: premultiplied R, G, B and A
+    std::vector<png_byte> out;               // the target, premultiplied ARGB in JUCE's byte order
+    int currentTarget = 0;
+    juce::uint64 rowsAdded = 0;
+};
+
+bool readRowsShrunk (Decode& d, Shrink& s, png_bytep row)
+{
+    if (setjmp (png_jmpbuf (d.png)) != 0)
+        return false;
+
+    for (png_uint_32 y = 0; y < d.height; ++y)
+    {
+        png_read_row (d.png, row, nullptr);
+        s.add (y, row);
+    }
+    png_read_end (d.png, d.info);
+    return true;
 }
 
-juce::Image PngDecoder::decode (const void* data, size_t size, int width, int height)
+// libpng set up on the data, its header read and checked, then `rows` run; any error in them gives
+// no picture.
+template <typename Rows>
+juce::Image decodeWith (const void* data, size_t size, int width, int height, Rows&& rows)
 {
-    if (data == nullptr || width <= 0 || height <= 0)
-        return {};
-
     Decode d;
     d.source = { static_cast<const png_byte*> (data), size, 0 };
     d.png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, abandon, warn, nullptr, allocate, release);
@@ -162,12 +259,7 @@ juce::Image PngDecoder::decode (const void* data, size_t size, int width, int he
     {
         try
         {
-            std::vector<png_byte> pixels ((size_t) d.width * 4 * d.height);
-            std::vector<png_bytep> rows (d.height);
-            for (size_t y = 0; y < rows.size(); ++y)
-                rows[y] = pixels.data() + y * (size_t) d.width * 4;
-            if (readRows (d, rows.data()))
-                image = toImage (d, rows);
+            image = rows (d);
         }
         catch (const std::bad_alloc&)
         {
@@ -177,4 +269,58 @@ juce::Image PngDecoder::decode (const void* data, size_t size, int width, int he
 
     png_destroy_read_struct (&d.png, d.info != nullptr ? &d.info : nullptr, nullptr);
     return image;
+}
+
+// Every row of the picture, decoded into one buffer; empty on an error.
+std::vector<png_byte> wholePicture (Decode& d, std::vector<png_bytep>& rows)
+{
+    const auto rowBytes = (size_t) d.width * 4;
+    std::vector<png_byte> pixels (rowBytes * d.height);
+    rows.resize (d.height);
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * rowBytes;
+    if (! readRows (d, rows.data()))
+        pixels.clear();
+    return pixels;
+}
+}
+
+juce::Image PngDecoder::decode (const void* data, size_t size, int width, int height)
+{
+    if (data == nullptr || width <= 0 || height <= 0)
+        return {};
+
+    return decodeWith (data, size, width, height, [] (Decode& d)
+    {
+        std::vector<png_bytep> rows;
+        const auto pixels = wholePicture (d, rows);
+        return pixels.empty() ? juce::Image() : toImage (d, rows);
+    });
+}
+
+juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, int height, int targetWidth, int targetHeight)
+{
+    if (data == nullptr || width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0)
+        return {};
+    if (targetWidth >= width || targetHeight >= height)
+        return decode (data, size, width, height);
+
+    return decodeWith (data, size, width, height, [targetWidth, targetHeight] (Decode& d)
+    {
+        Shrink s (d.width, d.height, targetWidth, targetHeight);
+        if (png_get_interlace_type (d.png, d.info) == PNG_INTERLACE_NONE)
+        {
+            std::vector<png_byte> row ((size_t) d.width * 4);
+            return readRowsShrunk (d, s, row.data()) ? s.toImage (d.hasAlpha) : juce::Image();
+        }
+
+        // libpng gives an interlaced picture's rows only in passes over the whole of it.
+        std::vector<png_bytep> rows;
+        const auto pixels = wholePicture (d, rows);
+        if (pixels.empty())
+            return juce::Image();
+        for (png_uint_32 y = 0; y < d.height; ++y)
+            s.add (y, rows[y]);
+        return s.toImage (d.hasAlpha);
+    });
 }

@@ -17,4 +17,10 @@ public:
     // The picture, or an invalid image on any error, or when the header declares another size
     // than the one the caller has already checked.
     static juce::Image decode (const void* data, size_t size, int width, int height);
+
+    // The picture shrunk to a smaller size as its rows are decoded (each target pixel the mean of
+    // the source pixels it covers), without ever holding it whole; decode() when the target is
+    // not smaller in both directions. An interlaced picture, whose rows come in passes over the
+    // whole of it, is decoded whole first.
+    static juce::Image decodeShrunk (const void* data, size_t size, int width, int height, int targetWidth, int targetHeight);
 };

@@ -74,6 +74,11 @@ juce::Image MyAssets::loadDiskImage (const juce::File& file)
     return PictureLoader::loadCached (file, diskImageLimits);
 }
 
+juce::Image MyAssets::loadDiskImageWithin (const juce::File& file, int width, int height)
+{
+    return PictureLoader::loadWithin (file, diskImageLimits, width, height).image;
+}
+
 juce::Image MyAssets::textureBackground1() const { return sdImage ("warp.png"); }
 juce::Image MyAssets::textureBackground1_Light() const { return sdImage ("warp_light.png"); }
 juce::Image MyAssets::textureBackground2() const { return sdImage ("profile_panel_stripped.png"); }

@@ -43,6 +43,9 @@ public:
     // there are the user's to replace, so only a PNG or JPEG whose header declares a size the
     // interface can hold is decoded; anything else gives a null image.
     static juce::Image loadDiskImage (const juce::File& file);
+    // One of them at most `width` x `height`, for a picture shown smaller than it is stored:
+    // shrunk as it is decoded and not cached, so it never holds memory at its stored size.
+    static juce::Image loadDiskImageWithin (const juce::File& file, int width, int height);
     static constexpr int maxDiskImageSide = 8192;
     // Twice the design size of the whole window.
     static constexpr PictureLoader::Limits diskImageLimits { size_t { 64 } << 20, maxDiskImageSide, juce::int64 { 2 } * DesignSize::width * DesignSize::height };

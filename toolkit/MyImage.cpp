@@ -8,6 +8,10 @@ MyImage::MyImage (ScaledPicture::Loader loader) : picture (std::move (loader))
 {
 }
 
+MyImage::MyImage (ScaledPicture::SizedLoader loader) : picture (std::move (loader))
+{
+}
+
 void MyImage::paint (juce::Graphics& g)
 {
     picture.draw (g, getLocalBounds().toFloat());

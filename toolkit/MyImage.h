@@ -12,6 +12,7 @@ class MyImage : public juce::Component
 public:
     explicit MyImage (juce::Image image);
     explicit MyImage (ScaledPicture::Loader loader);
+    explicit MyImage (ScaledPicture::SizedLoader loader);
 
     // Shows another picture (the editor's still picture during a resize).
     void setImage (juce::Image newImage);

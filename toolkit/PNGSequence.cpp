@@ -9,7 +9,7 @@
 namespace
 {
 // A knob's frames are a few hundred pixels wide and there are thousands of them: a replaced
-// frame may be four times that wide, no more, so frames cannot pin gigabytes in the image cache.
+// frame may be four times that wide, no more, so a decode stays small.
 constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };
 }
 
@@ -38,7 +38,7 @@ PNGSequence::PNGSequence (const juce::File& folder)
 
     frames.reserve (frameFiles.size());
     for (const auto& file : frameFiles)
-        frames.emplace_back ([file] { return PictureLoader::loadCached (file, frameLimits); });
+        frames.emplace_back ([file] (int width, int height) { return PictureLoader::loadWithin (file, frameLimits, width, height).image; });
 
     setInterceptsMouseClicks (false, false);
     constructionTimer.reset();

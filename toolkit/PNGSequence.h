@@ -12,8 +12,8 @@
 // the sequence and an opacity. A frame's number is the integer value of the last three
 // characters of its name (knob_007.png is frame 7, a name without trailing digits frame 0);
 // "spritesheet.png" is never a frame; of two files with the same number the one whose name
-// sorts first is kept. A frame is decoded (through PictureLoader into juce::ImageCache) when first shown,
-// and kept scaled to the size it shows at (ScaledPicture) until releaseFrames.
+// sorts first is kept. A frame is decoded (through PictureLoader, straight to the size it shows
+// at) when first shown, and kept at that size (ScaledPicture) until releaseFrames.
 class PNGSequence : public juce::Component
 {
 private:

@@ -10,9 +10,14 @@ ScaledPicture::ScaledPicture (Loader l) : loader (std::move (l))
 {
 }
 
+ScaledPicture::ScaledPicture (SizedLoader l) : sizedLoader (std::move (l))
+{
+}
+
 void ScaledPicture::setSource (juce::Image image)
 {
     loader = nullptr;
+    sizedLoader = nullptr;
     source = std::move (image);
     release();
 }
@@ -20,6 +25,7 @@ void ScaledPicture::setSource (juce::Image image)
 void ScaledPicture::setLoader (Loader l)
 {
     loader = std::move (l);
+    sizedLoader = nullptr;
     source = {};
     release();
 }
@@ -30,10 +36,12 @@ void ScaledPicture::release()
     unavailableAt = {};
 }
 
-juce::Image ScaledPicture::fetchSource() const
+juce::Image ScaledPicture::fetchSource (juce::Rectangle<int> size) const
 {
     if (source.isValid())
         return source;
+    if (sizedLoader != nullptr)
+        return sizedLoader (size.getWidth(), size.getHeight());
     return loader != nullptr ? loader() : juce::Image();
 }
 
@@ -54,7 +62,7 @@ void ScaledPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, float 
         if (unavailableAt == size)
             return;
 
-        const auto picture = fetchSource();
+        const auto picture = fetchSource (size);
         if (! picture.isValid())
         {
             scaled = {};

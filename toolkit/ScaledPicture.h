@@ -8,15 +8,20 @@
 // scaled once to the physical pixels of the area it covers, and from then on copied to the
 // screen pixel for pixel, without resampling on every paint. The scaled copy is made again only
 // when that size changes. A source from a loader is let go once scaled (the loader brings it
-// back when the size changes); a source handed over as an image is kept.
+// back when the size changes); a source handed over as an image is kept. A sized loader is asked
+// for the picture at the size it shows at, so a large picture shown small need never be held
+// whole.
 class ScaledPicture
 {
 public:
     using Loader = std::function<juce::Image()>;
+    // Given the width and height in physical pixels; a picture of another size is scaled to it.
+    using SizedLoader = std::function<juce::Image (int width, int height)>;
 
     ScaledPicture() = default;
     explicit ScaledPicture (juce::Image source);
     explicit ScaledPicture (Loader loader);
+    explicit ScaledPicture (SizedLoader loader);
 
     void setSource (juce::Image source);
     void setLoader (Loader loader);
@@ -32,9 +37,10 @@ public:
     const juce::Image& getScaled() const noexcept { return scaled; }
 
 private:
-    juce::Image fetchSource() const;
+    juce::Image fetchSource (juce::Rectangle<int> size) const;
 
     Loader loader;
+    SizedLoader sizedLoader;
     juce::Image source;
     juce::Image scaled;
     juce::Rectangle<int> unavailableAt;

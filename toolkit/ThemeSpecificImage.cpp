@@ -14,6 +14,12 @@ ThemeSpecificImage::ThemeSpecificImage (ScaledPicture::Loader dark, ScaledPictur
     viewGlob.addThemeChangeRepaintingComponent (this);
 }
 
+ThemeSpecificImage::ThemeSpecificImage (ScaledPicture::SizedLoader dark, ScaledPicture::SizedLoader light, ViewGlob& viewGlobToUse)
+    : darkPicture (std::move (dark)), lightPicture (std::move (light)), viewGlob (viewGlobToUse)
+{
+    viewGlob.addThemeChangeRepaintingComponent (this);
+}
+
 ThemeSpecificImage::~ThemeSpecificImage()
 {
     viewGlob.removeThemeChangeRepaintingComponent (this);

@@ -17,6 +17,7 @@ class ThemeSpecificImage : public juce::Component
 public:
     ThemeSpecificImage (juce::Image darkImage, juce::Image lightImage, ViewGlob& viewGlob);
     ThemeSpecificImage (ScaledPicture::Loader darkLoader, ScaledPicture::Loader lightLoader, ViewGlob& viewGlob);
+    ThemeSpecificImage (ScaledPicture::SizedLoader darkLoader, ScaledPicture::SizedLoader lightLoader, ViewGlob& viewGlob);
     ~ThemeSpecificImage() override;
 
     void paint (juce::Graphics& g) override;

@@ -34,6 +34,13 @@ ScaledPicture::Loader picture (const MyAssets& assets, juce::Image (MyAssets::*a
     return [&assets, accessor] { return (assets.*accessor)(); };
 }
 
+// One of the large pictures of "sd images", decoded straight to the size it shows at when it is
+// first shown (and only in the theme shown).
+ScaledPicture::SizedLoader diskPicture (const char* name)
+{
+    return [file = sdImagesFolder (name)] (int width, int height) { return MyAssets::loadDiskImageWithin (file, width, height); };
+}
+
 // The square of `size` centred on the area's centre, in whole units.
 juce::Rectangle<int> centredSquare (juce::Rectangle<int> area, int size)
 {
@@ -58,8 +65,7 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
                   { "amount", "length", "quantize", "skew" }),
       dryDisplay (p.dryFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesOutlined),
       wetDisplay (p.wetFeed.signal, viewGlob, XYWaveformVisualizer::bothHalvesFilled),
-      graphFramingImage (picture (viewGlob.assets, &MyAssets::graphFramingBackground),
-                         picture (viewGlob.assets, &MyAssets::graphFramingBackground_Light), viewGlob),
+      graphFramingImage (diskPicture ("screenbg.png"), diskPicture ("screenbg_light.png"), viewGlob),
       graphToolbar (p.shapeBrowserModel, p, viewGlob, [&p] { p.openGraphFileSaver (showSaveFailure); }),
       graphShapePopup (p.shapeBrowserModel, viewGlob),
       profilePopup (p.modeBrowserModel, viewGlob),
@@ -76,8 +82,8 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       bandSliderRow (&bandSlider, viewGlob, "Band"),
       pitchSnapToggle (viewGlob.assets.pitchQuantOn_Shadowed(), viewGlob.assets.pitchQuantOff_Shadowed(), *p.parameters.pitchQuant),
       pingPongToggle (viewGlob.assets.pingPongOn_Shadowed(), viewGlob.assets.pingPongOff_Shadowed(), *p.parameters.pingPong),
-      leftTexture (picture (viewGlob.assets, &MyAssets::textureBackground1), picture (viewGlob.assets, &MyAssets::textureBackground1_Light), viewGlob),
-      rightTexture (picture (viewGlob.assets, &MyAssets::textureBackground2)),
+      leftTexture (diskPicture ("warp.png"), diskPicture ("warp_light.png"), viewGlob),
+      rightTexture (diskPicture ("profile_panel_stripped.png")),
       bottomBarImage (picture (viewGlob.assets, &MyAssets::bottomBarBackground), picture (viewGlob.assets, &MyAssets::bottomBarBackground_Light), viewGlob),
       topBarImage (picture (viewGlob.assets, &MyAssets::topBarBackground), picture (viewGlob.assets, &MyAssets::topBarBackground_Light), viewGlob),
       leftHeaderImage (sdImagesFolder ("leftSectionHeaders"), viewGlob),

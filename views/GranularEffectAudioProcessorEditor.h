@@ -10,6 +10,7 @@
 #include "toolkit/MyImage.h"
 #include "toolkit/MyResizableCorner.h"
 #include "toolkit/PolledParameterAttachment.h"
+#include "toolkit/QueuedWindowInput.h"
 #include "views/AdvancedView.h"
 #include "views/BasicView.h"
 #include "views/EditorSizing.h"
@@ -127,6 +128,8 @@ public:
 
 private:
     std::unique_ptr<PolledParameterAttachment> bypassAttachment;
+    // Clicks that X11 read during a paint take effect without waiting for more input.
+    QueuedWindowInput queuedInput { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GranularEffectAudioProcessorEditor)
 };

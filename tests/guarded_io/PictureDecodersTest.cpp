@@ -212,9 +212,11 @@ TEST (PictureDecoders, ADeclaredSizeOtherThanTheCheckedOneGivesNoPicture)
     EXPECT_FALSE (JpegDecoder::decode (png.getData(), png.getSize(), 13, 7).isValid());
 }
 
-TEST (PictureDecoders, EveryPngFormGivesThePixelsJuceGave)
+namespace
 {
-    const PngForm forms[] = {
+std::vector<PngForm> pngForms()
+{
+    return {
         { "grey 1-bit", PNG_COLOR_TYPE_GRAY, 1 },
         { "grey 2-bit", PNG_COLOR_TYPE_GRAY, 2 },
         { "grey 4-bit", PNG_COLOR_TYPE_GRAY, 4 },
@@ -238,10 +240,109 @@ TEST (PictureDecoders, EveryPngFormGivesThePixelsJuceGave)
         { "interlaced 1 x 1", PNG_COLOR_TYPE_RGB, 8, true, 0, 1, 1 },
         { "interlaced RGBA, larger", PNG_COLOR_TYPE_RGBA, 8, true, 0, 301, 97 },
     };
-    for (const auto& form : forms)
+}
+
+// The picture shrunk by averaging blocks of it, as a shrinking decode is meant to: each target
+// pixel the mean of the premultiplied source pixels whose position maps into it.
+juce::Image boxShrunk (const juce::Image& whole, int width, int height)
+{
+    juce::Image out (whole.getFormat(), width, height, true);
+    std::vector<double> sums ((size_t) (width * height * 4)), counts ((size_t) (width * height));
+    const juce::Image::BitmapData in (whole, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+        {
+            const auto target = (size_t) ((y * height / in.height) * width + x * width / in.width);
+            const auto pixel = in.getPixelColour (x, y);
+            const double a = pixel.getAlpha();
+            sums[target * 4 + 0] += pixel.getRed() * a;
+            sums[target * 4 + 1] += pixel.getGreen() * a;
+            sums[target * 4 + 2] += pixel.getBlue() * a;
+            sums[target * 4 + 3] += a;
+            counts[target] += 1.0;
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto t = (size_t) (y * width + x);
+            const auto alpha = sums[t * 4 + 3];
+            const auto channel = [&] (int c) { return (juce::uint8) (alpha > 0 ? juce::roundToInt (sums[t * 4 + (size_t) c] / alpha) : 0); };
+            out.setPixelAt (x, y, juce::Colour (channel (0), channel (1), channel (2), (juce::uint8) juce::roundToInt (alpha / counts[t])));
+        }
+    return out;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+            for (const auto d : { (int) p.getAlpha() - q.getAlpha(), (int) p.getRed() - q.getRed(), (int) p.getGreen() - q.getGreen(), (int) p.getBlue() - q.getBlue() })
+                largest = juce::jmax (largest, std::abs (d));
+        }
+    return largest;
+}
+} // namespace
+
+TEST (PictureDecoders, EveryPngFormGivesThePixelsJuceGave)
+{
+    for (const auto& form : pngForms())
     {
         const auto png = writePng (form);
         EXPECT_TRUE (identical (oursDecoded (png), juceDecoded (png))) << form.what;
+    }
+}
+
+// A picture shown smaller than it is stored is shrunk as it is decoded: every form gives the
+// block means of its whole picture at the asked size, never larger than the picture.
+TEST (PictureDecoders, AShrinkingDecodeGivesTheBlockMeansOfEveryPngForm)
+{
+    for (auto form : pngForms())
+    {
+        form.width = juce::jmax (form.width, 29);
+        form.height = juce::jmax (form.height, 17);
+        const auto png = writePng (form);
+        const auto whole = oursDecoded (png);
+        ASSERT_TRUE (whole.isValid()) << form.what;
+
+        for (const auto [width, height] : { std::pair { 7, 5 }, std::pair { 1, 1 }, std::pair { 28, 3 } })
+        {
+            const auto shrunk = PictureLoader::decodeWithin (png.getData(), png.getSize(), limits, width, height);
+            ASSERT_EQ (shrunk.outcome, PictureLoader::Outcome::picture) << form.what;
+            EXPECT_EQ (shrunk.image.getBounds(), juce::Rectangle<int> (width, height)) << form.what;
+            EXPECT_EQ (shrunk.image.getFormat(), whole.getFormat()) << form.what;
+            // The reference works from the decoded picture's rounded, premultiplied pixels.
+            EXPECT_LE (largestDifference (shrunk.image, boxShrunk (whole, width, height)), 4)
+                << form.what << " at " << width << " x " << height;
+        }
+    }
+
+    const auto png = writePng ({ "RGBA", PNG_COLOR_TYPE_RGBA, 8 });
+    EXPECT_TRUE (identical (PictureLoader::decodeWithin (png.getData(), png.getSize(), limits, 1000, 1000).image, oursDecoded (png)))
+        << "a larger size than the picture's gives the picture as it is";
+    EXPECT_EQ (PictureLoader::decodeWithin (png.getData(), png.getSize(), limits, 1000, 3).image.getBounds(), juce::Rectangle<int> (13, 3));
+}
+
+// The checks before any decode hold for a shrinking decode too.
+TEST (PictureDecoders, AShrinkingDecodeRefusesWhatADecodeRefuses)
+{
+    using O = PictureLoader::Outcome;
+    const auto png = writePng ({ "RGBA", PNG_COLOR_TYPE_RGBA, 8, false, 0, 64, 64 });
+    auto cut = png;
+    cut.setSize (png.getSize() - 20);
+    const struct { const char* what; juce::MemoryBlock bytes; int width; O outcome; } cases[] = {
+        { "a PNG declaring 10^6 x 10^6", hostile::pngDeclaring (1'000'000, 1'000'000), 8, O::refused },
+        { "a truncated PNG", cut, 8, O::undecodable },
+        { "a size of 0", png, 0, O::refused },
+        { "nothing", {}, 8, O::refused },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = PictureLoader::decodeWithin (c.bytes.getData(), c.bytes.getSize(), limits, c.width, 8);
+        EXPECT_EQ (result.outcome, c.outcome) << c.what;
+        EXPECT_FALSE (result.image.isValid()) << c.what;
     }
 }
 

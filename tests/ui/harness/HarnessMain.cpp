@@ -27,11 +27,13 @@
 #include "tests/ui/harness/HarnessProtocol.h"
 #include "tests/ui/harness/HarnessRegistry.h"
 #include "tests/ui/harness/HarnessSession.h"
+#include "toolkit/QueuedWindowInput.h"
 #include "preset_library/browser/PresetBrowserImpl.h"
 #include "preset_library/browser/PresetCell.h"
 #include "views/GranularEffectAudioProcessorEditor.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +154,10 @@ int main (int argc, char** argv)
         auto windowOwner = makeWindow();
         auto& window = *windowOwner;
         protocol.shownComponent = &window.getShownComponent();
+        // A panel takes queued clicks as the editor, which carries its own, does.
+        std::optional<QueuedWindowInput> panelInput;
+        if (! showEditor)
+            panelInput.emplace (window.getShownComponent());
 
         if (auto* editor = dynamic_cast<GranularEffectAudioProcessorEditor*> (&window.getShownComponent()))
         {
@@ -256,6 +262,7 @@ int main (int argc, char** argv)
         processor->setModeStateCallback = nullptr;
         audio.stop();
         window.setVisible (false);
+        panelInput.reset();
         windowOwner.reset();
     }
     return 0;

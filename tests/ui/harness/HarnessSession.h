@@ -2,7 +2,6 @@
 
 #include "tests/ui/harness/HarnessCommandTable.h"
 #include "tests/ui/harness/HarnessWindow.h"
-#include "tests/ui/harness/XEventQueueDrain.h"
 
 // One run of a harness application: the window on the screen and its command table answering
 // stdin on stdout. Adds "bounds", "window" and "quit"; prints
@@ -28,7 +27,6 @@ public:
 private:
     HarnessWindow& window;
     HarnessCommandTable& commands;
-    XEventQueueDrain inputDrain;
 
     JUCE_DECLARE_NON_COPYABLE (HarnessSession)
 };
