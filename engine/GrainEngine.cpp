@@ -61,8 +61,7 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
             holdVoiceCount();
 
         const int length = std::min (n - from, readInterval - intoInterval);
-        for (int voice = 0; voice < voiceCount; ++voice)
-            phasors[(std::size_t) voice]->run (from, length, reads);
+        runVoices (from, from + length, reads);
         from += length;
     } while (from < n);
 
@@ -91,6 +90,36 @@ void GrainEngine::holdVoiceCount()
         phasors[(std::size_t) voice]->voiceCount = count;
     // What reads kept of the unison sources was solved for the old count.
     ModulatorsState::inputsChanged();
+}
+
+void GrainEngine::runVoices (int from, int end, bool readRates)
+{
+    // Every voice reads its rate first, then the onsets of all voices are taken in the order of
+    // time, voice by voice within a sample. Taken voice after voice over the whole stretch, a
+    // voice's onset late in the stretch would come before the next voice's early one, but not
+    // where a host block ends between them: the grains would be made, draw their random values
+    // and be summed in an order that depends on where the host begins its blocks.
+    int next[maxVoices];
+    for (int voice = 0; voice < voiceCount; ++voice)
+    {
+        auto& phasor = *phasors[(std::size_t) voice];
+        phasor.start (from, readRates);
+        next[voice] = phasor.advanceToOnset (end);
+    }
+
+    for (;;)
+    {
+        int first = -1;
+        for (int voice = 0; voice < voiceCount; ++voice)
+            if (next[voice] < end && (first < 0 || next[voice] < next[first]))
+                first = voice;
+        if (first < 0)
+            return;
+
+        auto& phasor = *phasors[(std::size_t) first];
+        phasor.fireOnset();
+        next[first] = phasor.advanceToOnset (end);
+    }
 }
 
 void GrainEngine::createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState)

@@ -26,6 +26,9 @@ public:
     void render (juce::AudioBuffer<float>& chunk) override;
     void renderGrains (juce::AudioBuffer<float>& chunk);
     void createGrainAtPositionInBuffer (double offset, double period, ModulatorsState& voiceState);
+    // Runs the voices over samples [from, end) of the chunk, reading their rates at `from` when
+    // readRates is set.
+    void runVoices (int from, int end, bool readRates);
 
     // History clearing: returns up to maxGrains grains from the end of the list to their pools.
     // Returns how many remain.

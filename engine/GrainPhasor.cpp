@@ -15,11 +15,24 @@ void GrainPhasor::run (int numSamples)
 
 void GrainPhasor::run (int from, int numSamples, bool readRate)
 {
+    start (from, readRate);
+    if (numSamples < 1)
+        return;
+
+    const int end = from + numSamples;
+    while (advanceToOnset (end) < end)
+        fireOnset();
+}
+
+void GrainPhasor::start (int from, bool readRate)
+{
     const double sampleRate = timeInfo.sampleRate;
-    const double beatsPerSample = timeInfo.bpm / 60.0 / sampleRate;
+    beatsPerSample = timeInfo.bpm / 60.0 / sampleRate;
 
     // The voice's position restarts from the host's at every chunk, and at a read within one.
     ppqPosition = from == 0 ? timeInfo.ppqPosition : timeInfo.ppqPosition + from * beatsPerSample;
+    cursor = from;
+    onsetPending = false;
 
     if (readRate || ! rateRead || sampleRate != rateSampleRate)
     {
@@ -29,15 +42,15 @@ void GrainPhasor::run (int from, int numSamples, bool readRate)
         rateRead = true;
         rateSampleRate = sampleRate;
     }
+}
 
-    if (numSamples < 1)
-        return;
-
+int GrainPhasor::advanceToOnset (int end)
+{
     // The running values stay in registers between onsets; the record holds them whenever the
     // callback may look.
-    const double inc = increment;
+    const double inc = increment, step = beatsPerSample;
     double p = phase, ppq = ppqPosition, time = sampleTime;
-    for (int i = from; i < from + numSamples; ++i)
+    for (int i = cursor; i < end; ++i)
     {
         p += inc;
         if (p >= 1.0)
@@ -46,23 +59,36 @@ void GrainPhasor::run (int from, int numSamples, bool readRate)
             // needs the library call.
             p = p < 2.0 ? p - 1.0 : std::fmod (p, 1.0);
             grainIndex += 1;
-            if (callback)
-            {
-                phase = p;
-                ppqPosition = ppq;
-                sampleTime = time;
-                callback (i - p / inc, period, *this);
-                p = phase;
-                ppq = ppqPosition;
-                time = sampleTime;
-            }
+            phase = p;
+            ppqPosition = ppq;
+            sampleTime = time;
+            cursor = i;
+            onsetPending = true;
+            onsetOffset = i - p / inc;
+            return i;
         }
 
-        ppq += beatsPerSample;
+        ppq += step;
         time += 1.0;
     }
 
     phase = p;
     ppqPosition = ppq;
     sampleTime = time;
+    cursor = end;
+    return end;
+}
+
+void GrainPhasor::fireOnset()
+{
+    if (! onsetPending)
+        return;
+
+    onsetPending = false;
+    // The grain sees the position and time of its onset sample; the voice moves past it after.
+    if (callback)
+        callback (onsetOffset, period, *this);
+    ppqPosition += beatsPerSample;
+    sampleTime += 1.0;
+    ++cursor;
 }

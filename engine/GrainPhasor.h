@@ -25,6 +25,16 @@ public:
     // where the host begins its blocks does not move the reads.
     void run (int from, int numSamples, bool readRate);
 
+    // The same advance a step at a time, so that the engine can take the onsets of all its
+    // voices in the order of time: start (from, readRate) places the voice at sample `from` and
+    // reads the rate as run does; advanceToOnset (end) moves the voice on to the sample of its
+    // next onset before `end` and returns that sample, or `end` when there is none; fireOnset
+    // then calls the callback for it and moves the voice past that sample. Each sample's
+    // arithmetic is run's, so a stretch gives the same bits whichever way it is taken.
+    void start (int from, bool readRate);
+    int advanceToOnset (int end);
+    void fireOnset();
+
     Callback callback;
     TimeInfo& timeInfo;
     MPF& rate;
@@ -33,4 +43,9 @@ public:
 private:
     bool rateRead = false;
     double period = 0.0, increment = 0.0, rateSampleRate = 0.0;
+    double beatsPerSample = 0.0;
+    // The next sample to take, and the onset found there when advanceToOnset stopped on one.
+    int cursor = 0;
+    bool onsetPending = false;
+    double onsetOffset = 0.0;
 };

@@ -111,6 +111,9 @@ __attribute__ ((target ("avx2"))) void turnOscillatorAvx2 (double* c, double* s,
         vs = _mm256_add_pd (_mm256_mul_pd (vs, sc), _mm256_mul_pd (vc, ss));
         vc = turnedCos;
     }
+    // Turned on where the next window goes on, as the plain loop leaves them.
+    _mm256_storeu_pd (c, vc);
+    _mm256_storeu_pd (s, vs);
 }
 
 // Decided when the library loads, never on the audio thread.
@@ -152,6 +155,8 @@ const std::array<float, Rendered_FreqShiftProcess::taps>& Rendered_FreqShiftProc
 void Rendered_FreqShiftProcess::reset() noexcept
 {
     phase = 0.0;
+    groupUsed = 0;
+    oscillatorStarted = false;
     writeIndex = 0;
     historyLeft.fill (0.0f);
     historyRight.fill (0.0f);
@@ -182,40 +187,73 @@ void Rendered_FreqShiftProcess::processChunk (float* left, float* right, int n, 
 {
     // The phase still advances sample by sample, as it always has, so where it stands after the
     // chunk does not depend on how the grain's windows were cut.
-    const auto advance = [&]
+    const auto advance = [&] (double& p)
     {
-        phase += increment;
+        p += increment;
         if (canWrapBySubtraction)
         {
-            // phase was in [0, 2 pi) and |increment| < 2 pi: the remainder fmod would give is this
+            // p was in [0, 2 pi) and |increment| < 2 pi: the remainder fmod would give is this
             // one subtraction, which is exact here (Sterbenz), so the result is the same.
-            if (phase >= twoPi)
-                phase -= twoPi;
+            if (p >= twoPi)
+                p -= twoPi;
         }
         else
         {
-            phase = std::fmod (phase, twoPi);
+            p = std::fmod (p, twoPi);
         }
-        if (phase < 0.0)
-            phase += twoPi;
+        if (p < 0.0)
+            p += twoPi;
     };
 
-    // Sine and cosine exactly for the chunk's first `lanes` samples; from there each lane is
+    // Sine and cosine exactly for the grain's first `lanes` samples; from there each lane is
     // turned by the step's rotation, a few units in the last place of double per turn, far below
     // the float the products are rounded to.
-    double c[lanes] { 1.0, 1.0, 1.0, 1.0 }, s[lanes] {};
-    for (int k = 0; k < std::min (n, lanes); ++k)
+    if (! oscillatorStarted)
     {
-        advance();
-        c[k] = std::cos (phase);
-        s[k] = std::sin (phase);
+        double p = phase;
+        for (int k = 0; k < lanes; ++k)
+        {
+            advance (p);
+            oscillatorCos[k] = std::cos (p);
+            oscillatorSin[k] = std::sin (p);
+        }
+        groupUsed = 0;
+        oscillatorStarted = true;
     }
-    for (int i = lanes; i < n; ++i)
-        advance();
+    for (int i = 0; i < n; ++i)
+        advance (phase);
 
     float cosines[chunk + widestLanes], sines[chunk + widestLanes];
-    // Whole vectors of the widest path are filled, so no lane reads an unset value.
-    turnOscillator (c, s, stepCos, stepSin, cosines, sines, (n + widestLanes - 1) / widestLanes * widestLanes);
+    const auto giveOut = [&] (int i)
+    {
+        cosines[i] = (float) oscillatorCos[groupUsed];
+        sines[i] = (float) oscillatorSin[groupUsed];
+        ++groupUsed;
+    };
+
+    int i = 0;
+    // The rest of a group the previous window began.
+    if (groupUsed > 0)
+    {
+        for (; groupUsed < lanes && i < n; ++i)
+            giveOut (i);
+        if (groupUsed == lanes)
+        {
+            float unused[lanes];
+            turnOscillator (oscillatorCos, oscillatorSin, stepCos, stepSin, unused, unused, lanes);
+            groupUsed = 0;
+        }
+    }
+    const int whole = (n - i) / lanes * lanes;
+    turnOscillator (oscillatorCos, oscillatorSin, stepCos, stepSin, cosines + i, sines + i, whole);
+    i += whole;
+    // The start of a group the next window finishes.
+    for (; i < n; ++i)
+        giveOut (i);
+    // The widest path reads whole vectors: the lanes past the window are read, never used.
+    const int read = (n + widestLanes - 1) / widestLanes * widestLanes;
+    std::fill (cosines + n, cosines + read, 0.0f);
+    std::fill (sines + n, sines + read, 0.0f);
 
     shiftChannel (left, &historyLeft, cosines, sines, n);
     if (right != nullptr)

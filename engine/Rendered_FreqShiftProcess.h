@@ -33,6 +33,15 @@ public:
 
 private:
     static constexpr int chunk = 256;
+    static constexpr int lanes = 4;
+
+    // The oscillator of four consecutive samples of the grain, started from an exact sine and
+    // cosine once per grain and turned from there, window after window: started again at each
+    // window, it would round differently wherever the host cuts its blocks, and with feedback
+    // such differences grow into different sounds. groupUsed of the four have been given out.
+    double oscillatorCos[lanes] {}, oscillatorSin[lanes] {};
+    int groupUsed = 0;
+    bool oscillatorStarted = false;
 
     void processChunk (float* left, float* right, int n, double increment, bool canWrapBySubtraction,
                        double stepCos, double stepSin) noexcept;

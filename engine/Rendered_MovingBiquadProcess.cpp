@@ -933,9 +933,20 @@ void Rendered_MovingBiquadProcess::useCentre (double c) noexcept
         return;
 
     lastCentre = c;
-    const float frequency = 20.0f * std::pow (1000.0f, (float) c);
-    const double sampleRate = timeInfo != nullptr ? (double) timeInfo->sampleRate : 44100.0;
-    coefficients = BiquadSolver::solve (BiquadType::BandPass, sampleRate, frequency, q);
+    if (movement == 0.0)
+    {
+        coefficients = BiquadSolver::solve (BiquadType::BandPass, sampleRateOrDefault(), 20.0f * std::pow (1000.0f, (float) c), q);
+        return;
+    }
+
+    // A moving grain's sections all come from the sweep's frequency and solver, also where a
+    // window of it does not move (one sample long, as a host's 1-sample blocks make them, and
+    // the priming): each sample gets the section a longer window gives it, so where the host
+    // begins its blocks does not change the sound.
+    const float frequency = 20.0f * thousandToThe (c);
+    double b0 = 1.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    BiquadSolver::solveBandPassRun (sampleRateOrDefault(), &frequency, q, 1, &b0, &b2, &a1, &a2, usesWideVectors());
+    coefficients = { b0, 0.0, b2, a1, a2 };
 }
 
 bool Rendered_MovingBiquadProcess::isSilent (const float* left, const float* right, int n) const noexcept

@@ -158,18 +158,17 @@ TEST (HostChangesSound, FeedbackSoundsTheSameWhereverTheHostCutsItsBlocks)
         {
             SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize));
             const auto out = render (setUp, drums, sampleRate, blockSize);
-            EXPECT_LT (largestDifference (out, reference, 0, drums.getNumSamples()), 1.0e-6f);
+            EXPECT_EQ (largestDifference (out, reference, 0, drums.getNumSamples()), 0.0f);
         }
     }
 }
 
 // The same for every built-in profile without feedback, where the voices' rates, the voice
-// count and the grains' pitch glides are what could follow the block starts: an LFO moves the
-// rate in FLANGE WARP, and FilterVerb2's grains glide in pitch. The profiles whose grains read
-// nothing modulated give the same bits; the others differ by a rounding, since the host
-// position the modulators read is summed from sub-blocks of other lengths. A glide takes its
-// ends from the grain's phases in single precision, whose roundings differ with where a chunk's
-// window begins: a few millionths more.
+// count, the grains' effects and their pitch glides are what could follow the block starts: an
+// LFO moves the rate in FLANGE WARP, FAUXCODER's grains shift and filter, and FilterVerb2's
+// grains glide in pitch. All give the same bits but FilterVerb2: a glide takes its ends from the
+// grain's phases in single precision, whose roundings differ with where a chunk's window
+// begins, a few millionths.
 TEST (HostChangesSound, EveryProfileSoundsTheSameWhereverTheHostCutsItsBlocks)
 {
     const struct
@@ -178,9 +177,9 @@ TEST (HostChangesSound, EveryProfileSoundsTheSameWhereverTheHostCutsItsBlocks)
         const char* name;
         float tolerance;
     } profiles[] = {
-        { "RELEASE", "FLANGE WARP", 1.0e-6f }, { "RELEASE", "CLEAN WARP", 0.0f }, { "RELEASE", "DEGRADE WARP", 1.0e-6f },
-        { "RELEASE", "FILTER SPAM", 1.0e-6f }, { "RELEASE", "HARMO-NICER", 1.0e-6f }, { "RELEASE", "FAUXCODER", 1.0e-6f },
-        { "RELEASE", "LO-FIZZLY", 1.0e-6f },   { "v2", "FilterVerb2", 2.0e-5f },        { "v2", "CleanWarp2", 0.0f },
+        { "RELEASE", "FLANGE WARP", 0.0f }, { "RELEASE", "CLEAN WARP", 0.0f }, { "RELEASE", "DEGRADE WARP", 0.0f },
+        { "RELEASE", "FILTER SPAM", 0.0f }, { "RELEASE", "HARMO-NICER", 0.0f }, { "RELEASE", "FAUXCODER", 0.0f },
+        { "RELEASE", "LO-FIZZLY", 0.0f },   { "v2", "FilterVerb2", 5.0e-6f },  { "v2", "CleanWarp2", 0.0f },
     };
 
     for (const double sampleRate : { 44100.0, 48000.0 })
@@ -200,6 +199,29 @@ TEST (HostChangesSound, EveryProfileSoundsTheSameWhereverTheHostCutsItsBlocks)
                 EXPECT_LE (largestDifference (out, reference, 0, drums.getNumSamples()), profile.tolerance);
             }
         }
+    }
+}
+
+// Grains that carry their own effects (FAUXCODER's frequency shift, the moving band-passes),
+// with the feedback on, at the highest common rate: the 1-sample blocks hosts hand over at
+// automation points give the bits of blocks of 512. A rounding where a block begins comes back
+// through the history and grows, within a second or two, into another sound.
+TEST (HostChangesSound, PerGrainEffectsWithFeedbackSoundTheSameInOneSampleBlocks)
+{
+    constexpr double sampleRate = 192000.0;
+    juce::AudioBuffer<float> drums (2, (int) (0.25 * sampleRate));
+    testsignals::fillDrumLoop (drums, sampleRate, 130.0, 0.5f);
+
+    for (const char* name : { "FAUXCODER", "LO-FIZZLY", "DEGRADE WARP", "FILTER SPAM" })
+    {
+        SCOPED_TRACE (name);
+        const auto setUp = [name] (GranularEffectAudioProcessor& p)
+        {
+            p.modeBrowserModel.findAndLoad ("RELEASE", name, false);
+            set (p.parameters.feedback, 0.7f);
+        };
+        const auto reference = render (setUp, drums, sampleRate, 512);
+        EXPECT_EQ (largestDifference (render (setUp, drums, sampleRate, 1), reference, 0, drums.getNumSamples()), 0.0f);
     }
 }
 

@@ -539,7 +539,7 @@ TEST_P (PluginProcessorBlockSize, GivesTheSameOutputAsBlocksOf256ForStaticSettin
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
             worst = std::max (worst, (double) std::abs (outputs[0].getSample (ch, i) - outputs[1].getSample (ch, i)));
-    EXPECT_LT (worst, 1e-5);
+    EXPECT_EQ (worst, 0.0);
     EXPECT_GT (testsignals::rms (outputs[0].getReadPointer (0, 11025), 11025), 0.01);
 }
 

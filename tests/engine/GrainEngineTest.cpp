@@ -264,6 +264,40 @@ TEST (GrainEngine, AVoiceCountChangedBetweenReadPointsReachesGainAndUnisonWithTh
     EXPECT_GT (afterwards, 0);
 }
 
+// With several onsets a voice in one stretch between two reads, the voices' onsets are taken in
+// the order of time, voice by voice within a sample, whatever the chunks: the grains are made,
+// draw from their sources and are summed in that order, so where the host begins its blocks
+// changes none of it.
+TEST (GrainEngine, OnsetsOfAllVoicesComeInTheOrderOfTimeWhateverTheChunks)
+{
+    const auto onsets = [] (int chunk)
+    {
+        GrainRig rig;
+        rig.setVoices (3);
+        rig.setRateHz (600.0); // about 74 samples apart at 44.1 kHz: several a voice in every 256
+        std::vector<std::pair<double, int>> seen; // the onset's sample, its voice
+        for (auto& phasor : rig.engine.phasors)
+        {
+            auto original = phasor->callback;
+            phasor->callback = [&seen, &rig, original] (double offset, double period, ModulatorsState& state)
+            {
+                seen.emplace_back (rig.timeInfo.samplesProcessed + std::ceil (offset), state.voiceIndex);
+                original (offset, period, state);
+            };
+        }
+        juce::AudioBuffer<float> input (2, 4096);
+        testsignals::fillNoise (input, 5);
+        rig.render (input, chunk);
+        return seen;
+    };
+
+    const auto reference = onsets (256);
+    ASSERT_GT (reference.size(), 100u);
+    EXPECT_TRUE (std::is_sorted (reference.begin(), reference.end()));
+    for (const int chunk : { 100, 17, 1 })
+        EXPECT_EQ (onsets (chunk), reference) << "chunks of " << chunk;
+}
+
 TEST (GrainEngine, AZeroLengthChunkStartsNothingButStillFreesFinishedGrains)
 {
     GrainRig rig;
@@ -398,8 +432,9 @@ TEST (GrainEngine, MoreOnsetsThanThePoolHoldsAreSkippedAndTheVoicesRunOn)
 
 class GrainEngineRandomSource : public ::testing::TestWithParam<int> {};
 
-// Several voices start grains in the same chunks, in an order that depends on where the host
-// cuts its blocks; a random source's draws for a voice's grains must not.
+// Several voices start grains in the same chunks; neither the order their grains are made in
+// nor a random source's draws for a voice's grains depend on where the host cuts its blocks:
+// the same bits.
 TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostCutsItsBlocks)
 {
     constexpr int pitchId = 2, alwaysReverseId = 32;
@@ -411,7 +446,7 @@ TEST_P (GrainEngineRandomSource, LinkedToPitchGivesTheSameOutputWhereverTheHostC
         ASSERT_GE (rig.parameters.addInterLink (GetParam(), pitchId, 0.3f, true, LinkType::additive), 0);
         ASSERT_GE (rig.parameters.addInterLink (GetParam(), alwaysReverseId, 1.0f, false, LinkType::additive), 0);
     };
-    EXPECT_LT (largestChunkingDifference (setUp, 23), 1e-5f);
+    EXPECT_EQ (largestChunkingDifference (setUp, 23), 0.0f);
 }
 
 // "Random 1" draws on every read, "Random 3" once per voice and moment, "RBias1" is a biased coin.
@@ -438,8 +473,8 @@ TEST (GrainEngine, ModulatedReadsAndPitchGlidesSoundTheSameWhereverTheChunksBegi
         std::function<void (GrainRig&)> setUp;
         float tolerance;
     } cases[] = {
-        { "an LFO on the resolution", lfoOnto (resolutionId, 0.3f), 1.0e-5f },
-        { "an LFO on the voice count", lfoOnto (numVoicesId, 0.6f), 1.0e-5f },
+        { "an LFO on the resolution", lfoOnto (resolutionId, 0.3f), 0.0f },
+        { "an LFO on the voice count", lfoOnto (numVoicesId, 0.6f), 0.0f },
         // Down from two octaves below to the input's speed, so that no grain overtakes the
         // input, whose newest samples a chunk of 1 has not yet written.
         { "grains gliding up to the input's pitch", [] (GrainRig& rig)
@@ -457,7 +492,7 @@ TEST (GrainEngine, ModulatedReadsAndPitchGlidesSoundTheSameWhereverTheChunksBegi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_LT (largestChunkingDifference (c.setUp, 29), c.tolerance);
+        EXPECT_LE (largestChunkingDifference (c.setUp, 29), c.tolerance);
     }
 }
 

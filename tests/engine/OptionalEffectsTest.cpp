@@ -318,26 +318,48 @@ INSTANTIATE_TEST_SUITE_P (Cases, FreqShift, ::testing::Values (
 
 TEST (FreqShiftProcess, TheOscillatorRunsOnAcrossBlockEdges)
 {
-    // Same output whatever the block cut: the phase advances once per frame, never per channel.
-    // Each window starts its oscillator from an exact sine and cosine, so cuts in other places
-    // may round a float the other way: within a millionth of the peak.
-    juce::AudioBuffer<float> reference (2, 1000);
-    testsignals::fillNoise (reference, 3);
-    Rendered_FreqShiftProcess whole;
-    whole.shiftHz = 237.0f;
-    whole.sampleRate = rate;
-    processInBlocks (whole, reference, 1000);
-
-    for (int block : { 1, 7, 31, 256 })
+    // The same bits whatever the block cut: the phase advances once per frame, never per
+    // channel, and the oscillator starts from an exact sine and cosine once per grain, then
+    // turns on across the windows. At a quarter of the rate every other cosine and every other
+    // sine is all but zero, and a signal on the odd samples only lets those tiny values through
+    // to the output unrounded: an oscillator started again where a window begins shows there.
+    struct Case
     {
-        juce::AudioBuffer<float> b (2, 1000);
-        testsignals::fillNoise (b, 3);
-        Rendered_FreqShiftProcess cut;
-        cut.shiftHz = 237.0f;
-        cut.sampleRate = rate;
-        processInBlocks (cut, b, block);
-        EXPECT_LE (differenceOverPeak (b, reference), 1e-6f) << block;
-        EXPECT_EQ (cut.phase, whole.phase) << block;
+        const char* what;
+        float shiftHz;
+        bool oddSamplesOnly;
+    };
+    for (const auto& c : { Case { "noise at 237 Hz", 237.0f, false }, Case { "odd samples at a quarter of the rate", (float) (rate / 4.0), true } })
+    {
+        const auto input = [&c]
+        {
+            juce::AudioBuffer<float> b (2, 1000);
+            testsignals::fillNoise (b, 3);
+            if (c.oddSamplesOnly)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < b.getNumSamples(); i += 2)
+                        b.setSample (ch, i, 0.0f);
+            return b;
+        };
+        auto reference = input();
+        Rendered_FreqShiftProcess whole;
+        whole.shiftHz = c.shiftHz;
+        whole.sampleRate = rate;
+        processInBlocks (whole, reference, 1000);
+
+        for (int block : { 1, 7, 31, 256 })
+        {
+            SCOPED_TRACE (testing::Message() << c.what << ", blocks of " << block);
+            auto b = input();
+            Rendered_FreqShiftProcess cut;
+            cut.shiftHz = c.shiftHz;
+            cut.sampleRate = rate;
+            processInBlocks (cut, b, block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 1000; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), reference.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+            EXPECT_EQ (cut.phase, whole.phase);
+        }
     }
 }
 
@@ -642,8 +664,8 @@ void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
 }
 
 // The transformer's sums are the reference's to the bit; the oscillator is turned by a rotation
-// between exact sines and cosines at the start of each window, which may round a float sine or
-// cosine the other way now and then: within a millionth of the output's peak.
+// from an exact sine and cosine at the grain's start, which may round a float sine or cosine the
+// other way now and then: within a millionth of the output's peak.
 TEST (FreqShiftProcess, AgreesWithTheChannelByChannelResult)
 {
     struct Case { double shift, sampleRate; };
@@ -707,9 +729,9 @@ struct BandPassOnGrain
 };
 
 // Runs the band-pass over the buffer in blocks of the given length, the grain's phases for each
-// block at the start of its phase table, as the grain hands them over.
-void runBandPass (juce::AudioBuffer<float>& b, const std::vector<float>& phases, const BandPassSetting& c, int block,
-                  bool wideVectors)
+// block at the start of its phase table, as the grain hands them over. Returns the stages' state it leaves.
+std::array<Rendered_MovingBiquadProcess::DirectFormIVariables, 2 * Rendered_MovingBiquadProcess::maxStages>
+runBandPass (juce::AudioBuffer<float>& b, const std::vector<float>& phases, const BandPassSetting& c, int block, bool wideVectors)
 {
     BandPassOnGrain g (c);
     g.mb.wideVectors = wideVectors;
@@ -718,6 +740,7 @@ void runBandPass (juce::AudioBuffer<float>& b, const std::vector<float>& phases,
         auto w = g.window (b, phases, k, block);
         g.mb.process (w);
     }
+    return g.mb.stages;
 }
 
 std::vector<float> rampingPhases (int n)
@@ -765,6 +788,35 @@ TEST (MovingBiquadProcess, AgreesWithTheSampleBySampleResult)
                 EXPECT_GT (expected.getMagnitude (0, n), 0.01f);
                 EXPECT_LE (differenceOverPeak (b, expected), 1e-6f);
             }
+}
+
+// A moving grain's sections come from one solver whatever its windows' lengths, also where a
+// window is one sample long and its centre cannot move within it: cut anywhere, the same bits,
+// in the output and in the stages' state, whose double precision shows a section a unit in the
+// last place apart long before a float output does.
+TEST (MovingBiquadProcess, GivesTheSameBitsWhereverItsWindowsAreCut)
+{
+    for (const auto& c : bandPassSettings)
+        for (const bool wide : { true, false })
+        {
+            const int n = 256 * 3;
+            const auto phases = rampingPhases (n);
+            juce::AudioBuffer<float> whole (2, n);
+            testsignals::fillNoise (whole, 41, 0.8f);
+            juce::AudioBuffer<float> input;
+            input.makeCopyOf (whole);
+            const auto wholeStages = runBandPass (whole, phases, c, 256, wide);
+            for (const int block : { 1, 2, 5, 100 })
+            {
+                SCOPED_TRACE (testing::Message() << c.stages << " stages, movement " << c.movement << ", blocks of "
+                                                 << block << (wide ? ", wide" : ", plain"));
+                juce::AudioBuffer<float> cut;
+                cut.makeCopyOf (input);
+                const auto cutStages = runBandPass (cut, phases, c, block, wide);
+                expectIdentical (cut, whole);
+                EXPECT_EQ (std::memcmp (cutStages.data(), wholeStages.data(), sizeof (wholeStages)), 0);
+            }
+        }
 }
 
 // The wide and the plain path do the same operations in the same order: the same bits for every
@@ -947,8 +999,9 @@ TEST (MovingBiquadProcess, APairGivesEachGrainTheBitsOfItsOwnProcess)
 
 class OptionalEffectChunking : public ::testing::TestWithParam<int> {};
 
-// Several voices start grains in the same chunks; how their onsets interleave depends on where
-// the host cuts its blocks, and a grain's effect must not.
+// Several voices start grains in the same chunks; neither the order of their onsets nor a
+// grain's effect depends on where the host cuts its blocks: the same bits, but for the
+// frequency shifter, whose output near silence still differs by a rounding of a few 1e-21.
 TEST_P (OptionalEffectChunking, GivesTheSameOutputWhereverTheHostCutsItsBlocks)
 {
     const auto setUp = [] (GrainRig& rig)
@@ -959,7 +1012,7 @@ TEST_P (OptionalEffectChunking, GivesTheSameOutputWhereverTheHostCutsItsBlocks)
         rig.set (rig.parameters.freqShift, 0.7f);
         rig.set (rig.parameters.movingBiquadAmount, 1.0f);
     };
-    EXPECT_LT (largestChunkingDifference (setUp, 17), 1e-5f);
+    EXPECT_LE (largestChunkingDifference (setUp, 17), GetParam() == GAudioProcess::freqShiftId ? 1.0e-12f : 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, OptionalEffectChunking,

@@ -3,6 +3,8 @@
 #include "tests/resources/FactorySoundRig.h"
 #include "tests/support/TestSignals.h"
 
+#include "core/PluginProcessor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -150,13 +152,14 @@ TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
 }
 
 // An offline bounce cuts the audio into other blocks than playback does, and must sound the
-// same: blocks of 1, 17 and 4096 give what blocks of 256 give, at 44.1 and 48 kHz, but for
-// roundings: of the host position that the modulators read, summed from blocks of other
-// lengths, and of the grains' phases in single precision, from which a pitch glide takes its
-// ends where each window begins.
+// same: blocks of 1, 17 and 4096 give the bits blocks of 256 give, at 44.1 and 48 kHz. Two
+// presets still differ by roundings of a few millionths: Filter Verb's grains glide in pitch,
+// and a glide takes its ends from the grain's phases in single precision where each window
+// begins; Arp Pulse's rounding is not yet traced.
 TEST_P (FactoryPresetSound, SoundsTheSameWhereverTheHostCutsItsBlocks)
 {
     const auto& state = GetParam().object["state"];
+    const float tolerance = GetParam().name == "Filter Verb" || GetParam().name == "Arp Pulse" ? 1.0e-5f : 0.0f;
     for (const double rate : { 44100.0, 48000.0 })
     {
         juce::AudioBuffer<float> drums (2, (int) (0.5 * rate));
@@ -167,9 +170,57 @@ TEST_P (FactoryPresetSound, SoundsTheSameWhereverTheHostCutsItsBlocks)
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blocks));
             const auto out = render (state, drums, true, rate, blocks);
-            EXPECT_LE (testsignals::largestDifference (out, reference, 0, drums.getNumSamples()), 2.0e-5f);
+            EXPECT_LE (testsignals::largestDifference (out, reference, 0, drums.getNumSamples()), tolerance);
         }
     }
+}
+
+// A preset loaded while the feedback still repeats the one before, as at a scene change in a
+// live set: grains with their own effects ("Robot Meltdown"), then the history they filled taken
+// on by another preset. A rounding where a block begins would come back through the feedback
+// and grow into another sound; blocks of 17 give the bits blocks of 512 give, before and after
+// the load.
+TEST (FactorySound, APresetLoadedWhileTheFeedbackRepeatsSoundsTheSameWhereverTheHostCutsItsBlocks)
+{
+    const auto presets = loadFactoryPresets();
+    const auto stateOf = [&presets] (const char* name)
+    {
+        for (const auto& preset : presets)
+            if (preset.name == name)
+                return preset.object["state"];
+        ADD_FAILURE() << "no factory preset " << name;
+        return juce::var();
+    };
+    const auto first = stateOf ("Robot Meltdown"), second = stateOf ("Shimmer Hall");
+
+    constexpr double rate = 96000.0;
+    // About 1.7 s, where blocks of both sizes begin.
+    constexpr int loadAt = 17 * 512 * 19;
+    juce::AudioBuffer<float> drums (2, loadAt + (int) (0.3 * rate));
+    testsignals::fillDrumLoop (drums, rate, bpm, 0.5f);
+
+    const auto play = [&] (int blocks)
+    {
+        GranularEffectAudioProcessor processor;
+        processor.restorePresetState (first);
+        processor.setPlayConfigDetails (2, 2, rate, blocks);
+        processor.prepareToPlay (rate, blocks);
+        juce::AudioBuffer<float> output (drums);
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < output.getNumSamples(); pos += blocks)
+        {
+            if (pos == loadAt)
+                processor.restorePresetState (second);
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, pos, std::min (blocks, output.getNumSamples() - pos));
+            processor.processBlock (view, midi);
+        }
+        return output;
+    };
+
+    const auto reference = play (512);
+    const auto out = play (17);
+    EXPECT_EQ (testsignals::largestDifference (out, reference, 0, loadAt), 0.0f);
+    EXPECT_EQ (testsignals::largestDifference (out, reference, loadAt, drums.getNumSamples()), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetSound, ::testing::ValuesIn (loadFactoryPresets()), presetTestName);
