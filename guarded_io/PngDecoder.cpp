@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -22,6 +23,24 @@ void readFromSource (png_structp png, png_bytep out, size_t length)
         png_error (png, "Read past the end of the data");
     std::memcpy (out, source->data + source->position, length);
     source->position += length;
+}
+
+// libpng takes a chunk's declared length on trust and allocates it before reading the chunk
+// (Debian's build sets no limit, and png_set_chunk_malloc_max does not reach every chunk's
+// handler): a chunk that says it holds 2 GB in a 61-byte file would be allocated and cleared.
+// Nothing libpng needs for a picture we take comes near this: its own buffers hold a row or
+// zlib's window, and the pixels are ours. Refusing more abandons the decode, or drops an
+// ancillary chunk as a damaged one is dropped.
+constexpr size_t largestLibpngAllocation = size_t { 8 } << 20;
+
+png_voidp allocate (png_structp, png_alloc_size_t size)
+{
+    return size <= largestLibpngAllocation ? std::malloc (size) : nullptr;
+}
+
+void release (png_structp, png_voidp memory)
+{
+    std::free (memory);
 }
 
 [[noreturn]] void abandon (png_structp png, png_const_charp)
@@ -133,7 +152,7 @@ juce::Image PngDecoder::decode (const void* data, size_t size, int width, int he
 
     Decode d;
     d.source = { static_cast<const png_byte*> (data), size, 0 };
-    d.png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, abandon, warn);
+    d.png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, abandon, warn, nullptr, allocate, release);
     if (d.png == nullptr)
         return {};
     d.info = png_create_info_struct (d.png);

@@ -36,6 +36,8 @@ int main (int argc, char** argv)
            && writePicture (juce::JPEGImageFormat(), juce::Image::RGB, 11, 6, "rgb.jpg");
     for (const auto& crafted : hostile::picturesThatCrashedTheDecoders())
         ok = ok && pictures.getChildFile (crafted.name).replaceWithData (crafted.bytes.getData(), crafted.bytes.getSize());
+    const auto lyingChunk = hostile::pngWithAChunkLongerThanTheFile();
+    ok = ok && pictures.getChildFile ("chunk-longer-than-the-file.png").replaceWithData (lyingChunk.getData(), lyingChunk.getSize());
 
     const juce::String preset (R"({"name":"Seed","plugin":"Vortelle","preset_id":"seed","format_version":1,"state":{"pluginName":"Vortelle","1":0.5}})");
     juce::ZipFile::Builder builder;
