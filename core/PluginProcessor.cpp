@@ -745,10 +745,10 @@ std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::profile
 }
 
 std::vector<std::unique_ptr<PresetHolder>> GranularEffectAudioProcessor::singleFileHolder (const juce::String& folder, const juce::String& pattern,
-                                                                                          const juce::String& looseFilesFolder)
+                                                                                          size_t maxEntryBytes, const juce::String& looseFilesFolder)
 {
     std::vector<std::unique_ptr<PresetHolder>> holders;
-    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern, looseFilesFolder));
+    holders.push_back (std::make_unique<PresetHolderFile> (folder, pattern, looseFilesFolder, maxEntryBytes));
     return holders;
 }
 

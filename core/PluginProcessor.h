@@ -12,6 +12,7 @@
 #include "core/MyUndoManager.h"
 #include "core/Parameters.h"
 #include "core/PersistentState.h"
+#include "core/PresetHolderFile.h"
 #include "core/SoundFingerprint.h"
 #include "core/TempPresetBrowserModel.h"
 #include "core/HostPosition.h"
@@ -199,11 +200,11 @@ public:
     };
     TempPresetBrowserModel presetBrowserModel {
         [this] (juce::String, juce::String data) { setStateInformationFromString (data); },
-        getPresetStateAsString, singleFileHolder (packsFolder, "*.tovo"), false
+        getPresetStateAsString, singleFileHolder (packsFolder, "*.tovo", VeskUtils::maxTextFileBytes), false
     };
     TempPresetBrowserModel shapeBrowserModel {
         [this] (juce::String, juce::String data) { setTimeWarpShapeFromString (data); },
-        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape", userShapesFolderName), true
+        getGraphStateAsString, singleFileHolder (shapesFolder, "*.shape", PresetHolderFile::defaultMaxEntryBytes, userShapesFolderName), true
     };
 
     // The mode of the profile loaded last (FLANGE WARP for names outside the mode table).
@@ -333,7 +334,7 @@ private:
     static juce::String createdFolderPath (const juce::File& folder);
     static std::vector<std::unique_ptr<PresetHolder>> profileHolders (const juce::String& userFolder);
     static std::vector<std::unique_ptr<PresetHolder>> singleFileHolder (const juce::String& folder, const juce::String& pattern,
-                                                                        const juce::String& looseFilesFolder = {});
+                                                                        size_t maxEntryBytes, const juce::String& looseFilesFolder = {});
     float wetMixGain (int branch) const;
 
     void openFileSaver (const juce::String& title, const juce::String& folder, const juce::String& pattern,

@@ -1,8 +1,10 @@
 #include "core/PresetHolderFile.h"
 
-#include "core/VeskUtils.h"
+#include "guarded_io/GuardedFile.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -15,27 +17,42 @@ bool sortsBefore (const juce::String& a, const juce::String& b)
     return a.compare (b) < 0;
 }
 
+using Listed = std::vector<GuardedFile::ListedFile>;
+
 void sortByFileName (juce::Array<juce::File>& files)
 {
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return sortsBefore (a.getFileName(), b.getFileName()); });
 }
 
-// The loose files whose entry names no file of the folder already has.
-void addUnshadowed (juce::Array<juce::File>& files, const juce::Array<juce::File>& loose)
+void sortByFileName (Listed& files)
 {
-    for (const auto& file : loose)
+    // Each name is made once, not at every comparison: a folder may hold thousands of files.
+    std::vector<std::pair<juce::String, GuardedFile::ListedFile>> named;
+    named.reserve (files.size());
+    for (auto& listed : files)
+        named.emplace_back (listed.file.getFileName(), std::move (listed));
+    std::sort (named.begin(), named.end(), [] (const auto& a, const auto& b) { return sortsBefore (a.first, b.first); });
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i] = std::move (named[i].second);
+}
+
+// The loose files whose entry names no file of the folder already has.
+void addUnshadowed (Listed& files, const Listed& loose)
+{
+    for (const auto& listed : loose)
     {
-        const auto name = file.getFileNameWithoutExtension();
-        if (std::none_of (files.begin(), files.end(), [&name] (const juce::File& f) { return f.getFileNameWithoutExtension() == name; }))
-            files.add (file);
+        const auto name = listed.file.getFileNameWithoutExtension();
+        if (std::none_of (files.begin(), files.end(), [&name] (const GuardedFile::ListedFile& f) { return f.file.getFileNameWithoutExtension() == name; }))
+            files.push_back (listed);
     }
 }
 }
 
-PresetHolderFile::PresetHolderFile (const juce::String& rootPath, juce::String filePattern, juce::String looseFolder)
+PresetHolderFile::PresetHolderFile (const juce::String& rootPath, juce::String filePattern, juce::String looseFolder, size_t maxBytes)
     : root (juce::File::isAbsolutePath (rootPath) ? juce::File (rootPath) : juce::File()),
       pattern (std::move (filePattern)),
-      looseFilesFolder (std::move (looseFolder))
+      looseFilesFolder (std::move (looseFolder)),
+      maxEntryBytes (maxBytes)
 {
 }
 
@@ -49,21 +66,23 @@ std::vector<Folder>& PresetHolderFile::getFolders()
     auto subFolders = root.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
     sortByFileName (subFolders);
 
-    juce::Array<juce::File> loose;
+    // The names are what a listing needs, with the sizes last seen: an entry's file is checked
+    // again when it is read, so a listing need not look at every file of a large folder.
+    Listed loose;
     if (looseFilesFolder.isNotEmpty())
-        loose = root.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+        loose = GuardedFile::listRegularFiles (root, pattern, false);
 
-    const auto addFolder = [this] (const juce::String& name, juce::Array<juce::File> files)
+    const auto addFolder = [this] (const juce::String& name, Listed files)
     {
         sortByFileName (files);
         Folder folder;
         folder.name = name;
 
-        // Only regular files of a sane size are read: a FIFO or a device named like an entry
-        // would block or never end, and every entry is read whole.
-        for (const auto& file : files)
-            if (const auto text = VeskUtils::readTextFile (file))
-                folder.presets.push_back ({ file.getFileNameWithoutExtension(), *text });
+        // Only regular files within the cap are listed: a FIFO or a device named like an entry
+        // would block or never end when loaded, and a file beyond the cap is no entry of ours.
+        for (const auto& listed : files)
+            if ((juce::uint64) listed.stamp.size <= maxEntryBytes)
+                folder.presets.push_back ({ listed.file.getFileNameWithoutExtension(), {}, listed.file, maxEntryBytes });
 
         folders.push_back (std::move (folder));
     };
@@ -71,9 +90,9 @@ std::vector<Folder>& PresetHolderFile::getFolders()
     for (const auto& subFolder : subFolders)
     {
         const auto name = subFolder.getFileNameWithoutExtension();
-        auto files = subFolder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+        auto files = GuardedFile::listRegularFiles (subFolder, pattern, false);
 
-        if (! loose.isEmpty() && name == looseFilesFolder)
+        if (! loose.empty() && name == looseFilesFolder)
         {
             addUnshadowed (files, loose);
             loose.clear();
@@ -82,7 +101,7 @@ std::vector<Folder>& PresetHolderFile::getFolders()
         addFolder (name, std::move (files));
     }
 
-    if (! loose.isEmpty())
+    if (! loose.empty())
     {
         addFolder (looseFilesFolder, std::move (loose));
         // In its place by name, as if the folder existed.

@@ -2,8 +2,9 @@
 
 #include "core/PresetHolder.h"
 
-// Scans one folder on disk: each direct sub-folder becomes a catalogue folder, and each file in
-// it that matches the pattern an entry holding the file's whole text. Deeper levels are not
+// Scans one folder on disk: each direct sub-folder becomes a catalogue folder, and each regular
+// file in it that matches the pattern and holds at most maxEntryBytes an entry naming that file
+// (its text is read when the entry is loaded or drawn, never held). Deeper levels are not
 // listed. Sub-folders and files are listed by name, since the order a file system hands them out
 // in is arbitrary.
 //
@@ -13,7 +14,12 @@
 class PresetHolderFile : public PresetHolder
 {
 public:
-    PresetHolderFile (const juce::String& rootPath, juce::String filePattern, juce::String looseFilesFolder = {});
+    // Profiles and shapes of ours hold under 10 KB; one with every curve at its point limit
+    // stays well under this.
+    static constexpr size_t defaultMaxEntryBytes = size_t { 1 } << 20;
+
+    PresetHolderFile (const juce::String& rootPath, juce::String filePattern, juce::String looseFilesFolder = {},
+                      size_t maxEntryBytes = defaultMaxEntryBytes);
 
     // Rescans the disk on every call.
     std::vector<Folder>& getFolders() override;
@@ -22,5 +28,6 @@ private:
     juce::File root;
     juce::String pattern;
     juce::String looseFilesFolder;
+    size_t maxEntryBytes;
     std::vector<Folder> folders;
 };

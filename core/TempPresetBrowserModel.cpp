@@ -55,6 +55,18 @@ bool TempPresetBrowserModel::loadEntry (const juce::String& folder, const juce::
     return false;
 }
 
+bool TempPresetBrowserModel::loadListedEntry (const juce::String& folder, const Preset& entry, bool isReplay)
+{
+    const auto text = entry.text();
+    if (! text.has_value())
+    {
+        MyLogger::write ("-- not loaded: " + entry.file.getFullPathName() + " is gone, is no regular file, cannot be read or holds more than "
+                         + juce::String ((juce::uint64) entry.maxFileBytes) + " bytes");
+        return false;
+    }
+    return loadEntry (folder, entry.name, *text, isReplay);
+}
+
 void TempPresetBrowserModel::notifyLoadCallbacks (juce::String name, juce::String data, bool isReplay)
 {
     const juce::ScopedLock scopedLock (lock());
@@ -194,7 +206,7 @@ void TempPresetBrowserModel::findAndLoad (juce::String folder, juce::String name
     {
         const int indexBefore = currentIndex;
         currentIndex = index;
-        if (! loadEntry (folder, entry.name, entry.data, isReplay))
+        if (! loadListedEntry (folder, entry, isReplay))
             currentIndex = indexBefore;
     }
 
@@ -226,7 +238,7 @@ void TempPresetBrowserModel::toggleDirection (bool backwards, bool isReplay)
     const auto folderName = folder->name;
     const auto entry = folder->presets[(size_t) currentIndex];
 
-    if (! loadEntry (folderName, entry.name, entry.data, isReplay))
+    if (! loadListedEntry (folderName, entry, isReplay))
         currentIndex = indexBefore;
 }
 
@@ -245,5 +257,5 @@ void TempPresetBrowserModel::randomizeWithinCurrentFolder()
 
     const auto folderName = folder->name;
     const auto entry = folder->presets[(size_t) index];
-    loadEntry (folderName, entry.name, entry.data, true);
+    loadListedEntry (folderName, entry, true);
 }

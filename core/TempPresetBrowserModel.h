@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-// An in-memory catalogue of named folders of named entries (profiles, presets or graph shapes),
-// gathered from one or more holders. It does not know what an entry means: a load hands the
+// A catalogue of named folders of named entries (profiles, presets or graph shapes), gathered
+// from one or more holders. It does not know what an entry means: a load hands the
 // entry's name and text to the registered listeners, the first of which (the load function given
 // at construction) applies it. Each load remembers the selection and the state it replaced so
 // that the undo history can put them back.
@@ -96,6 +96,10 @@ private:
 
     // False when the load function failed and the load was taken back.
     bool loadEntry (const juce::String& folder, const juce::String& name, const juce::String& data, bool isReplay);
+    // loadEntry with the entry's text as its file holds it now. An entry whose file vanished, was
+    // replaced by something else or grew beyond its cap since the listing loads nothing and says
+    // so in the log; the selection stays.
+    bool loadListedEntry (const juce::String& folder, const Preset& entry, bool isReplay);
     bool notifyListeners (const juce::String& name, const juce::String& data, bool isReplay);
     const Folder* folderToStepIn() const;
 

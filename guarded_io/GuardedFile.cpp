@@ -3,10 +3,15 @@
 #include "guarded_io/Utf8Text.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <cerrno>
+ #include <dirent.h>
  #include <fcntl.h>
+ #include <fnmatch.h>
  #include <sys/stat.h>
  #include <unistd.h>
  #define GUARDED_IO_POSIX_FILES 1
@@ -50,6 +55,43 @@ GuardedFile::Stamp stampFrom (const struct stat& info)
              (juce::uint64) info.st_ino, (juce::uint64) info.st_dev };
 }
 
+// What a folder held when it was last read, kept for the process under the folder's stamp.
+struct KnownEntry
+{
+    std::string name;
+    GuardedFile::ListedFile listed;
+};
+
+struct KnownFolder
+{
+    GuardedFile::Stamp stamp;
+    std::vector<KnownEntry> entries;
+};
+
+struct KnownFolders
+{
+    std::mutex lock;
+    std::unordered_map<std::string, KnownFolder> folders;
+};
+
+KnownFolders& knownFolders()
+{
+    static KnownFolders instance;
+    return instance;
+}
+
+// Beyond this many folders (far more than any library holds) everything kept is dropped first.
+constexpr size_t maxKnownFolders = 20000;
+
+// A stamp younger than this may not tell the folder apart from its next change: times are kept
+// in coarse steps.
+bool hasSettled (const GuardedFile::Stamp& stamp)
+{
+    constexpr juce::int64 settlingNs = juce::int64 { 3 } * 1000000000;
+    const auto now = juce::Time::currentTimeMillis() * 1000000;
+    return now - juce::jmax (stamp.modifiedNs, stamp.changedNs) > settlingNs;
+}
+
 void syncFolder (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -64,6 +106,19 @@ void syncFolder (const juce::File& folder)
 
 std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file, size_t maxBytes, ReadProblem* problem, Stamp* stamp)
 {
+    bool whole = true;
+    return readStart (file, maxBytes, maxBytes, whole, problem, stamp);
+}
+
+std::optional<juce::MemoryBlock> GuardedFile::readLeadingBytes (const juce::File& file, size_t maxBytes, size_t leadingBytes, bool& whole, Stamp* stamp)
+{
+    return readStart (file, maxBytes, leadingBytes, whole, nullptr, stamp);
+}
+
+std::optional<juce::MemoryBlock> GuardedFile::readStart (const juce::File& file, size_t maxBytes, size_t leadingBytes, bool& whole,
+                                                         ReadProblem* problem, Stamp* stamp)
+{
+    whole = true;
     ReadProblem ignored;
     auto& why = problem != nullptr ? *problem : ignored;
     why = ReadProblem::none;
@@ -94,6 +149,29 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
         return fail (ReadProblem::tooLarge);
     if (stamp != nullptr)
         *stamp = stampFrom (info);
+
+    if ((juce::uint64) info.st_size > leadingBytes)
+    {
+        whole = false;
+        juce::MemoryBlock bytes (leadingBytes);
+        for (size_t total = 0; total < leadingBytes;)
+        {
+            const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, leadingBytes - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return fail (ReadProblem::readError);
+            if (got == 0)
+            {
+                // Cut short since the size was taken: what was read is all there is.
+                bytes.setSize (total);
+                whole = true;
+                break;
+            }
+            total += (size_t) got;
+        }
+        return bytes;
+    }
 
     // One byte more than the file holds is asked for, so a file that grew since is noticed.
     juce::MemoryBlock bytes ((size_t) info.st_size + 1);
@@ -134,7 +212,8 @@ std::optional<juce::MemoryBlock> GuardedFile::readBytes (const juce::File& file,
     if (stamp != nullptr)
         *stamp = { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1);
+    whole = (juce::uint64) file.getSize() <= leadingBytes;
+    in.readIntoMemoryBlock (bytes, whole ? (juce::ssize_t) maxBytes + 1 : (juce::ssize_t) leadingBytes);
     if (bytes.getSize() > maxBytes)
         return fail (ReadProblem::tooLarge);
     return bytes;
@@ -155,6 +234,105 @@ std::optional<GuardedFile::Stamp> GuardedFile::stampOf (const juce::File& file)
         return std::nullopt;
     return Stamp { file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
    #endif
+}
+
+std::vector<GuardedFile::ListedFile> GuardedFile::listRegularFiles (const juce::File& folder, const juce::String& wildcard, bool freshStamps)
+{
+    std::vector<ListedFile> listed;
+    if (folder == juce::File())
+        return listed;
+
+   #if GUARDED_IO_POSIX_FILES
+    const std::string path = folder.getFullPathName().toStdString();
+    DIR* const dir = ::opendir (path.c_str());
+    if (dir == nullptr)
+        return listed;
+
+    bool oddName = false;
+    {
+        struct Closer { DIR* dir; ~Closer() { ::closedir (dir); } } closer { dir };
+        const int dirFd = ::dirfd (dir);
+
+        // Taken before the folder is read: a change while it is read leaves a stamp that tells.
+        struct stat folderInfo {};
+        if (::fstat (dirFd, &folderInfo) != 0)
+            return listed;
+        const auto folderStamp = stampFrom (folderInfo);
+        const std::string pattern = wildcard.toStdString();
+        const std::string key = path + '\0' + pattern;
+
+        std::vector<KnownEntry> entries;
+        bool known = false;
+        {
+            auto& kept = knownFolders();
+            const std::lock_guard<std::mutex> guard (kept.lock);
+            if (const auto found = kept.folders.find (key);
+                found != kept.folders.end() && found->second.stamp == folderStamp && hasSettled (folderStamp))
+            {
+                entries = found->second.entries;
+                known = true;
+            }
+        }
+
+        if (known)
+        {
+            for (const auto& entry : entries)
+            {
+                if (! freshStamps)
+                {
+                    if (entry.listed.stamp.size >= 0)
+                        listed.push_back (entry.listed);
+                    continue;
+                }
+                struct stat info {};
+                if (::fstatat (dirFd, entry.name.c_str(), &info, 0) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0)
+                    listed.push_back ({ entry.listed.file, stampFrom (info) });
+            }
+            return listed;
+        }
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0
+                || ::fnmatch (pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0)
+                continue;
+
+            // A File made from such a name would name another file (JUCE reads a backslash as a
+            // separator and a leading tilde as the home folder): JUCE's own listing makes it right.
+            if (entry->d_name[0] == '~' || std::strchr (entry->d_name, '\\') != nullptr)
+            {
+                oddName = true;
+                break;
+            }
+
+            // Anything but a regular file is kept as a name with no size, never listed.
+            KnownEntry seen { entry->d_name, { folder.getChildFile (juce::String::fromUTF8 (entry->d_name)), {} } };
+            struct stat info {};
+            if (::fstatat (dirFd, entry->d_name, &info, 0) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0)
+            {
+                seen.listed.stamp = stampFrom (info);
+                listed.push_back (seen.listed);
+            }
+            entries.push_back (std::move (seen));
+        }
+
+        if (! oddName)
+        {
+            auto& kept = knownFolders();
+            const std::lock_guard<std::mutex> guard (kept.lock);
+            if (kept.folders.size() >= maxKnownFolders)
+                kept.folders.clear();
+            kept.folders[key] = { folderStamp, std::move (entries) };
+            return listed;
+        }
+    }
+    listed.clear();
+   #endif
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, wildcard, juce::File::FollowSymlinks::yes))
+        if (const auto stamp = stampOf (file))
+            listed.push_back ({ file, *stamp });
+    return listed;
 }
 
 std::optional<juce::String> GuardedFile::readText (const juce::File& file, size_t maxBytes)

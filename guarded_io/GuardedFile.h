@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 // The plug-in's one way to read a file that came from outside and to replace a file of its own.
 // Its folders are shared with other instances and may hold anything a user, a download or
@@ -52,6 +53,29 @@ public:
     static std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes,
                                                        ReadProblem* problem = nullptr, Stamp* stamp = nullptr);
 
+    // readBytes, but of a file larger than `leadingBytes` only its first `leadingBytes` bytes are
+    // read (`whole` says which), so a reader that needs only what comes first in a large file
+    // pays for that part alone. The file must still be within maxBytes.
+    static std::optional<juce::MemoryBlock> readLeadingBytes (const juce::File& file, size_t maxBytes, size_t leadingBytes,
+                                                              bool& whole, Stamp* stamp = nullptr);
+
+    struct ListedFile
+    {
+        juce::File file;
+        Stamp stamp;
+    };
+
+    // The regular files (links followed) directly inside `folder` whose names match `wildcard`
+    // (JUCE's findChildFiles rules: '*' and '?', letter case ignored), with their stamps, in the
+    // order the file system gives them: one look at each file, where a listing through JUCE and
+    // a stamp take three. What a folder holds is kept for the process under the folder's own
+    // stamp, which every file added, removed or renamed in it changes: while that stamp stays
+    // (and is old enough to be told from the next change), a listing reads no folder again and
+    // only looks at each file. Without `freshStamps` it does not even do that, and the stamps
+    // are the ones last seen: for a caller that needs the names and reads each file later
+    // through the guarded reader, which checks it again.
+    static std::vector<ListedFile> listRegularFiles (const juce::File& folder, const juce::String& wildcard, bool freshStamps = true);
+
     // The stamp of a regular file (links followed); nothing for anything else.
     static std::optional<Stamp> stampOf (const juce::File& file);
 
@@ -63,4 +87,8 @@ public:
     // target's extension, so a listing by pattern never shows it. A replaced file keeps its
     // permissions. True only when the new content is in place.
     static bool writeAtomically (const juce::File& target, const void* data, size_t numBytes);
+
+private:
+    static std::optional<juce::MemoryBlock> readStart (const juce::File& file, size_t maxBytes, size_t leadingBytes, bool& whole,
+                                                       ReadProblem* problem, Stamp* stamp);
 };

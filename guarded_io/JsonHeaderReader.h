@@ -14,4 +14,11 @@ public:
     // Defined beside JsonReader's parser (JsonReader.cpp), which it shares.
     static juce::var parse (const char* utf8, size_t numBytes, const juce::StringArray& openedMembers,
                             const JsonReader::Limits& limits = JsonReader::defaultLimits);
+
+    // The top-level object's scalar members that come before its first member named
+    // `stopMember`, read as parse reads them; reading stops at that name, so nothing after it is
+    // checked, counted or even needed: the text may be the leading part of a longer one. Void
+    // when the text up to there is not the start of such an object or the member never comes.
+    static juce::var parseUntil (const char* utf8, size_t numBytes, const juce::String& stopMember,
+                                 const JsonReader::Limits& limits = JsonReader::defaultLimits);
 };

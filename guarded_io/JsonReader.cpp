@@ -43,8 +43,8 @@ class Parser
 {
 public:
     Parser (const std::uint8_t* begin, const std::uint8_t* finish, const JsonReader::Limits& l,
-            const juce::StringArray* opened = nullptr)
-        : p (begin), end (finish), limits (l), openedMembers (opened)
+            const juce::StringArray* opened = nullptr, const juce::String* stopAt = nullptr)
+        : p (begin), end (finish), limits (l), openedMembers (opened), stopMember (stopAt)
     {
     }
 
@@ -61,6 +61,8 @@ public:
         juce::var result;
         if (! value (result, 0, build))
             return {};
+        if (stopMember != nullptr)
+            return stopped ? result : juce::var();
 
         skipSpace();
         return p == end ? result : juce::var();
@@ -71,6 +73,8 @@ private:
     const std::uint8_t* const end;
     const JsonReader::Limits& limits;
     const juce::StringArray* openedMembers;
+    const juce::String* stopMember;
+    bool stopped = false;
     NameTable names { limits.maxDistinctNames };
     std::string scratch;
     int values = 0;
@@ -198,6 +202,11 @@ private:
             juce::String name;
             if (! string (keep ? &name : nullptr))
                 return false;
+            if (stopMember != nullptr && depth == 1 && name == *stopMember)
+            {
+                stopped = true;
+                return true;
+            }
 
             skipSpace();
             if (! consume (':'))
@@ -401,7 +410,8 @@ private:
 
 namespace
 {
-juce::var parseText (const char* utf8, size_t numBytes, const JsonReader::Limits& limits, const juce::StringArray* openedMembers)
+juce::var parseText (const char* utf8, size_t numBytes, const JsonReader::Limits& limits, const juce::StringArray* openedMembers,
+                     const juce::String* stopMember = nullptr)
 {
     if (utf8 == nullptr || numBytes > limits.maxBytes)
         return {};
@@ -416,7 +426,7 @@ juce::var parseText (const char* utf8, size_t numBytes, const JsonReader::Limits
     if (end - begin >= 3 && begin[0] == 0xef && begin[1] == 0xbb && begin[2] == 0xbf)
         begin += 3;
 
-    return Parser (begin, end, limits, openedMembers).document();
+    return Parser (begin, end, limits, openedMembers, stopMember).document();
 }
 }
 
@@ -429,6 +439,12 @@ juce::var JsonReader::parse (const char* utf8, size_t numBytes, const Limits& li
 juce::var JsonHeaderReader::parse (const char* utf8, size_t numBytes, const juce::StringArray& openedMembers, const JsonReader::Limits& limits)
 {
     return parseText (utf8, numBytes, limits, &openedMembers);
+}
+
+juce::var JsonHeaderReader::parseUntil (const char* utf8, size_t numBytes, const juce::String& stopMember, const JsonReader::Limits& limits)
+{
+    static const juce::StringArray noneOpened;
+    return parseText (utf8, numBytes, limits, &noneOpened, &stopMember);
 }
 
 juce::var JsonReader::parse (const juce::String& text, const Limits& limits)

@@ -4,6 +4,7 @@
 #include "preset_library/PresetTypes.h"
 
 #include "guarded_io/GuardedFile.h"
+#include "guarded_io/JsonHeaderReader.h"
 
 #include <unordered_map>
 
@@ -16,6 +17,9 @@ namespace
 constexpr juce::int64 settlingNs = juce::int64 { 3 } * 1000000000;
 // Beyond this many files (far more than any library holds) everything kept is dropped first.
 constexpr size_t maxKeptFiles = 200000;
+// The header of a preset the plug-in writes comes before its state and takes a few hundred
+// bytes; a whole preset takes a few kilobytes.
+constexpr size_t leadingBytes = size_t { 64 } << 10;
 
 struct Kept
 {
@@ -56,15 +60,31 @@ std::optional<PresetHeaders::Header> headerFrom (const juce::var& content)
         header.name = object->getProperty ("name").toString();
     return header;
 }
+
+// The header of a whole text in the selected form, the text checked and counted but its state
+// not built.
+std::optional<PresetHeaders::Header> headerOfWholeText (const juce::MemoryBlock& bytes)
+{
+    static const juce::StringArray opened { "state" };
+    return headerFrom (parseFormattedVarBytes (static_cast<const char*> (bytes.getData()), bytes.getSize(), presetFileLimits, &opened));
+}
 }
 
 std::optional<PresetHeaders::Header> PresetHeaders::read (const juce::File& file)
 {
+    return readStamped (file, GuardedFile::stampOf (file));
+}
+
+std::optional<PresetHeaders::Header> PresetHeaders::read (const GuardedFile::ListedFile& listed)
+{
+    return readStamped (listed.file, listed.stamp);
+}
+
+std::optional<PresetHeaders::Header> PresetHeaders::readStamped (const juce::File& file, const std::optional<GuardedFile::Stamp>& stamp)
+{
     auto& kept = store();
     const auto path = file.getFullPathName();
     const int format = presetsFormat;
-
-    const auto stamp = GuardedFile::stampOf (file);
     {
         const juce::ScopedLock scopedLock (kept.lock);
         const auto found = kept.files.find (path);
@@ -80,7 +100,22 @@ std::optional<PresetHeaders::Header> PresetHeaders::read (const juce::File& file
 
     // The stamp kept is the one of the file actually read, taken from its open descriptor.
     GuardedFile::Stamp readStamp;
-    const auto bytes = GuardedFile::readBytes (file, presetFileLimits.maxBytes, nullptr, &readStamp);
+    bool whole = true;
+    auto bytes = GuardedFile::readLeadingBytes (file, presetFileLimits.maxBytes, format == 0 ? leadingBytes : presetFileLimits.maxBytes,
+                                                whole, &readStamp);
+
+    // A large preset is judged by what precedes its state, so what the state holds costs a scan
+    // nothing; one whose header does not come first (or names no plug-in there) is read whole.
+    std::optional<Header> header;
+    if (bytes.has_value() && ! whole)
+    {
+        header = headerFrom (JsonHeaderReader::parseUntil (static_cast<const char*> (bytes->getData()), bytes->getSize(), "state", presetFileLimits));
+        if (header.has_value() && header->plugin.isEmpty() && header->pluginName.isEmpty())
+            header.reset();
+        if (! header.has_value())
+            bytes = GuardedFile::readBytes (file, presetFileLimits.maxBytes, nullptr, &readStamp);
+    }
+
     if (! bytes.has_value())
     {
         const juce::ScopedLock scopedLock (kept.lock);
@@ -88,14 +123,22 @@ std::optional<PresetHeaders::Header> PresetHeaders::read (const juce::File& file
         return std::nullopt;
     }
 
-    static const juce::StringArray opened { "state" };
-    auto header = headerFrom (parseFormattedVarBytes (static_cast<const char*> (bytes->getData()), bytes->getSize(), presetFileLimits, &opened));
+    if (! header.has_value())
+        header = headerOfWholeText (*bytes);
 
     const juce::ScopedLock scopedLock (kept.lock);
     if (kept.files.size() >= maxKeptFiles)
         kept.files.clear();
     kept.files[path] = { readStamp, format, header };
     return header;
+}
+
+std::optional<PresetHeaders::Header> PresetHeaders::readChecked (const juce::File& file)
+{
+    const auto bytes = GuardedFile::readBytes (file, presetFileLimits.maxBytes);
+    if (! bytes.has_value())
+        return std::nullopt;
+    return headerOfWholeText (*bytes);
 }
 
 void PresetHeaders::forgetAll()

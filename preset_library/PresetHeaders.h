@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "guarded_io/GuardedFile.h"
+
 #include <optional>
 
 namespace plain_preset_manager::presets
@@ -27,7 +29,19 @@ public:
     // preset file limits or holds no object in the selected form.
     static std::optional<Header> read (const juce::File& file);
 
+    // read, for a file just listed with its stamp: a file unchanged since it was last read costs
+    // no look at the disk at all.
+    static std::optional<Header> read (const GuardedFile::ListedFile& listed);
+
+    // The header of the file as it is now, its whole text checked and counted under the preset
+    // file limits (nothing when they refuse it), never taken from or kept for a scan: for a
+    // one-time judgement of files that came from outside, such as a pack being imported.
+    static std::optional<Header> readChecked (const juce::File& file);
+
     // Forgets everything kept (a benchmark measuring a cold start).
     static void forgetAll();
+
+private:
+    static std::optional<Header> readStamped (const juce::File& file, const std::optional<GuardedFile::Stamp>& stamp);
 };
 }

@@ -34,9 +34,9 @@ juce::File withExtension (const juce::File& file, const juce::String& extension)
 }
 
 // What the scan lists for a preset file, its colour tag left grey.
-std::optional<PresetInfo> untaggedPresetHeader (const PresetManager::Options& options, const juce::File& file, int packIndex)
+std::optional<PresetInfo> untaggedPresetHeader (const PresetManager::Options& options, const juce::File& file, int packIndex,
+                                                const std::optional<PresetHeaders::Header>& header)
 {
-    const auto header = PresetHeaders::read (file);
     if (! header.has_value())
         return std::nullopt;
 
@@ -552,11 +552,14 @@ void PresetManager::reloadDatabase()
             pack.thumbnail = findGenericThumbnailForPack (folder);
 
         const int packIndex = (int) packs.size();
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes))
+        // A preset's key is its pack's key and its file name: made once per pack, not walked
+        // out of two paths per file.
+        const auto keyPrefix = packKey (folder);
+        for (const auto& listed : GuardedFile::listRegularFiles (folder, pattern))
         {
-            if (auto header = untaggedPresetHeader (options, file, packIndex))
+            if (auto header = untaggedPresetHeader (options, listed.file, packIndex, PresetHeaders::read (listed)))
             {
-                if (const auto tag = tags.find (presetKey (file)); tag != tags.end())
+                if (const auto tag = tags.find (keyPrefix + listed.file.getFileName().replaceCharacter ('\\', '/')); tag != tags.end())
                     header->colourTag = tag->second;
                 pack.presets.push_back (std::move (*header));
             }
@@ -609,7 +612,7 @@ void PresetManager::reloadDatabase()
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
 {
-    auto info = untaggedPresetHeader (options, file, packIndex);
+    auto info = untaggedPresetHeader (options, file, packIndex, PresetHeaders::read (file));
     if (info.has_value())
         info->colourTag = colourTagOf (metadata, presetKey (file));
     return info;
@@ -1306,9 +1309,10 @@ bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) c
 
     for (const auto& file : files)
     {
-        // The header alone: a pack of files whose states cost seconds each to build is judged
-        // as cheaply as any other.
-        const auto header = PresetHeaders::read (file);
+        // The header, with the whole text checked but not built: a pack of files whose states
+        // cost seconds each to build is judged as cheaply as any other, and one the reader's
+        // limits refuse is not installed.
+        const auto header = PresetHeaders::readChecked (file);
         if (! header.has_value())
             return false;
 

@@ -14,7 +14,8 @@ constexpr int sampleDensity = 50;
 IndividualGraphPreset::IndividualGraphPreset (const Preset& entry, ViewGlob& context)
     : viewGlob (context), name (entry.name)
 {
-    setState (VeskUtils::parseJson (entry.data));
+    // A file gone or grown beyond its cap since the listing draws as an empty graph.
+    setState (VeskUtils::parseJson (entry.text().value_or (juce::String())));
     sampledPoints = smartSampleFormula (sampleDensity);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

@@ -2,7 +2,8 @@
 // 5,000 and 20,000 presets (a first instance, then a second one beside it, as a host session
 // holds several), the CPU of one colour-tag edit (an edit rescans the library), and the same
 // for 30 presets beside a pack of 20 hostile presets (4 MiB of nested empty objects each: cheap
-// to ship in an archive, costly to parse).
+// to ship in an archive, costly to parse), and what 60 files of 4 MiB cost an instance in each
+// catalogue folder of files (graph shapes, profiles, the presets catalogue).
 //   vortelle_library_construction [presets ...]
 // Every figure is CPU time of the process (all its threads), in ms. Each library lives in a
 // temporary XDG_DATA_HOME of its own, written before the clock starts and left to settle.
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,9 +91,19 @@ void writeHostilePack (const juce::File& dataFolder)
         pack.getChildFile ("Bomb " + juce::String (i) + ".tovo").replaceWithData (text.data(), text.size());
 }
 
+// `count` files of just under 4 MiB: a small text padded with spaces.
+void writeBigFiles (const juce::File& folder, const char* extension, const juce::String& text, int count = 60)
+{
+    folder.createDirectory();
+    std::string padded (text.toStdString());
+    padded.append ((size_t { 4 } << 20) - 16 - padded.size(), ' ');
+    for (int i = 0; i < count; ++i)
+        folder.getChildFile ("Big " + juce::String (i) + extension).replaceWithData (padded.data(), padded.size());
+}
+
 struct Figures
 {
-    double firstMs, secondMs, tagEditMs, residentMb;
+    double firstMs, secondMs, tagEditMs, residentMb, residentSecondMb;
 };
 
 Figures measure (const juce::File& dataFolder)
@@ -110,6 +122,7 @@ Figures measure (const juce::File& dataFolder)
     start = processCpuMs();
     auto second = std::make_unique<GranularEffectAudioProcessor>();
     figures.secondMs = processCpuMs() - start;
+    figures.residentSecondMb = residentMegabytes() - memoryBefore;
 
     const plain_preset_manager::presets::PresetInfo* tagged = nullptr;
     for (const auto& pack : second->presetManager->getPacks())
@@ -124,7 +137,7 @@ Figures measure (const juce::File& dataFolder)
 
 void print (const char* label, const Figures& f)
 {
-    std::printf ("%-28s %10.1f %10.1f %10.1f %10.1f\n", label, f.firstMs, f.secondMs, f.tagEditMs, f.residentMb);
+    std::printf ("%-28s %10.1f %10.1f %10.1f %10.1f %10.1f\n", label, f.firstMs, f.secondMs, f.tagEditMs, f.residentMb, f.residentSecondMb);
 }
 }
 
@@ -144,7 +157,7 @@ int main (int argc, char** argv)
     const auto warmStart = processCpuMs();
     const auto presetText = ordinaryPresetText();
     std::printf ("first instance of the process, empty library: %.1f ms CPU\n", processCpuMs() - warmStart);
-    std::printf ("%-28s %10s %10s %10s %10s\n", "library", "first ms", "second ms", "tag ms", "first MB");
+    std::printf ("%-28s %10s %10s %10s %10s %10s\n", "library", "first ms", "second ms", "tag ms", "first MB", "both MB");
 
     std::vector<juce::File> folders { empty };
     for (const int size : sizes)
@@ -160,6 +173,25 @@ int main (int argc, char** argv)
     writeLibrary (hostile, 30, presetText);
     writeHostilePack (hostile);
     print ("30 presets + hostile pack", measure (hostile));
+
+    // Each case in a folder of its own, gone before the next: 240 MB of disk each.
+    const auto miscRoot = [] (const juce::File& dataFolder) { return dataFolder.getChildFile ("TOVO Audio/settings/Vortelle"); };
+    const struct
+    {
+        const char* label;
+        std::function<void (const juce::File&)> write;
+    } bigCases[] = {
+        { "60 x 4 MiB shapes", [&] (const juce::File& d) { writeBigFiles (miscRoot (d).getChildFile ("sd shapes/Big"), ".shape", R"({"points": []})"); } },
+        { "60 x 4 MiB profiles", [&] (const juce::File& d) { writeBigFiles (miscRoot (d).getChildFile ("sd modes/Big"), ".mode", "{}"); } },
+        { "60 x 4 MiB presets", [&] (const juce::File& d) { writeBigFiles (packsRoot (d).getChildFile ("Big"), ".tovo", presetText); } },
+    };
+    for (const auto& big : bigCases)
+    {
+        const auto folder = makeDataFolder ("library-big");
+        big.write (folder);
+        print (big.label, measure (folder));
+        folder.deleteRecursively();
+    }
 
     for (const auto& folder : folders)
         folder.deleteRecursively();

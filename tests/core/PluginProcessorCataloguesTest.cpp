@@ -74,7 +74,7 @@ TEST (PluginProcessorCatalogues, CreatesTheUserContentFoldersAndListsWhatIsSaved
     ASSERT_EQ (shapeEntries.size(), 2u);
     EXPECT_EQ (shapeEntries[0].name, "Arc");
     EXPECT_EQ (shapeEntries[1].name, "wave");
-    EXPECT_EQ (shapeEntries[1].data, "{\"points\": []}");
+    EXPECT_EQ (shapeEntries[1].text(), std::optional<juce::String> ("{\"points\": []}"));
 
     ASSERT_EQ (processor.presetBrowserModel.folders.size(), 1u);
     EXPECT_EQ (processor.presetBrowserModel.folders[0].presets[0].name, "Lead");
@@ -87,6 +87,32 @@ TEST (PluginProcessorCatalogues, CreatesTheUserContentFoldersAndListsWhatIsSaved
 
     // The profile catalogue starts locked, out of randomisation.
     EXPECT_TRUE (processor.modeBrowserModel.locked);
+}
+
+TEST (PluginProcessorCatalogues, ProfilesAndShapesBeyondOneMebibyteAreNotListedWhileThePresetsCatalogueTakesAWholeState)
+{
+    const FreshDataFolder data;
+    GranularEffectAudioProcessor processor;
+    const juce::File packs (processor.packsFolder), modes (processor.modesFolder), shapes (processor.shapesFolder);
+
+    const juce::String big = juce::String::repeatedString (" ", (int) PresetHolderFile::defaultMaxEntryBytes) + "{}";
+    ASSERT_TRUE (VeskUtils::writeTextFile (shapes.getChildFile ("Big/huge.shape"), big));
+    ASSERT_TRUE (VeskUtils::writeTextFile (shapes.getChildFile ("Big/Ramp.shape"), "{\"points\": []}"));
+    ASSERT_TRUE (VeskUtils::writeTextFile (modes.getChildFile ("Big/huge.mode"), big));
+    ASSERT_TRUE (VeskUtils::writeTextFile (packs.getChildFile ("User/Wide.tovo"), big));
+
+    processor.shapeBrowserModel.refresh();
+    processor.presetBrowserModel.refresh();
+    processor.modeBrowserModel.refresh();
+
+    ASSERT_EQ (processor.shapeBrowserModel.folders.size(), 1u);
+    ASSERT_EQ (processor.shapeBrowserModel.folders[0].presets.size(), 1u);
+    EXPECT_EQ (processor.shapeBrowserModel.folders[0].presets[0].name, "Ramp");
+    EXPECT_EQ (processor.modeBrowserModel.folders.back().name, "Big");
+    EXPECT_TRUE (processor.modeBrowserModel.folders.back().presets.empty());
+    ASSERT_EQ (processor.presetBrowserModel.folders.size(), 1u);
+    ASSERT_EQ (processor.presetBrowserModel.folders[0].presets.size(), 1u);
+    EXPECT_EQ (processor.presetBrowserModel.folders[0].presets[0].text(), std::optional<juce::String> (big));
 }
 
 TEST (PluginProcessorFeeds, BothFeedsReceiveEveryRenderedSampleWhilePlayingAndFreezeWhenStopped)

@@ -3,6 +3,8 @@
 #include "core/PresetHolderFile.h"
 #include "core/TempPresetBrowserModel.h"
 
+#include <functional>
+
 namespace
 {
 // A scratch folder tree for one test, removed afterwards.
@@ -30,7 +32,7 @@ std::vector<juce::String> names (const Folder& folder)
 }
 }
 
-TEST (PresetHolderFile, ListsSubFoldersAndMatchingFilesByNameWithTheirText)
+TEST (PresetHolderFile, ListsSubFoldersAndMatchingFilesByNameWithAccessToTheirText)
 {
     TempTree tree;
     // Created out of order: the listing must not depend on the directory's own order.
@@ -50,10 +52,10 @@ TEST (PresetHolderFile, ListsSubFoldersAndMatchingFilesByNameWithTheirText)
     EXPECT_TRUE (folders[0].presets.empty());
     EXPECT_EQ (folders[1].name, "pack a");
     EXPECT_EQ (names (folders[1]), (std::vector<juce::String> { "one" }));
-    EXPECT_EQ (folders[1].presets[0].data, "first");
+    EXPECT_EQ (folders[1].presets[0].text(), std::optional<juce::String> ("first"));
     EXPECT_EQ (folders[2].name, "Pack B");
     EXPECT_EQ (names (folders[2]), (std::vector<juce::String> { "alpha", "beta", "delta", "Gamma", "Mid", "zeta" }));
-    EXPECT_EQ (folders[2].presets[3].data, "{\"points\": \"Gamma\"}");
+    EXPECT_EQ (folders[2].presets[3].text(), std::optional<juce::String> ("{\"points\": \"Gamma\"}"));
 }
 
 TEST (PresetHolderFile, LooseFilesJoinTheFolderTheHolderNamesForThem)
@@ -101,7 +103,7 @@ TEST (PresetHolderFile, LooseFilesJoinTheFolderTheHolderNamesForThem)
         if (user != nullptr)
             for (const auto& entry : user->presets)
                 if (entry.name == "mine")
-                    EXPECT_EQ (entry.data, c.userMineText);
+                    EXPECT_EQ (entry.text(), std::optional<juce::String> (c.userMineText));
     }
 }
 
@@ -141,12 +143,81 @@ TEST (PresetHolderFile, CatalogueRefreshPicksUpNewFilesAndKeepsADeletedSelection
     catalogue.toggleDirection (false, false);
     EXPECT_EQ (applied, "A");
 
-    // Entries hold their text: a file deleted after the scan still loads until the next refresh.
-    tree.root.getChildFile ("User/b.mode").deleteFile();
     catalogue.toggleDirection (false, false);
     EXPECT_EQ (applied, "B");
+    tree.root.getChildFile ("User/b.mode").deleteFile();
     catalogue.refresh();
     EXPECT_EQ (catalogue.currentPreset, "b");
     EXPECT_EQ (catalogue.currentIndex, 1);
     EXPECT_EQ (catalogue.folders[0].presets.size(), 2u);
+}
+
+TEST (PresetHolderFile, EntriesHoldNoTextAndFilesBeyondTheCapAreNotListed)
+{
+    TempTree tree;
+    constexpr size_t cap = 64;
+    tree.write ("Big/at the cap.shape", juce::String::repeatedString ("x", (int) cap));
+    tree.write ("Big/beyond the cap.shape", juce::String::repeatedString ("x", (int) cap + 1));
+    tree.write ("Big/small.shape", "{}");
+    // A loose file beyond the cap still shadows nothing and lists nowhere.
+    tree.write ("huge.shape", juce::String::repeatedString ("x", (int) cap + 1));
+
+    PresetHolderFile holder (tree.root.getFullPathName(), "*.shape", "User", cap);
+    const auto& folders = holder.getFolders();
+
+    ASSERT_EQ (folders.size(), 2u);
+    EXPECT_EQ (names (folders[0]), (std::vector<juce::String> { "at the cap", "small" }));
+    EXPECT_TRUE (folders[1].presets.empty());
+    for (const auto& entry : folders[0].presets)
+    {
+        EXPECT_TRUE (entry.data.isEmpty()) << "the text stays on disk";
+        EXPECT_EQ (entry.file.getParentDirectory(), tree.root.getChildFile ("Big"));
+    }
+    EXPECT_EQ (folders[0].presets[0].text(), std::optional<juce::String> (juce::String::repeatedString ("x", (int) cap)));
+}
+
+TEST (PresetHolderFile, ALoadReadsTheFileAsItIsNowAndRefusesOneGoneOrGrownSinceTheListing)
+{
+    TempTree tree;
+    tree.write ("User/a.mode", "A");
+    tree.write ("User/b.mode", "B");
+
+    constexpr size_t cap = 16;
+    std::vector<std::unique_ptr<PresetHolder>> holders;
+    holders.push_back (std::make_unique<PresetHolderFile> (tree.root.getFullPathName(), "*.mode", juce::String(), cap));
+    juce::String applied;
+    TempPresetBrowserModel catalogue ([&] (juce::String, juce::String data) { applied = data; },
+                                      [] { return juce::String(); }, std::move (holders), false);
+
+    tree.write ("User/a.mode", "A, edited");
+    catalogue.findAndLoad ("User", "a", false);
+    EXPECT_EQ (applied, "A, edited");
+    ASSERT_EQ (catalogue.currentPreset, "a");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "deleted", [&] { tree.root.getChildFile ("User/b.mode").deleteFile(); } },
+        { "grown beyond the cap", [&] { tree.write ("User/b.mode", juce::String::repeatedString ("B", (int) cap + 1)); } },
+        { "replaced by a folder", [&] { tree.root.getChildFile ("User/b.mode").deleteFile();
+                                        tree.root.getChildFile ("User/b.mode").createDirectory(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tree.root.getChildFile ("User/b.mode").deleteRecursively();
+        tree.write ("User/b.mode", "B");
+        catalogue.refresh();
+        c.change();
+
+        applied = "untouched";
+        catalogue.findAndLoad ("User", "b", false);
+        catalogue.toggleDirection (false, false);
+        EXPECT_EQ (applied, "untouched");
+        EXPECT_EQ (catalogue.currentPreset, "a");
+        EXPECT_EQ (catalogue.currentIndex, 0);
+    }
 }

@@ -227,6 +227,28 @@ TEST (JsonReader, AHeaderChecksAndCountsWhatItLeavesOut)
     EXPECT_TRUE (header (emptyObjectFlood (100000)).isObject());
 }
 
+TEST (JsonReader, AHeaderReadUntilAMemberStopsThereAndNeedsNothingAfterIt)
+{
+    const auto until = [] (const std::string& text) { return JsonHeaderReader::parseUntil (text.data(), text.size(), "state"); };
+
+    const auto header = until (R"({"name": "Lead", "plugin": "P", "list": [1, {"a": 2}], "state": {"a": [{}, {)");
+    EXPECT_EQ (juce::JSON::toString (header, true), juce::JSON::toString (read (R"({"name": "Lead", "plugin": "P"})"), true))
+        << "the text after the name is cut off mid-way and is no JSON";
+    EXPECT_EQ (until (R"({"plugin": "P", "state")")["plugin"], "P");
+    EXPECT_EQ (until (R"({"plugin": "P", "deep": {"state": 1}, "state": 2})")["plugin"], "P") << "only a top-level member stops it";
+
+    const LimitCase refused[] = {
+        { "no such member", R"({"name": "a", "plugin": "P"})" },
+        { "cut off before it", R"({"name": "a", "plu)" },
+        { "broken text before it", R"({"name": "a", "list": [1,], "state": {}})" },
+        { "the name only in a nested object", R"({"deep": {"state": 1}})" },
+        { "an array at the top", R"([{"state": 1}])" },
+        { "65 levels before it", R"({"list": )" + repeated ("[", 65) + repeated ("]", 65) + R"(, "state": 1})" },
+    };
+    for (const auto& c : refused)
+        EXPECT_TRUE (until (c.text).isVoid()) << c.what;
+}
+
 TEST (Utf8Text, ReplacesEveryByteThatStartsNoSequence)
 {
     struct Case { std::string bytes; const char* expected; };

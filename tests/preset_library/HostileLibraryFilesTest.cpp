@@ -186,7 +186,12 @@ TEST_F (HostileLibraryFiles, ALibraryWithHostileFilesInItsFoldersStartsAndLeaves
 
         makeManager();
         ASSERT_NE (pack ("Pack"), nullptr);
-        EXPECT_EQ (presetNames (*pack ("Pack")), Names { "Good" });
+        // A scan reads a large preset's header alone: those whose sound header precedes a state
+        // beyond the reader's limits are listed, and a load refuses them.
+        EXPECT_EQ (presetNames (*pack ("Pack")), (format == 0 ? Names { "Flood", "Good", "Keys" } : Names { "Good" }));
+        for (const auto& preset : pack ("Pack")->presets)
+            if (preset.name != "Good")
+                EXPECT_FALSE (manager->loadPresetFromFile (preset.file)) << preset.name;
 
         // The damaged metadata gives way to the first edit, kept aside for recovery.
         EXPECT_TRUE (manager->setPackActive (*pack ("Pack"), false));

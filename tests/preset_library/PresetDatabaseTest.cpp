@@ -1,5 +1,7 @@
 #include "tests/preset_library/LibraryFixture.h"
 
+#include <map>
+
 using namespace librarytest;
 
 namespace
@@ -116,6 +118,38 @@ TEST_F (PresetDatabase, OnlyPresetsOfThisPlugInAreListed)
 
     for (const auto& c : cases)
         EXPECT_EQ (listed.count (c.file) == 1, c.listed) << c.file;
+}
+
+TEST_F (PresetDatabase, ALargePresetIsListedByWhatPrecedesItsStateAndReadWholeOnlyWhenItsHeaderIsNotThere)
+{
+    // Each file is larger than the part of it a scan reads first.
+    const std::string pad = "\"pad\":\"" + std::string (100 * 1024, ' ') + "\"";
+    // Twice the values a text may hold: read whole, the file is refused.
+    std::string flood = R"({"a":[{})";
+    for (int i = 1; i < 1'000'000; ++i)
+        flood += ",{}";
+    flood += "]}";
+
+    struct Case { const char* file; std::string json; const char* listedAs; };
+    const Case cases[] = {
+        { "flood.tovo", R"({"name":"Flooded","plugin":"TestPlug","state":)" + flood + "}", "Flooded" },
+        { "after.tovo", R"({"state":{"pluginName":"TestPlug",)" + pad + R"(},"name":"After","plugin":"TestPlug"})", "After" },
+        { "inner.tovo", R"({"name":"Inner","state":{"pluginName":"TestPlug",)" + pad + "}}", "Inner" },
+        { "late.tovo", "{" + pad + R"(,"name":"Late","plugin":"TestPlug","state":{}})", "Late" },
+        { "other.tovo", R"({"name":"Other","plugin":"Other","state":{"pluginName":"TestPlug",)" + pad + "}}", nullptr },
+        { "cut.tovo", R"({"name":"Cut","plugin":"TestPlug",)" + pad + R"(,"state":{})", nullptr },
+    };
+    for (const auto& c : cases)
+        writePresetFile (presetsFolder.getChildFile ("Pack").getChildFile (c.file), c.json);
+
+    makeManager();
+    std::map<juce::String, juce::String> listed;
+    for (const auto& p : pack ("Pack")->presets)
+        listed[p.file.getFileName()] = p.name;
+
+    for (const auto& c : cases)
+        EXPECT_EQ (listed.count (c.file) == 1 ? listed[c.file] : juce::String ("(not listed)"),
+                   c.listedAs != nullptr ? juce::String (c.listedAs) : juce::String ("(not listed)")) << c.file;
 }
 
 TEST_F (PresetDatabase, APresetRewrittenInPlaceIsListedAsItIsNowInEveryInstance)
