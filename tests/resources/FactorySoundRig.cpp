@@ -76,6 +76,13 @@ juce::AudioBuffer<float> sine (double frequency, double seconds)
     return buffer;
 }
 
+juce::AudioBuffer<float> whiteNoise (double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    testsignals::fillNoise (buffer, 4321u, 0.5f);
+    return buffer;
+}
+
 juce::AudioBuffer<float> sineAt (double frequency, double seconds, double peakDb)
 {
     juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));

@@ -42,6 +42,8 @@ juce::AudioBuffer<float> render (const juce::var& presetState, const juce::Audio
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono);
 juce::AudioBuffer<float> sine (double frequency, double seconds);
+// White noise peaking near 0.5.
+juce::AudioBuffer<float> whiteNoise (double seconds);
 // A sine of the given peak level in dBFS.
 juce::AudioBuffer<float> sineAt (double frequency, double seconds, double peakDb);
 // A drum loop at the processor's tempo, peaking at -6 dBFS.
