@@ -5,6 +5,8 @@
 #include "core/DummyProcessor.h"
 #include "core/MyUndoManager.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -23,7 +25,10 @@ TEST (UndoGestureStress, GesturesFromManyThreadsReachTheHistoryWhileItIsUsed)
     for (auto* knob : knobs)
         history.addParameter (knob);
 
+    // On a loaded machine the automation threads may barely run in a fixed time: the history is
+    // used until each of them has ended enough gestures to fill it on its own.
     std::atomic<bool> stop { false };
+    std::array<std::atomic<int>, 3> gesturesEnded {};
     std::vector<std::thread> automation;
     for (size_t t = 0; t < 3; ++t)
     {
@@ -35,13 +40,18 @@ TEST (UndoGestureStress, GesturesFromManyThreadsReachTheHistoryWhileItIsUsed)
                 knob.beginChangeGesture();
                 knob.setValueNotifyingHost ((float) (i % 100) / 100.0f);
                 knob.endChangeGesture();
+                ++gesturesEnded[t];
             }
         });
     }
 
     const auto until = juce::Time::getMillisecondCounter() + 300;
     int rounds = 0;
-    while (juce::Time::getMillisecondCounter() < until || rounds < 50)
+    const auto everyThreadFilledTheHistory = [&]
+    {
+        return std::all_of (gesturesEnded.begin(), gesturesEnded.end(), [] (const auto& ended) { return ended.load() >= 20; });
+    };
+    while (juce::Time::getMillisecondCounter() < until || rounds < 50 || ! everyThreadFilledTheHistory())
     {
         knobs[3]->beginChangeGesture();
         knobs[3]->setValueNotifyingHost ((float) (rounds % 10) / 10.0f);
