@@ -185,11 +185,18 @@ void MyUndoManager::parameterGestureEnded (juce::AudioProcessorParameter& parame
     if (endValue == startValue)
         return;
 
+    // The message thread's own gestures (the user's) never go through the ring: a ring filled by
+    // other threads' gestures, or held by a thread preempted while it pushes, would refuse them,
+    // and the undo that follows would take back an older step instead.
+    if (messageThread.isCurrent())
+    {
+        collectFinishedGestures();
+        record (std::make_unique<UndoableAction_ParameterValue> (startValue, endValue, &parameter));
+        return;
+    }
+
     if (! finishedGestures.push ({ &parameter, startValue, endValue }))
         droppedGestures.fetch_add (1, std::memory_order_relaxed);
-
-    if (messageThread.isCurrent())
-        collectFinishedGestures();
 }
 
 void MyUndoManager::collectFinishedGestures()

@@ -53,8 +53,10 @@ TEST (UndoGestureStress, GesturesFromManyThreadsReachTheHistoryWhileItIsUsed)
     };
     while (juce::Time::getMillisecondCounter() < until || rounds < 50 || ! everyThreadFilledTheHistory())
     {
+        // Always a change: a gesture that changes nothing is no step, and the undo below would
+        // then take back an older step each time, emptying the history.
         knobs[3]->beginChangeGesture();
-        knobs[3]->setValueNotifyingHost ((float) (rounds % 10) / 10.0f);
+        knobs[3]->setValueNotifyingHost (knobs[3]->get() < 0.5f ? 0.1f * (float) (5 + rounds % 5) : 0.1f * (float) (rounds % 5));
         knobs[3]->endChangeGesture();
         history.undo();
         history.redo();
@@ -69,4 +71,39 @@ TEST (UndoGestureStress, GesturesFromManyThreadsReachTheHistoryWhileItIsUsed)
 
     EXPECT_EQ (history.getNumSteps(), 14);
     EXPECT_TRUE (history.debug().startsWith ("UNDO MANAGER TRACE"));
+}
+
+// Automation on another thread can fill the queue of finished gestures before the message
+// thread next looks at it; the user's own gesture, ended on the message thread, is still the
+// step an undo then takes back.
+TEST (UndoGestureStress, AGestureOnTheMessageThreadIsRecordedWhenOtherThreadsHaveFilledTheQueue)
+{
+    tovo::DummyProcessor host;
+    auto* automated = new juce::AudioParameterFloat (juce::ParameterID { "automated", 1 }, "automated", 0.0f, 1.0f, 0.5f);
+    auto* knob = new juce::AudioParameterFloat (juce::ParameterID { "knob", 1 }, "knob", 0.0f, 1.0f, 0.5f);
+    host.addParameter (automated);
+    host.addParameter (knob);
+
+    MyUndoManager history;
+    history.addParameter (automated);
+    history.addParameter (knob);
+
+    std::thread ([automated]
+    {
+        for (int i = 0; i < (int) ParameterGestureQueue::capacity + 10; ++i)
+        {
+            automated->beginChangeGesture();
+            automated->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+            automated->endChangeGesture();
+        }
+    }).join();
+
+    knob->beginChangeGesture();
+    knob->setValueNotifyingHost (0.9f);
+    knob->endChangeGesture();
+    const auto automatedAfter = automated->get();
+
+    history.undo();
+    EXPECT_FLOAT_EQ (knob->get(), 0.5f);
+    EXPECT_FLOAT_EQ (automated->get(), automatedAfter);
 }
