@@ -30,18 +30,45 @@ void ScaledPicture::setLoader (Loader l)
     release();
 }
 
+void ScaledPicture::setLoader (SizedLoader l)
+{
+    loader = nullptr;
+    sizedLoader = std::move (l);
+    source = {};
+    release();
+}
+
 void ScaledPicture::release()
 {
+    decoded = {};
+    decodedFor = {};
     scaled = {};
     unavailableAt = {};
 }
 
-juce::Image ScaledPicture::fetchSource (juce::Rectangle<int> size) const
+juce::Image ScaledPicture::sizedDecode (juce::Rectangle<int> size)
+{
+    if (decodedFor.getWidth() >= size.getWidth() && decodedFor.getHeight() >= size.getHeight())
+        return decoded;
+
+    // The first decode is at the size shown, the cheapest; once the size has grown, it is likely
+    // to grow on (a corner dragged, a host stepping through sizes), so there is room for that.
+    const auto growing = ! decodedFor.isEmpty();
+    const auto ask = growing ? juce::Rectangle<int> (juce::jmin (16384, size.getWidth() * 3 / 2), juce::jmin (16384, size.getHeight() * 3 / 2)) : size;
+    decoded = sizedLoader (ask.getWidth(), ask.getHeight());
+    // A side that came out shorter than asked is the picture's whole side: no decode has more.
+    decodedFor = decoded.isValid() ? juce::Rectangle<int> (decoded.getWidth() < ask.getWidth() ? 16384 : ask.getWidth(),
+                                                           decoded.getHeight() < ask.getHeight() ? 16384 : ask.getHeight())
+                                   : juce::Rectangle<int>();
+    return decoded;
+}
+
+juce::Image ScaledPicture::fetchSource (juce::Rectangle<int> size)
 {
     if (source.isValid())
         return source;
     if (sizedLoader != nullptr)
-        return sizedLoader (size.getWidth(), size.getHeight());
+        return sizedDecode (size);
     return loader != nullptr ? loader() : juce::Image();
 }
 

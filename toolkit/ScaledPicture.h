@@ -10,7 +10,9 @@
 // when that size changes. A source from a loader is let go once scaled (the loader brings it
 // back when the size changes); a source handed over as an image is kept. A sized loader is asked
 // for the picture at the size it shows at, so a large picture shown small need never be held
-// whole.
+// whole; its last decode is kept, so a smaller size is scaled from it without decoding again,
+// and a larger one is decoded with room to grow, so that a window resized step by step decodes
+// a few times in all, not once per step.
 class ScaledPicture
 {
 public:
@@ -25,6 +27,7 @@ public:
 
     void setSource (juce::Image source);
     void setLoader (Loader loader);
+    void setLoader (SizedLoader loader);
 
     // Stretches the picture over `area` (local coordinates) at an opacity.
     void draw (juce::Graphics& g, juce::Rectangle<float> area, float opacity = 1.0f,
@@ -37,11 +40,14 @@ public:
     const juce::Image& getScaled() const noexcept { return scaled; }
 
 private:
-    juce::Image fetchSource (juce::Rectangle<int> size) const;
+    juce::Image fetchSource (juce::Rectangle<int> size);
+    juce::Image sizedDecode (juce::Rectangle<int> size);
 
     Loader loader;
     SizedLoader sizedLoader;
     juce::Image source;
+    juce::Image decoded;               // the sized loader's last picture
+    juce::Rectangle<int> decodedFor;   // the size it was asked for
     juce::Image scaled;
     juce::Rectangle<int> unavailableAt;
 };

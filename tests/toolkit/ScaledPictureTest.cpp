@@ -103,3 +103,46 @@ TEST (ScaledPicture, AnUnusableSourceDrawsNothingAndIsNotAskedForAgainAtTheSameS
     drawnAt (picture, 0.5f);
     EXPECT_EQ (loads, 2);
 }
+
+TEST (ScaledPicture, AWindowResizedStepByStepDecodesItsPictureAFewTimesNotOncePerStep)
+{
+    // A stored size larger than any shown, and one smaller than the largest shown.
+    const struct { const char* what; int storedWidth; int loadsGrowing; } cases[] = { { "stored large", 1600, 5 }, { "stored small", 300, 4 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int loads = 0;
+        ScaledPicture picture ([&] (int width, int height)
+        {
+            ++loads;
+            return halves (juce::jmin (width, c.storedWidth), juce::jmin (height, c.storedWidth / 2));
+        });
+
+        // A corner dragged from a quarter to a whole of 400 x 200, in 40 steps, then back.
+        std::vector<float> scales;
+        for (int step = 0; step <= 40; ++step)
+            scales.push_back (0.25f + 0.75f * (float) step / 40.0f);
+        for (int step = 39; step >= 0; --step)
+            scales.push_back (0.25f + 0.75f * (float) step / 40.0f);
+
+        for (size_t i = 0; i < scales.size(); ++i)
+        {
+            const auto scale = scales[i];
+            const auto drawn = drawnAt (picture, scale);
+            const auto width = juce::roundToInt (400 * scale);
+            ASSERT_EQ (picture.getScaled().getWidth(), width) << scale;
+            EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (100 * scale), juce::roundToInt (100 * scale)), red), 2) << scale;
+            EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (300 * scale), juce::roundToInt (100 * scale)), blue), 2) << scale;
+            if (i == 40)
+                EXPECT_LE (loads, c.loadsGrowing) << "growing";
+        }
+        EXPECT_LE (loads, c.loadsGrowing) << "shrinking back decodes nothing";
+
+        // Let go and shown again: decoded afresh at the size shown.
+        const auto before = loads;
+        picture.release();
+        drawnAt (picture, 0.25f);
+        EXPECT_EQ (loads, before + 1);
+    }
+}
