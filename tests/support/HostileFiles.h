@@ -78,57 +78,77 @@ inline juce::MemoryBlock gif (int screen, int inner, int lzwCodeSize)
     return out.getMemoryBlock();
 }
 
-inline void appendPngChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& body)
+inline void appendPngChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& body, bool breakCrc = false)
 {
     juce::MemoryBlock typed (type, 4);
     typed.append (body.getData(), body.getSize());
     out.writeIntBigEndian ((int) body.getSize());
     out.write (typed.getData(), typed.getSize());
-    out.writeIntBigEndian ((int) crc32 (static_cast<const juce::uint8*> (typed.getData()), typed.getSize()));
+    out.writeIntBigEndian ((int) (crc32 (static_cast<const juce::uint8*> (typed.getData()), typed.getSize()) ^ (breakCrc ? 1u : 0u)));
 }
 
-// An 8 x 8 PNG of 8-bit samples built chunk by chunk, every checksum right, so each kind of
-// damage passes a check of the chunks: paletted or RGB, with as many palette chunks as asked
-// and its image data whole or cut before the zlib stream's closing Adler-32.
-inline juce::MemoryBlock handMadePng (bool paletted, int palettes, bool withoutAdler32)
+// A PNG of 8-bit samples built chunk by chunk, every checksum right unless asked otherwise, so
+// each kind of damage reaches the reader past a check of the chunks: grey, RGB or paletted, with
+// as many palette chunks as asked, a chunk of any type after the header, and image data whose
+// rows are damaged, cut or padded.
+struct PngRecipe
+{
+    int width = 8, height = 8;
+    int colourType = 2;               // 0 grey, 2 RGB, 3 paletted
+    int palettes = 0;                 // PLTE chunks
+    const char* extraChunk = nullptr; // after the header
+    int filterByte = 0;               // of the third row
+    int extraBytes = 0;               // more inflated data than the rows need
+    int missingBytes = 0;             // less
+    bool withoutAdler32 = false;      // the zlib stream cut before its closing checksum
+    bool breakIdatCrc = false;
+};
+
+inline juce::MemoryBlock handMadePng (const PngRecipe& r)
 {
     juce::MemoryOutputStream out;
     const juce::uint8 signature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
     out.write (signature, 8);
 
     juce::MemoryOutputStream header;
-    header.writeIntBigEndian (8);
-    header.writeIntBigEndian (8);
-    const juce::uint8 rest[5] = { 8, (juce::uint8) (paletted ? 3 : 2), 0, 0, 0 };
+    header.writeIntBigEndian (r.width);
+    header.writeIntBigEndian (r.height);
+    const juce::uint8 rest[5] = { 8, (juce::uint8) r.colourType, 0, 0, 0 };
     header.write (rest, 5);
     appendPngChunk (out, "IHDR", header.getMemoryBlock());
+    if (r.extraChunk != nullptr)
+        appendPngChunk (out, r.extraChunk, juce::MemoryBlock ("abc", 3));
 
     const juce::uint8 palette[12] = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255 };
-    for (int i = 0; i < palettes; ++i)
+    for (int i = 0; i < r.palettes; ++i)
         appendPngChunk (out, "PLTE", juce::MemoryBlock (palette, sizeof (palette)));
 
     juce::MemoryBlock rows;
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < r.height; ++y)
     {
-        rows.append ("\0", 1);
-        for (int x = 0; x < 8; ++x)
+        const juce::uint8 filter = (juce::uint8) (y == 2 ? r.filterByte : 0);
+        rows.append (&filter, 1);
+        for (int x = 0; x < r.width; ++x)
         {
             const juce::uint8 index = (juce::uint8) ((x + y) % 4);
-            if (paletted)
-                rows.append (&index, 1);
-            else
+            if (r.colourType == 2)
                 rows.append (palette + index * 3, 3);
+            else
+                rows.append (&index, 1);
         }
     }
+    rows.setSize (rows.getSize() + (size_t) r.extraBytes, true);
+    rows.setSize (rows.getSize() - (size_t) r.missingBytes);
+
     juce::MemoryOutputStream compressed;
     {
         juce::GZIPCompressorOutputStream zlib (compressed, 9);
         zlib.write (rows.getData(), rows.getSize());
     }
     auto idat = compressed.getMemoryBlock();
-    if (withoutAdler32)
+    if (r.withoutAdler32)
         idat.setSize (idat.getSize() - 4);
-    appendPngChunk (out, "IDAT", idat);
+    appendPngChunk (out, "IDAT", idat, r.breakIdatCrc);
     appendPngChunk (out, "IEND", {});
     return out.getMemoryBlock();
 }
@@ -203,9 +223,9 @@ inline juce::MemoryBlock pngWithAChunkLongerThanTheFile()
 inline std::vector<NamedFile> picturesThatCrashedTheDecoders()
 {
     return {
-        { "two-palettes.png", handMadePng (true, 2, false) },
-        { "rgb-two-palettes.png", handMadePng (false, 2, false) },
-        { "no-adler32.png", handMadePng (false, 0, true) },
+        { "two-palettes.png", handMadePng ({ .colourType = 3, .palettes = 2 }) },
+        { "rgb-two-palettes.png", handMadePng ({ .colourType = 2, .palettes = 2 }) },
+        { "no-adler32.png", handMadePng ({ .withoutAdler32 = true }) },
         { "eighteen-blocks-per-mcu.jpg", jpegWithEighteenBlocksPerMcu() },
         { "out-of-range-dac.jpg", jpegWithOutOfRangeArithmeticTables() },
     };

@@ -3,6 +3,7 @@
 #include "preset_library/browser/PictureCache.h"
 #include "guarded_io/PictureLoader.h"
 #include "tests/ui/support/PaintedImage.h"
+#include "tests/support/HostileFiles.h"
 
 namespace browsertest
 {
@@ -15,19 +16,6 @@ juce::MemoryBlock pngOf (int w, int h, juce::Colour colour)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-// A real PNG whose header then claims another size (what a hostile file does).
-juce::MemoryBlock pngClaiming (juce::uint32 w, juce::uint32 h)
-{
-    auto block = pngOf (8, 8, juce::Colours::red);
-    auto* bytes = static_cast<juce::uint8*> (block.getData());
-    for (int i = 0; i < 4; ++i)
-    {
-        bytes[16 + i] = (juce::uint8) (w >> (24 - 8 * i));
-        bytes[20 + i] = (juce::uint8) (h >> (24 - 8 * i));
-    }
-    return block;
 }
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -97,9 +85,9 @@ TEST_F (PresetBrowserPictures, OversizedOrHostilePicturesGiveTheDefaultPictureWi
     juce::MemoryBlock huge;
     huge.setSize ((size_t) PictureCache::maxFileBytes + 1, true);
     const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
-        { "declares 30000.png", pngClaiming (30000, 30000) },
-        { "declares 4097 wide.png", pngClaiming (4097, 10) },
-        { "declares 4 billion.png", pngClaiming (0xffffffffu, 1) },
+        { "declares 30000.png", hostile::pngDeclaring (30000, 30000) },
+        { "declares 4097 wide.png", hostile::pngDeclaring (4097, 10) },
+        { "declares 4 billion.png", hostile::pngDeclaring (0xffffffffu, 1) },
         { "over 16 MiB.png", huge },
         { "not a picture.png", juce::MemoryBlock ("plain text, no picture", 22) },
         // GIF content under a picture's name: JUCE decodes by content, its GIF reader crashed on
@@ -117,7 +105,7 @@ TEST_F (PresetBrowserPictures, OversizedOrHostilePicturesGiveTheDefaultPictureWi
 
     // A pack whose picture declares 30000 x 30000 shows the default picture on its card.
     writePreset ("Huge", "P.tovo", "Huge preset");
-    const auto bytes = pngClaiming (30000, 30000);
+    const auto bytes = hostile::pngDeclaring (30000, 30000);
     writePicture ("Huge.png", bytes);
     makeBrowser();
     ASSERT_EQ (body().packList.getRows().size(), 1u);
@@ -231,93 +219,28 @@ TEST (PresetBrowserColourButton, ATaggedDotLooksTheSameInEveryStateAndTheRingLig
 
 namespace browsertest
 {
-namespace
-{
-juce::uint32 crc32 (const juce::MemoryBlock& block)
-{
-    juce::uint32 c = 0xffffffffu;
-    for (size_t i = 0; i < block.getSize(); ++i)
-    {
-        c ^= (juce::uint8) block[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xffffffffu;
-}
-
-void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& body, bool breakCrc = false)
-{
-    juce::MemoryBlock typed (type, 4);
-    typed.append (body.getData(), body.getSize());
-    out.writeIntBigEndian ((int) body.getSize());
-    out.write (typed.getData(), typed.getSize());
-    out.writeIntBigEndian ((int) (crc32 (typed) ^ (breakCrc ? 1u : 0u)));
-}
-
-struct PngRecipe
-{
-    int filterByte = 0;
-    int extraBytes = 0;      // more inflated data than the rows need
-    int missingBytes = 0;    // less
-    bool breakIdatCrc = false;
-    const char* extraChunk = nullptr;
-};
-
-// An 8 x 4 grey PNG built by hand, so each kind of damage comes with correct checksums.
-juce::MemoryBlock handMadePng (const PngRecipe& r)
-{
-    juce::MemoryOutputStream out;
-    const juce::uint8 signature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    out.write (signature, 8);
-
-    juce::MemoryOutputStream header;
-    header.writeIntBigEndian (8);
-    header.writeIntBigEndian (4);
-    const juce::uint8 rest[5] = { 8, 0, 0, 0, 0 };
-    header.write (rest, 5);
-    appendChunk (out, "IHDR", header.getMemoryBlock());
-    if (r.extraChunk != nullptr)
-        appendChunk (out, r.extraChunk, juce::MemoryBlock ("abc", 3));
-
-    juce::MemoryBlock raw;
-    for (int y = 0; y < 4; ++y)
-    {
-        const juce::uint8 filter = (juce::uint8) (y == 2 ? r.filterByte : 0);
-        raw.append (&filter, 1);
-        for (int x = 0; x < 8; ++x)
-        {
-            const juce::uint8 v = (juce::uint8) (x * 30);
-            raw.append (&v, 1);
-        }
-    }
-    raw.setSize (raw.getSize() + (size_t) r.extraBytes, true);
-    raw.setSize (raw.getSize() - (size_t) r.missingBytes);
-
-    juce::MemoryOutputStream zlibData;
-    {
-        juce::GZIPCompressorOutputStream zip (zlibData, 6);
-        zip.write (raw.getData(), raw.getSize());
-    }
-    appendChunk (out, "IDAT", zlibData.getMemoryBlock(), r.breakIdatCrc);
-    appendChunk (out, "IEND", {});
-    return out.getMemoryBlock();
-}
-}
-
 TEST (PresetBrowserPngCheck, OnlyPngsThatDecodeWithoutALibraryErrorReachTheDecoder)
 {
-    const struct { const char* what; PngRecipe recipe; bool intact; } cases[] = {
+    // An 8 x 4 grey picture, and each kind of damage made to it.
+    const auto grey = [] (hostile::PngRecipe r)
+    {
+        r.width = 8;
+        r.height = 4;
+        r.colourType = 0;
+        return hostile::handMadePng (r);
+    };
+    const struct { const char* what; hostile::PngRecipe recipe; bool intact; } cases[] = {
         { "sound", {}, true },
-        { "an ancillary chunk of our own", { 0, 0, 0, false, "teXt" }, true },
-        { "an unknown filter byte", { 7 }, false },
-        { "more image data than rows", { 0, 5 }, false },
-        { "less image data than rows", { 0, 0, 3 }, false },
-        { "a wrong IDAT checksum", { 0, 0, 0, true }, false },
-        { "an unknown critical chunk", { 0, 0, 0, false, "ABCD" }, false },
+        { "an ancillary chunk of our own", { .extraChunk = "teXt" }, true },
+        { "an unknown filter byte", { .filterByte = 7 }, false },
+        { "more image data than rows", { .extraBytes = 5 }, false },
+        { "less image data than rows", { .missingBytes = 3 }, false },
+        { "a wrong IDAT checksum", { .breakIdatCrc = true }, false },
+        { "an unknown critical chunk", { .extraChunk = "ABCD" }, false },
     };
     for (const auto& c : cases)
     {
-        const auto png = handMadePng (c.recipe);
+        const auto png = grey (c.recipe);
         EXPECT_EQ (PictureLoader::isIntactPng (png.getData(), png.getSize()), c.intact) << c.what;
         if (c.intact)
             EXPECT_TRUE (juce::ImageFileFormat::loadFrom (png.getData(), png.getSize()).isValid()) << c.what;
@@ -332,7 +255,7 @@ TEST (PresetBrowserPngCheck, OnlyPngsThatDecodeWithoutALibraryErrorReachTheDecod
         }
     }
 
-    auto cut = handMadePng ({});
+    auto cut = grey ({});
     cut.setSize (cut.getSize() - 5);
     EXPECT_FALSE (PictureLoader::isIntactPng (cut.getData(), cut.getSize()));
 
