@@ -230,6 +230,12 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
 
     settingsPopup.init();
 
+    // The three largest pictures are decoded on the picture thread, so the window shows at once;
+    // until they come, each shows as a plain fill of its mean colour.
+    graphFramingImage.decodeInBackground (pictureWorker, juce::Colour (3, 3, 4), juce::Colour (67, 67, 68));
+    leftTexture.decodeInBackground (pictureWorker, juce::Colour (10, 10, 11), juce::Colour (90, 90, 92));
+    rightTexture.decodeInBackground (pictureWorker, juce::Colour (18, 18, 20));
+
     // The graph's panel covers the middle of its frame: the frame's art is not drawn under it.
     graphFramingImage.coveredArea = [this] { return graphFramingImage.getLocalArea (this, graphPanelCover()); };
 

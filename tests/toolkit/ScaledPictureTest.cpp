@@ -2,6 +2,8 @@
 
 #include "toolkit/ScaledPicture.h"
 
+#include <atomic>
+
 namespace
 {
 const juce::Colour red (255, 0, 0), blue (0, 0, 255);
@@ -144,5 +146,84 @@ TEST (ScaledPicture, AWindowResizedStepByStepDecodesItsPictureAFewTimesNotOncePe
         picture.release();
         drawnAt (picture, 0.25f);
         EXPECT_EQ (loads, before + 1);
+    }
+}
+
+namespace
+{
+const juce::Colour standIn (20, 200, 40);
+
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && ! condition(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+} // namespace
+
+TEST (ScaledPicture, OnAWorkerItShowsAColourThenThePictureDecodedOffTheMessageThread)
+{
+    PictureWorker worker;
+    std::atomic<int> loads { 0 }, loadsOnTheMessageThread { 0 };
+    int ready = 0;
+    ScaledPicture picture ([&] (int width, int height)
+    {
+        ++loads;
+        loadsOnTheMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+        return halves (width, height);
+    });
+    picture.decodeOn (worker, standIn, [&] { ++ready; });
+
+    // The first paint: the colour over the whole area, nothing decoded yet.
+    auto drawn = drawnAt (picture, 0.25f);
+    EXPECT_LE (distance (drawn.getPixelAt (25, 25), standIn), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (75, 25), standIn), 2);
+    EXPECT_EQ (drawn.getPixelAt (110, 25).getAlpha(), 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 1; }));
+    drawn = drawnAt (picture, 0.25f);
+    EXPECT_LE (distance (drawn.getPixelAt (25, 25), red), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (75, 25), blue), 2);
+
+    // Grown: the picture it has, stretched, until the larger one comes.
+    drawn = drawnAt (picture, 0.5f);
+    EXPECT_LE (distance (drawn.getPixelAt (50, 50), red), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (150, 50), blue), 2);
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 2; }));
+    drawnAt (picture, 0.5f);
+    EXPECT_EQ (picture.getScaled().getWidth(), 200);
+
+    // Nothing more to decode, and nothing decoded where the window paints.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (ready, 2);
+    EXPECT_EQ (loads.load(), 2);
+    EXPECT_EQ (loadsOnTheMessageThread.load(), 0);
+}
+
+TEST (ScaledPicture, APictureOrWorkerGoneMidDecodeIsNeverCalledBack)
+{
+    // Gone while the decode runs: the picture alone, then the picture and its worker together
+    // (a window closed as it opens).
+    for (const bool workerToo : { false, true })
+    {
+        SCOPED_TRACE (workerToo ? "picture and worker" : "picture");
+        auto worker = std::make_unique<PictureWorker>();
+        std::atomic<bool> started { false };
+        int ready = 0;
+        auto picture = std::make_unique<ScaledPicture> ([&] (int width, int height)
+        {
+            started = true;
+            juce::Thread::sleep (150);
+            return halves (width, height);
+        });
+        picture->decodeOn (*worker, standIn, [&] { ++ready; });
+        drawnAt (*picture, 0.25f);
+
+        ASSERT_TRUE (pumpUntil ([&] { return started.load(); }));
+        picture.reset();
+        if (workerToo)
+            worker.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_EQ (ready, 0);
     }
 }
