@@ -278,12 +278,13 @@ std::vector<GuardedFile::ListedFile> GuardedFile::listRegularFiles (const juce::
         {
             for (const auto& entry : entries)
             {
-                if (! freshStamps)
+                if (! freshStamps && entry.listed.stamp.size >= 0)
                 {
-                    if (entry.listed.stamp.size >= 0)
-                        listed.push_back (entry.listed);
+                    listed.push_back (entry.listed);
                     continue;
                 }
+                // What was no regular file is looked at again however old the stamps may be: a
+                // link whose target has come since changes nothing in the folder.
                 struct stat info {};
                 if (::fstatat (dirFd, entry.name.c_str(), &info, 0) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0)
                     listed.push_back ({ entry.listed.file, stampFrom (info) });

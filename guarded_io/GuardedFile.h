@@ -71,7 +71,8 @@ public:
     // a stamp take three. What a folder holds is kept for the process under the folder's own
     // stamp, which every file added, removed or renamed in it changes: while that stamp stays
     // (and is old enough to be told from the next change), a listing reads no folder again and
-    // only looks at each file. Without `freshStamps` it does not even do that, and the stamps
+    // only looks at each file. Without `freshStamps` it does not even do that (but for what was
+    // no regular file last time, such as a link whose target may have come since), and the stamps
     // are the ones last seen: for a caller that needs the names and reads each file later
     // through the guarded reader, which checks it again.
     static std::vector<ListedFile> listRegularFiles (const juce::File& folder, const juce::String& wildcard, bool freshStamps = true);

@@ -106,10 +106,15 @@ std::optional<PresetHeaders::Header> PresetHeaders::readStamped (const juce::Fil
 
     // A large preset is judged by what precedes its state, so what the state holds costs a scan
     // nothing; one whose header does not come first (or names no plug-in there) is read whole.
+    // Every file the plug-in writes names the preset before its state: a file whose name comes
+    // after the state (the order of members is free) is read whole rather than listed under its
+    // file name.
     std::optional<Header> header;
     if (bytes.has_value() && ! whole)
     {
-        header = headerFrom (JsonHeaderReader::parseUntil (static_cast<const char*> (bytes->getData()), bytes->getSize(), "state", presetFileLimits));
+        const auto leading = JsonHeaderReader::parseUntil (static_cast<const char*> (bytes->getData()), bytes->getSize(), "state", presetFileLimits);
+        if (const auto* object = leading.getDynamicObject(); object != nullptr && object->hasProperty ("name"))
+            header = headerFrom (leading);
         if (header.has_value() && header->plugin.isEmpty() && header->pluginName.isEmpty())
             header.reset();
         if (! header.has_value())

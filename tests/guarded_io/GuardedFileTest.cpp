@@ -117,6 +117,10 @@ TEST_F (GuardedFiles, AListingOfAFolderThatDidNotChangeStillSeesEachFileAsItIsNo
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("a.tovo");
     ASSERT_TRUE (file.replaceWithText ("one"));
+    // A link to a file not there yet: no regular file, until its target comes.
+    const auto linkTarget = root.getChildFile ("elsewhere.tovo");
+    ASSERT_TRUE (linkTarget.createSymbolicLink (folder.getChildFile ("link.tovo"), true));
+    ASSERT_FALSE (linkTarget.exists());
 
     const auto only = [&folder] (bool fresh)
     {
@@ -137,6 +141,12 @@ TEST_F (GuardedFiles, AListingOfAFolderThatDidNotChangeStillSeesEachFileAsItIsNo
     }
     EXPECT_EQ (only (true), GuardedFile::stampOf (file).value_or (GuardedFile::Stamp {})) << "rewritten in place";
     EXPECT_EQ (only (false).size, first.size) << "the size last seen";
+
+    // Its target coming leaves the folder as it was.
+    ASSERT_TRUE (linkTarget.replaceWithText ("linked"));
+    for (const bool fresh : { true, false })
+        EXPECT_EQ (GuardedFile::listRegularFiles (folder, "*.tovo", fresh).size(), 2u) << "a link whose target has come, fresh " << fresh;
+    ASSERT_TRUE (linkTarget.deleteFile());
 
     ASSERT_TRUE (folder.getChildFile ("b.tovo").replaceWithText ("two"));
     EXPECT_EQ (GuardedFile::listRegularFiles (folder, "*.tovo", false).size(), 2u) << "a file added changes the folder";

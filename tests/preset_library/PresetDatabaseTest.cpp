@@ -135,6 +135,7 @@ TEST_F (PresetDatabase, ALargePresetIsListedByWhatPrecedesItsStateAndReadWholeOn
         { "flood.tovo", R"({"name":"Flooded","plugin":"TestPlug","state":)" + flood + "}", "Flooded" },
         { "after.tovo", R"({"state":{"pluginName":"TestPlug",)" + pad + R"(},"name":"After","plugin":"TestPlug"})", "After" },
         { "inner.tovo", R"({"name":"Inner","state":{"pluginName":"TestPlug",)" + pad + "}}", "Inner" },
+        { "named-after.tovo", R"({"plugin":"TestPlug","state":{)" + pad + R"(},"name":"Named After"})", "Named After" },
         { "late.tovo", "{" + pad + R"(,"name":"Late","plugin":"TestPlug","state":{}})", "Late" },
         { "other.tovo", R"({"name":"Other","plugin":"Other","state":{"pluginName":"TestPlug",)" + pad + "}}", nullptr },
         { "cut.tovo", R"({"name":"Cut","plugin":"TestPlug",)" + pad + R"(,"state":{})", nullptr },
