@@ -80,9 +80,16 @@ std::vector<Folder>& PresetHolderFile::getFolders()
 
         // Only regular files within the cap are listed: a FIFO or a device named like an entry
         // would block or never end when loaded, and a file beyond the cap is no entry of ours.
+        // The size is the one last seen, and a file cut down in place leaves its folder as it
+        // was: one beyond the cap then is looked at again.
         for (const auto& listed : files)
-            if ((juce::uint64) listed.stamp.size <= maxEntryBytes)
+        {
+            auto size = listed.stamp.size;
+            if ((juce::uint64) size > maxEntryBytes)
+                size = GuardedFile::stampOf (listed.file).value_or (GuardedFile::Stamp {}).size;
+            if ((juce::uint64) size <= maxEntryBytes)
                 folder.presets.push_back ({ listed.file.getFileNameWithoutExtension(), {}, listed.file, maxEntryBytes });
+        }
 
         folders.push_back (std::move (folder));
     };

@@ -3,7 +3,9 @@
 #include "core/PresetHolderFile.h"
 #include "core/TempPresetBrowserModel.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -152,7 +154,7 @@ TEST (PresetHolderFile, CatalogueRefreshPicksUpNewFilesAndKeepsADeletedSelection
     EXPECT_EQ (catalogue.folders[0].presets.size(), 2u);
 }
 
-TEST (PresetHolderFile, EntriesHoldNoTextAndFilesBeyondTheCapAreNotListed)
+TEST (PresetHolderFile, EntriesHoldNoTextAndFilesBeyondTheCapAreNotListedUntilCutDown)
 {
     TempTree tree;
     constexpr size_t cap = 64;
@@ -174,6 +176,19 @@ TEST (PresetHolderFile, EntriesHoldNoTextAndFilesBeyondTheCapAreNotListed)
         EXPECT_EQ (entry.file.getParentDirectory(), tree.root.getChildFile ("Big"));
     }
     EXPECT_EQ (folders[0].presets[0].text(), std::optional<juce::String> (juce::String::repeatedString ("x", (int) cap)));
+
+    // Cut down in place once the folder is old enough for what it holds to be kept: the folder
+    // stays as it was, and the file is an entry now.
+    std::this_thread::sleep_for (std::chrono::milliseconds (3100));
+    EXPECT_EQ (names (holder.getFolders()[0]), (std::vector<juce::String> { "at the cap", "small" }));
+    {
+        juce::FileOutputStream out (tree.root.getChildFile ("Big/beyond the cap.shape"));
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (0));
+        ASSERT_TRUE (out.truncate().wasOk());
+        out.writeText ("{}", false, false, nullptr);
+    }
+    EXPECT_EQ (names (holder.getFolders()[0]), (std::vector<juce::String> { "at the cap", "beyond the cap", "small" }));
 }
 
 TEST (PresetHolderFile, ALoadReadsTheFileAsItIsNowAndRefusesOneGoneOrGrownSinceTheListing)

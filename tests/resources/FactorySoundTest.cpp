@@ -115,33 +115,25 @@ TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
 {
     const auto& preset = GetParam();
     constexpr double anyQuieter = -200.0;
-    const struct { const char* what; juce::AudioBuffer<float> input; double quietest; bool everyPreset; } signals[] {
-        { "drums", drumLoop (6.0), -3.0, true },
-        { "a -6 dBFS sine at 110 Hz", sineAt (110.0, 6.0, -6.0), -3.0, false },
-        { "a -6 dBFS sine at 220 Hz", sineAt (220.0, 6.0, -6.0), -3.0, false },
-        { "a -6 dBFS sine at 440 Hz", sineAt (440.0, 6.0, -6.0), -3.0, true },
-        { "a -6 dBFS sine at 1 kHz", sineAt (1000.0, 6.0, -6.0), -3.0, false },
-        { "pink noise", peakingAt (pinkNoiseThenSilence (6.0, 0.0, false), -6.0), -3.0, true },
-        { "white noise", peakingAt (whiteNoise (6.0), -6.0), anyQuieter, false },
+    const struct { const char* what; juce::AudioBuffer<float> input; double quietest; } signals[] {
+        { "drums", drumLoop (6.0), -3.0 },
+        { "a -6 dBFS sine at 110 Hz", sineAt (110.0, 6.0, -6.0), -3.0 },
+        { "a -6 dBFS sine at 220 Hz", sineAt (220.0, 6.0, -6.0), -3.0 },
+        { "a -6 dBFS sine at 440 Hz", sineAt (440.0, 6.0, -6.0), -3.0 },
+        { "a -6 dBFS sine at 1 kHz", sineAt (1000.0, 6.0, -6.0), -3.0 },
+        { "pink noise", peakingAt (pinkNoiseThenSilence (6.0, 0.0, false), -6.0), -3.0 },
+        { "white noise", peakingAt (whiteNoise (6.0), -6.0), anyQuieter },
     };
-    // Crushed Radio's wet level swings about 13 dB from its mean to its peaks, and on white noise
-    // it peaks at the profile's own ceiling, which its recipe cannot lower: no Out Gain meets both
-    // rules on the other sines and white noise yet, nor keeps the first grains' peak below -1 dBFS.
-    // Until its sound is re-made it is held to the rules it meets: three signals, peaks once settled.
-    const bool levelsOnEverySignal = preset.name != juce::String ("Crushed Radio");
 
     for (const auto& signal : signals)
     {
-        if (! signal.everyPreset && ! levelsOnEverySignal)
-            continue;
         SCOPED_TRACE (signal.what);
         const auto out = render (preset.object["state"], signal.input);
         // The first seconds hold the history filling and the grains settling: the loudness is
         // taken after them, the peak over the whole render.
         const int from = seconds (2.0), length = seconds (4.0);
         const double louder = rmsDb (out, from, length) - rmsDb (signal.input, from, length);
-        const double peak = levelsOnEverySignal ? peakDb (out)
-                                                : juce::Decibels::gainToDecibels ((double) out.getMagnitude (from, length), -200.0);
+        const double peak = peakDb (out);
         std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << signal.what << ": " << louder
                   << " dB against the input, peak " << peak << " dBFS" << std::endl;
         EXPECT_LE (louder, 3.0);
