@@ -61,3 +61,14 @@ void BiquadDF1::reset() noexcept
     state[0] = {};
     state[1] = {};
 }
+
+void BiquadDF1::scaleState (double factor) noexcept
+{
+    for (auto& channel : state)
+    {
+        channel.x1 *= factor;
+        channel.x2 *= factor;
+        channel.y1 *= factor;
+        channel.y2 *= factor;
+    }
+}

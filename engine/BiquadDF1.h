@@ -29,6 +29,9 @@ public:
     // Zeroes the state; the coefficients stay.
     void reset() noexcept;
 
+    // Scales the state, as if every input so far had been scaled by factor.
+    void scaleState (double factor) noexcept;
+
     // Same coefficients and state to the bit: the two give the same output for the same input.
     bool sameAs (const BiquadDF1& other) const noexcept { return std::memcmp (this, &other, sizeof (BiquadDF1)) == 0; }
 

@@ -896,6 +896,17 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
     samplesFed += n;
 }
 
+double CircularBuffer::takeLimiterPreGain() noexcept
+{
+    const double factor = limiter.takePreGainForNextRender();
+    if (factor != 1.0)
+    {
+        dcOffsetRemoval.scaleState (factor);
+        safetyHighpass.scaleState (factor);
+    }
+    return factor;
+}
+
 void CircularBuffer::delayFeed (juce::AudioBuffer<float>& grainSum, int delaySamples, double feedback)
 {
     dcOffsetRemoval.render (grainSum);

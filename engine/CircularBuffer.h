@@ -74,6 +74,12 @@ public:
     // (delayFadeSeconds). The first chunk after prepare() or a reset takes both at once.
     void delayFeed (juce::AudioBuffer<float>& grainSum, int delaySamples, double feedback);
 
+    // Called before the grains of a chunk are made: reads the limiter's pre-gain for the next
+    // delayFeed, which takes it at once (DSPLimiter::takePreGainForNextRender), and returns the
+    // factor by which the grains already sounding must be scaled to keep their level; the
+    // cleaning filters' state is scaled by it here, so the sum they have heard matches.
+    double takeLimiterPreGain() noexcept;
+
     // Fills out by reading the live ring from position, sample i moving by
     // 2^(pitchStart + i x pitchSlope) x readRate (backwards when reverse is set), and returns
     // the position after the last sample, unwrapped. Silent stretches give a cleared buffer.

@@ -110,3 +110,12 @@ void DCOffsetRemoval::reset() noexcept
     state[0] = {};
     state[1] = {};
 }
+
+void DCOffsetRemoval::scaleState (double factor) noexcept
+{
+    for (auto& channel : state)
+    {
+        channel.previousInput = (float) (channel.previousInput * factor);
+        channel.previousOutput = (float) (channel.previousOutput * factor);
+    }
+}

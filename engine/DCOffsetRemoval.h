@@ -14,6 +14,9 @@ public:
     // Zeroes the state of both channels (the history clearing).
     void reset() noexcept;
 
+    // Scales the state of both channels, as if every input so far had been scaled by factor.
+    void scaleState (double factor) noexcept;
+
 private:
     struct ChannelState
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -54,6 +55,34 @@ double DSPLimiter::coefficientFor (double timeMs, int sampleRate) noexcept
     return (float) std::pow ((double) 0.001f, 1.0 / (double) product);
 }
 
+double DSPLimiter::readPreGain() noexcept
+{
+    // Voice 0, with no voice count of its own: a unison source read here counts the voices from
+    // the parameter, as it always has, not from a grain engine's held count.
+    modulation.voiceIndex = 0;
+    modulation.voiceCount = 0;
+    modulation.ppqPosition = timeInfo->ppqPosition;
+
+    if (preGain == nullptr)
+        return 1.0;
+
+    const double g = (float) std::pow (10.0, (double) preGain->getInterModulatedValueScaled (modulation) / 20.0);
+    return std::isfinite (g) ? g : 1.0;
+}
+
+double DSPLimiter::takePreGainForNextRender() noexcept
+{
+    if (! on.load (std::memory_order_relaxed))
+        return 1.0;
+
+    takenPreGain = readPreGain();
+    preGainTaken = true;
+    if (firstBlock || ! std::isfinite (currentPreGain) || ! (takenPreGain > 0.0))
+        return 1.0;
+    const double factor = currentPreGain / takenPreGain;
+    return std::isfinite (factor) ? factor : 1.0;
+}
+
 void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
 {
     if (! on.load (std::memory_order_relaxed))
@@ -69,21 +98,10 @@ void DSPLimiter::render (juce::AudioBuffer<float>& buffer)
     const int channels = juce::jmin (2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
-    // Voice 0, with no voice count of its own: a unison source read here counts the voices from
-    // the parameter, as it always has, not from a grain engine's held count.
-    modulation.voiceIndex = 0;
-    modulation.voiceCount = 0;
-    modulation.ppqPosition = timeInfo->ppqPosition;
+    const bool taken = std::exchange (preGainTaken, false);
+    const double g = taken ? takenPreGain : readPreGain();
 
-    double g = 1.0;
-    if (preGain != nullptr)
-    {
-        g = (float) std::pow (10.0, (double) preGain->getInterModulatedValueScaled (modulation) / 20.0);
-        if (! std::isfinite (g))
-            g = 1.0;
-    }
-
-    if (firstBlock || ! std::isfinite (currentPreGain))
+    if (firstBlock || ! std::isfinite (currentPreGain) || taken)
     {
         currentPreGain = targetPreGain = g;
         preGainStepsLeft = 0;

@@ -40,6 +40,12 @@ public:
 
     double getEnvelope() const noexcept { return envelope; }
 
+    // Reads the pre-gain for the next render, which then takes it at once instead of gliding
+    // there, and returns the pre-gain the last render ended on divided by it (1 before the first
+    // render and while the limiter is off): the factor that keeps what was already sounding at
+    // its level, which whoever calls this applies itself.
+    double takePreGainForNextRender() noexcept;
+
     // A new pre-gain glides there linearly over this time, a step every sample whatever the
     // sub-blocks' lengths: stepping at sub-block starts would jump in 1-sample blocks.
     static constexpr double preGainGlideSeconds = 0.01;
@@ -55,6 +61,10 @@ private:
     // 60 dB of a new level in the given time; 0 (instant) for a time or rate that is not positive.
     static double coefficientFor (double timeMs, int sampleRate) noexcept;
 
+    // The pre-gain parameter's value now, as a gain (1 without a parameter or for a value that
+    // is not finite).
+    double readPreGain() noexcept;
+
     double envelope = 0.0;
     TimeInfo* timeInfo;
     MPF* preGain;
@@ -63,6 +73,9 @@ private:
     bool firstBlock = true;
     double currentPreGain = 1.0, targetPreGain = 1.0, preGainStep = 0.0;
     int preGainStepsLeft = 0;
+    // Set by takePreGainForNextRender: the pre-gain the next render takes at once.
+    bool preGainTaken = false;
+    double takenPreGain = 1.0;
     bool ceilingTaken = false; // the first render takes the ceiling at once
     double currentCeiling = 1.0, targetCeiling = 1.0, ceilingStep = 0.0;
     int ceilingStepsLeft = 0;

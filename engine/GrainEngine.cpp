@@ -47,6 +47,15 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
 {
     setOnsetBatch (*this, useOnsetBatches ? ModulatorsState::nextOnsetBatch() : 0);
 
+    // A new pre-gain of the history's limiter is for the grains that start from here on, as
+    // every value a grain is made with is that of its onset: the grains already sounding keep
+    // the level they had. Applied to the whole sum, at a profile switch the new profile's grains
+    // began at the old profile's pre-gain (up to 20 dB apart), or the old grains at the new one.
+    const double keep = circularBuffer.takeLimiterPreGain();
+    if (keep != 1.0)
+        for (auto* g : liveGrains)
+            g->gain = (float) (g->gain * keep);
+
     // The voice count and the voices' rates are read every readInterval samples of the running
     // count and held in between, not read at each chunk's start: chunks begin where the host's
     // blocks begin, and reads that moved with them would make an offline bounce sound unlike

@@ -42,6 +42,13 @@ public:
         second.reset();
     }
 
+    // Scales the state of both biquads, as if every input so far had been scaled by factor.
+    void scaleState (double factor) noexcept
+    {
+        first.scaleState (factor);
+        second.scaleState (factor);
+    }
+
     const BiquadCoefficients& getCoefficients() const noexcept { return first.getCoefficients(); }
 
     bool sameAs (const LR4& other) const noexcept { return first.sameAs (other.first) && second.sameAs (other.second); }

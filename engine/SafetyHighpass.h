@@ -20,6 +20,9 @@ public:
     // Zeroes the filter state (the history clearing).
     void reset() noexcept { filter.reset(); }
 
+    // Scales the filter state, as if every input so far had been scaled by factor.
+    void scaleState (double factor) noexcept { filter.scaleState (factor); }
+
     const float cutoff = 25.0f;
 
 private:

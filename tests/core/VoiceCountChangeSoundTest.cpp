@@ -218,15 +218,64 @@ TEST (VoiceCountChangeSound, TheGrainsOfVoicesThatStopFadeOutWhileTheOthersSound
     }
 }
 
+// FAUXCODER's first macro lifts the history limiter's pre-gain about 13 dB above the other
+// profiles'. Switched away from while a sine plays, in the host's blocks of 1, 64 and 256 in turn,
+// the new profile's first grains sound at its own pre-gain and FAUXCODER's last grains at theirs:
+// no peak more than 1 dB above the louder settled sound. With the pre-gain gliding on the whole
+// sum, the new grains began at FAUXCODER's (up to 6 dB above both settled sounds).
+TEST (VoiceCountChangeSound, AProfileSwitchGivesEachProfilesGrainsTheirOwnHistoryPreGain)
+{
+    const juce::String others[] = { "CLEAN WARP", "FLANGE WARP", "DEGRADE WARP", "FILTER SPAM",
+                                    "HARMO-NICER", "LO-FIZZLY", "CleanWarp2", "FilterVerb2" };
+    constexpr double sampleRate = 48000.0;
+    constexpr int switchFrom = 23808; // a multiple of 256, half a second in
+    constexpr int window = 7200;      // 150 ms
+    const auto input = sine (sampleRate, (switchFrom + 256 + window) / sampleRate);
+
+    auto fauxcoder = std::make_unique<Player> (input, sampleRate);
+    loadProfile (fauxcoder->processor, "FAUXCODER");
+    fauxcoder->playUntil (input.getNumSamples(), 256);
+
+    auto player = std::make_unique<Player> (input, sampleRate);
+    loadProfile (player->processor, "FAUXCODER");
+    player->playUntil (switchFrom - 256, 256);
+
+    const int landings[][2] = { { 1, 100 }, { 64, 64 }, { 256, 0 } }; // block size, offset
+    int turn = 0;
+    for (const auto& name : others)
+    {
+        auto fresh = std::make_unique<Player> (input, sampleRate);
+        loadProfile (fresh->processor, name);
+        fresh->playUntil (input.getNumSamples(), 256);
+
+        const int blockSize = landings[turn % 3][0];
+        const int at = switchFrom + landings[turn % 3][1];
+        ++turn;
+        const auto settled = Settled::of (fauxcoder->output, at - window, at, fresh->output, at, at + window);
+        const auto heard = inCopy ([&]
+        {
+            player->playUntil (at, blockSize);
+            loadProfile (player->processor, name);
+            player->playUntil (at + window, blockSize);
+            return Heard { largestStep (player->output, at, at + window), peakOf (player->output, at, at + window) };
+        });
+        SCOPED_TRACE ("FAUXCODER to " + name + " in blocks of " + juce::String (blockSize));
+        expectWithin (heard, settled);
+    }
+}
+
 // Every built-in profile switched to every other while a sine or drums play, at 44.1 and 48 kHz.
 // The host's blocks of 1, 64 and 256 each land the switch elsewhere in the engine's 256-sample
 // period (on a sample between, on a block of 64, on the period's start); each pair is heard with
 // one of them per rate and signal, in turn, so every pair meets every landing. No switch steps
 // beyond twice the settled sounds of the profile before it and of the profile after it, the latter
-// heard where it had been loaded from the start. (Its peak is not held to theirs: the first grains
-// of a new profile can sound louder than its settled sound for a few milliseconds, whether the
-// voices drop, rise or stay.) Blocks of 1 are played only around the switch, where the engine's
-// reads and the grains' onsets could follow them.
+// heard where it had been loaded from the start. Its peak is not held to theirs: FILTER SPAM,
+// FilterVerb2 and CleanWarp2 set only some values and keep the others (the history limiter's
+// pre-gain among them) from the profile before, so they settle elsewhere than loaded from the
+// start; and the old profile's grains sound to their ends beside the new profile's first ones,
+// each at the gain of its own profile's overlap, which on a sine can add up to a few decibels
+// above either settled sound for a few milliseconds. Blocks of 1 are played only around the
+// switch, where the engine's reads and the grains' onsets could follow them.
 TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettledSounds)
 {
     const juce::String names[] = { "CLEAN WARP", "FLANGE WARP", "DEGRADE WARP", "FAUXCODER", "FILTER SPAM",
