@@ -89,65 +89,83 @@ std::optional<PictureLoader::Header> PictureLoader::readHeader (const void* data
     return std::nullopt;
 }
 
-bool PictureLoader::isIntactPng (const void* data, size_t size)
+namespace
 {
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (bytes == nullptr || size < 8 + 25 + 12 || std::memcmp (bytes, pngSignature, 8) != 0)
-        return false;
-
+// What a walk over a PNG's chunks found: its layout and how much compressed image data it holds.
+struct PngLayout
+{
     juce::uint32 width = 0, height = 0;
     int bitDepth = 0, colourType = -1, interlace = 0;
+    size_t compressedBytes = 0;
+};
+
+// Every chunk whole with a correct CRC, in an order and with a header libpng takes, nothing
+// critical that libpng does not know, and no more image rows declared than the data could
+// inflate to (about a thousand times its size: more is damage, found before any time is spent).
+// The image data itself is not inflated here. Its checksums may be left to libpng, which checks
+// those of the chunks it needs as it reads them and stops at a wrong one.
+enum class ImageDataChecksums { check, leaveToTheDecoder };
+
+std::optional<PngLayout> walkPng (const juce::uint8* bytes, size_t size, ImageDataChecksums checksums)
+{
+    if (bytes == nullptr || size < 8 + 25 + 12 || std::memcmp (bytes, pngSignature, 8) != 0)
+        return std::nullopt;
+
+    PngLayout layout;
     bool sawHeader = false, sawPalette = false, sawEnd = false, idatDone = false, inIdat = false;
-    juce::MemoryBlock compressed;
 
     size_t pos = 8;
     while (pos + 12 <= size && ! sawEnd)
     {
         const auto length = (size_t) readBigEndian (bytes + pos);
         if (length > size - pos - 12)
-            return false;
+            return std::nullopt;
         const auto* type = bytes + pos + 4;
         const auto* body = bytes + pos + 8;
-        if (Crc32::of (type, length + 4) != readBigEndian (body + length))
-            return false;
+        const bool imageData = std::memcmp (type, "IDAT", 4) == 0;
+        if ((! imageData || checksums == ImageDataChecksums::check) && Crc32::of (type, length + 4) != readBigEndian (body + length))
+            return std::nullopt;
         for (int i = 0; i < 4; ++i)
             if (! juce::CharacterFunctions::isLetter ((char) type[i]))
-                return false;
+                return std::nullopt;
 
         const auto is = [type] (const char* name) { return std::memcmp (type, name, 4) == 0; };
         if (! sawHeader && ! is ("IHDR"))
-            return false;
+            return std::nullopt;
 
         if (is ("IHDR"))
         {
             if (sawHeader || length != 13)
-                return false;
+                return std::nullopt;
             sawHeader = true;
-            width = readBigEndian (body);
-            height = readBigEndian (body + 4);
-            bitDepth = body[8];
-            colourType = body[9];
-            interlace = body[12];
-            if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || body[10] != 0 || body[11] != 0 || interlace > 1)
-                return false;
+            layout.width = readBigEndian (body);
+            layout.height = readBigEndian (body + 4);
+            layout.bitDepth = body[8];
+            layout.colourType = body[9];
+            layout.interlace = body[12];
+            const auto bitDepth = layout.bitDepth;
+            const auto colourType = layout.colourType;
+            if (layout.width == 0 || layout.height == 0 || layout.width > 0x7fffffffu || layout.height > 0x7fffffffu || body[10] != 0
+                || body[11] != 0 || layout.interlace > 1)
+                return std::nullopt;
             const bool depthFits = (colourType == 0 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16))
                                 || (colourType == 3 && (bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8))
                                 || ((colourType == 2 || colourType == 4 || colourType == 6) && (bitDepth == 8 || bitDepth == 16));
             if (! depthFits)
-                return false;
+                return std::nullopt;
         }
         else if (is ("PLTE"))
         {
             if (length == 0 || length % 3 != 0 || length > 768 || inIdat || idatDone)
-                return false;
+                return std::nullopt;
             sawPalette = true;
         }
         else if (is ("IDAT"))
         {
             if (idatDone)
-                return false;
+                return std::nullopt;
             inIdat = true;
-            compressed.append (body, length);
+            layout.compressedBytes += length;
         }
         else if (is ("IEND"))
         {
@@ -155,7 +173,7 @@ bool PictureLoader::isIntactPng (const void* data, size_t size)
         }
         else if ((type[0] & 0x20) == 0)
         {
-            return false; // a critical chunk we do not know
+            return std::nullopt; // a critical chunk we do not know
         }
 
         if (! is ("IDAT") && inIdat)
@@ -166,41 +184,86 @@ bool PictureLoader::isIntactPng (const void* data, size_t size)
         pos += length + 12;
     }
 
-    if (! sawHeader || ! sawEnd || compressed.isEmpty() || (colourType == 3 && ! sawPalette))
-        return false;
+    if (! sawHeader || ! sawEnd || layout.compressedBytes == 0 || (layout.colourType == 3 && ! sawPalette))
+        return std::nullopt;
+    return layout;
+}
 
-    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    const auto bitsPerPixel = (juce::uint64) (channels * bitDepth);
+// The size in bytes of each pass's rows (one pass unless interlaced), filter bytes excluded.
+struct PngPass
+{
+    juce::uint64 rowBytes, rows;
+};
+
+std::vector<PngPass> passesOf (const PngLayout& layout)
+{
+    const int channels = layout.colourType == 2 ? 3 : layout.colourType == 4 ? 2 : layout.colourType == 6 ? 4 : 1;
+    const auto bitsPerPixel = (juce::uint64) (channels * layout.bitDepth);
     const auto rowBytes = [bitsPerPixel] (juce::uint64 w) { return (w * bitsPerPixel + 7) / 8; };
 
-    struct Pass { juce::uint64 width, height; };
-    std::vector<Pass> passes;
-    if (interlace == 0)
+    std::vector<PngPass> passes;
+    if (layout.interlace == 0)
     {
-        passes.push_back ({ width, height });
-    }
-    else
-    {
-        static const int adam7[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
-        for (const auto& a : adam7)
-        {
-            const juce::uint64 w = width > (juce::uint32) a[0] ? (width - (juce::uint64) a[0] + (juce::uint64) a[2] - 1) / (juce::uint64) a[2] : 0;
-            const juce::uint64 h = height > (juce::uint32) a[1] ? (height - (juce::uint64) a[1] + (juce::uint64) a[3] - 1) / (juce::uint64) a[3] : 0;
-            if (w > 0 && h > 0)
-                passes.push_back ({ w, h });
-        }
+        passes.push_back ({ rowBytes (layout.width), layout.height });
+        return passes;
     }
 
+    static const int adam7[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    for (const auto& a : adam7)
+    {
+        const juce::uint64 w = layout.width > (juce::uint32) a[0] ? (layout.width - (juce::uint64) a[0] + (juce::uint64) a[2] - 1) / (juce::uint64) a[2] : 0;
+        const juce::uint64 h = layout.height > (juce::uint32) a[1] ? (layout.height - (juce::uint64) a[1] + (juce::uint64) a[3] - 1) / (juce::uint64) a[3] : 0;
+        if (w > 0 && h > 0)
+            passes.push_back ({ rowBytes (w), h });
+    }
+    return passes;
+}
+
+juce::uint64 inflatedSizeOf (const std::vector<PngPass>& passes)
+{
     juce::uint64 expected = 0;
     for (const auto& p : passes)
-        expected += p.height * (1 + rowBytes (p.width));
+        expected += p.rows * (1 + p.rowBytes);
+    return expected;
+}
 
-    // The rows are inflated in pieces and their filter bytes checked as they come, so the check
-    // never holds the whole image. Data can inflate to about a thousand times its size: more
-    // than that is damage, found before any time is spent.
-    if (expected / 1100 > (juce::uint64) compressed.getSize())
+// The walk, and no more rows declared than the data could inflate to.
+std::optional<PngLayout> plausiblePng (const void* data, size_t size, ImageDataChecksums checksums)
+{
+    auto layout = walkPng (static_cast<const juce::uint8*> (data), size, checksums);
+    if (layout && inflatedSizeOf (passesOf (*layout)) / 1100 > (juce::uint64) layout->compressedBytes)
+        return std::nullopt;
+    return layout;
+}
+}
+
+bool PictureLoader::isIntactPng (const void* data, size_t size)
+{
+    const auto layout = plausiblePng (data, size, ImageDataChecksums::check);
+    if (! layout)
         return false;
 
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    juce::MemoryBlock compressed (layout->compressedBytes);
+    size_t filled = 0;
+    for (size_t pos = 8; pos + 12 <= size;)
+    {
+        const auto length = (size_t) readBigEndian (bytes + pos);
+        if (std::memcmp (bytes + pos + 4, "IDAT", 4) == 0)
+        {
+            compressed.copyFrom (bytes + pos + 8, filled, length);
+            filled += length;
+        }
+        if (std::memcmp (bytes + pos + 4, "IEND", 4) == 0)
+            break;
+        pos += length + 12;
+    }
+
+    const auto passes = passesOf (*layout);
+    const auto expected = inflatedSizeOf (passes);
+
+    // The rows are inflated in pieces and their filter bytes checked as they come, so the check
+    // never holds the whole image.
     juce::MemoryInputStream source (compressed, false);
     juce::GZIPDecompressorInputStream inflater (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
     std::vector<juce::uint8> buffer (1 << 16);
@@ -220,8 +283,8 @@ bool PictureLoader::isIntactPng (const void* data, size_t size)
         {
             if (buffer[(size_t) (nextFilter - got)] > 4)
                 return false;
-            nextFilter += 1 + rowBytes (passes[pass].width);
-            if (++rowInPass == passes[pass].height)
+            nextFilter += 1 + passes[pass].rowBytes;
+            if (++rowInPass == passes[pass].rows)
             {
                 rowInPass = 0;
                 ++pass;
@@ -384,7 +447,10 @@ PictureLoader::Result PictureLoader::decodeWithin (const void* data, size_t size
         || (juce::int64) header->width * header->height > limits.maxPixels)
         return { {}, Outcome::refused };
 
-    const bool intact = header->format == Format::png ? isIntactPng (data, size) : isIntactJpeg (data, size);
+    // A PNG's image data is not inflated and summed twice: the decoder refuses what the full check
+    // would (a wrong checksum, an unknown filter byte, rows missing, data left over) as it meets
+    // it, and gives no picture.
+    const bool intact = header->format == Format::png ? plausiblePng (data, size, ImageDataChecksums::leaveToTheDecoder).has_value() : isIntactJpeg (data, size);
     if (! intact)
         return { {}, Outcome::undecodable };
 

@@ -15,9 +15,11 @@
 //   its library takes) are read; every other format is refused;
 // - the size the header declares is checked against the caller's limits before anything is
 //   decoded;
-// - a PNG is decoded only when every chunk is whole with a correct CRC and its image data
-//   inflates to exactly the rows its header declares; a JPEG only when its markers, tables,
-//   frame and scans are whole and sane and it ends with its end-of-image marker;
+// - a PNG is decoded only when every chunk is whole with a correct CRC and its header, chunk
+//   order and amount of image data are sane (isIntactPng also inflates the image data to check
+//   that it holds exactly the rows the header declares; the decoder checks that as it decodes,
+//   so the data is not inflated twice); a JPEG only when its markers, tables, frame and scans are
+//   whole and sane and it ends with its end-of-image marker;
 // - then libpng or libjpeg decodes it under error handlers of our own (PngDecoder,
 //   JpegDecoder), on the size already checked; any error there gives no picture.
 class PictureLoader

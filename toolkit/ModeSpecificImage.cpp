@@ -45,15 +45,15 @@ void ModeSpecificImage::onModeChange (Mode)
     repaint();
 }
 
-juce::Image ModeSpecificImage::loadFor (Mode mode) const
+juce::Image ModeSpecificImage::loadFor (Mode mode, int width, int height) const
 {
     // A user may replace these files: a broken or absurd one gives no picture.
     if (const auto found = files.find (mode); found != files.end())
-        if (auto image = MyAssets::loadDiskImage (found->second); image.isValid())
+        if (auto image = MyAssets::loadDiskImageWithin (found->second, width, height); image.isValid())
             return image;
 
     for (const auto& [fallbackMode, file] : files)
-        if (auto image = MyAssets::loadDiskImage (file); image.isValid())
+        if (auto image = MyAssets::loadDiskImageWithin (file, width, height); image.isValid())
             return image;
 
     return {};
@@ -68,7 +68,7 @@ void ModeSpecificImage::paint (juce::Graphics& g)
     if (pictureMode != mode)
     {
         pictureMode = mode;
-        picture.setLoader ([this, mode] { return loadFor (mode); });
+        picture.setLoader (ScaledPicture::SizedLoader ([this, mode] (int width, int height) { return loadFor (mode, width, height); }));
     }
 
     picture.draw (g, getLocalBounds().toFloat(), 1.0f, juce::Graphics::mediumResamplingQuality);

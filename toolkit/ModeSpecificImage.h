@@ -30,8 +30,9 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    // The file shown for a profile: its own when it decodes, else the lowest profile's that does.
-    juce::Image loadFor (Mode mode) const;
+    // The file shown for a profile, at most `width` x `height`: its own when it decodes, else the
+    // lowest profile's that does.
+    juce::Image loadFor (Mode mode, int width, int height) const;
 
     ViewGlob& viewGlob;
     std::map<Mode, juce::File> files;

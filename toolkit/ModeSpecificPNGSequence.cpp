@@ -5,10 +5,10 @@
 ModeSpecificPNGSequence::ModeSpecificPNGSequence (const juce::File& folder, ViewGlob& context) : viewGlob (context)
 {
     for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*"))
-        sequences[sub.getFileName()] = std::make_unique<PNGSequence> (sub);
+        sequences[sub.getFileName()].folder = sub;
 
     if (! sequences.empty())
-        show (sequences.begin()->second.get());
+        show (sequences.begin()->second);
 
     setInterceptsMouseClicks (false, false);
     viewGlob.addModeChangeListener (this);
@@ -21,14 +21,18 @@ ModeSpecificPNGSequence::~ModeSpecificPNGSequence()
 
 juce::String ModeSpecificPNGSequence::getCurrentSequenceName() const
 {
-    for (const auto& [name, sequence] : sequences)
-        if (sequence.get() == currentSequence)
+    for (const auto& [name, entry] : sequences)
+        if (entry.sequence != nullptr && entry.sequence.get() == currentSequence)
             return name;
     return {};
 }
 
-void ModeSpecificPNGSequence::show (PNGSequence* sequence)
+void ModeSpecificPNGSequence::show (Entry& entry)
 {
+    if (entry.sequence == nullptr)
+        entry.sequence = std::make_unique<PNGSequence> (entry.folder);
+    auto* sequence = entry.sequence.get();
+
     if (currentSequence != nullptr && currentSequence != sequence)
     {
         currentSequence->setVisible (false);
@@ -54,7 +58,7 @@ void ModeSpecificPNGSequence::onModeChange (Mode newMode)
             name = entry.name;
 
     const auto found = sequences.find (name);
-    show (found != sequences.end() ? found->second.get() : sequences.begin()->second.get());
+    show (found != sequences.end() ? found->second : sequences.begin()->second);
 }
 
 void ModeSpecificPNGSequence::setNormalizedFrame (float position)

@@ -13,7 +13,8 @@ class ViewGlob;
 // A knob's face for every profile: one PNGSequence per sub-folder of its folder, each named
 // after a profile's display name. It shows the sequence of the view's current profile, or the
 // one whose name sorts first when that profile has none, and carries the frame position and
-// opacity over when it switches.
+// opacity over when it switches. A sub-folder is listed when its sequence is first shown: most
+// profiles' frames are never seen in a session.
 class ModeSpecificPNGSequence : public juce::Component, private ModeChangeListener
 {
 public:
@@ -32,10 +33,16 @@ public:
     void resized() override;
 
 private:
-    void show (PNGSequence* sequence);
+    struct Entry
+    {
+        juce::File folder;
+        std::unique_ptr<PNGSequence> sequence;
+    };
+
+    void show (Entry& entry);
 
     ViewGlob& viewGlob;
-    std::map<juce::String, std::unique_ptr<PNGSequence>> sequences;
+    std::map<juce::String, Entry> sequences;
     PNGSequence* currentSequence = nullptr;
     float normalizedFrame = 0.0f;
     float opacity = 1.0f;

@@ -11,6 +11,12 @@ juce::Image embeddedImage (const char* data, int numBytes)
     return juce::ImageFileFormat::loadFrom (data, (size_t) numBytes);
 }
 
+juce::Image embeddedImageWithin (const char* data, int numBytes, int width, int height)
+{
+    static constexpr PictureLoader::Limits embeddedLimits { size_t { 16 } << 20, 8192, juce::int64 { 8192 } * 8192 };
+    return PictureLoader::decodeWithin (data, (size_t) numBytes, embeddedLimits, width, height).image;
+}
+
 std::unique_ptr<juce::Drawable> embeddedDrawable (const char* data, int numBytes)
 {
     return juce::Drawable::createFromImageData (data, (size_t) numBytes);
@@ -98,6 +104,10 @@ juce::Image MyAssets::topBarBackground() const { return embeddedImage (VORTELLE_
 juce::Image MyAssets::topBarBackground_Light() const { return embeddedImage (VORTELLE_EMBEDDED (top_bar_light_png)); }
 juce::Image MyAssets::bottomBarBackground() const { return embeddedImage (VORTELLE_EMBEDDED (bottom_bar_png)); }
 juce::Image MyAssets::bottomBarBackground_Light() const { return embeddedImage (VORTELLE_EMBEDDED (bottom_bar_light_png)); }
+juce::Image MyAssets::topBarBackgroundWithin (int w, int h) const { return embeddedImageWithin (VORTELLE_EMBEDDED (Frame_124_png), w, h); }
+juce::Image MyAssets::topBarBackground_LightWithin (int w, int h) const { return embeddedImageWithin (VORTELLE_EMBEDDED (top_bar_light_png), w, h); }
+juce::Image MyAssets::bottomBarBackgroundWithin (int w, int h) const { return embeddedImageWithin (VORTELLE_EMBEDDED (bottom_bar_png), w, h); }
+juce::Image MyAssets::bottomBarBackground_LightWithin (int w, int h) const { return embeddedImageWithin (VORTELLE_EMBEDDED (bottom_bar_light_png), w, h); }
 juce::Image MyAssets::tovoAudioLogo() const { return embeddedImage (VORTELLE_EMBEDDED (tovo_audio_logo_2024_png)); }
 juce::Image MyAssets::cornerResizer() const { return embeddedImage (VORTELLE_EMBEDDED (Corner_png)); }
 juce::Image MyAssets::cornerResizer_Light() const { return embeddedImage (VORTELLE_EMBEDDED (Corner_Light_png)); }

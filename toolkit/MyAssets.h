@@ -56,6 +56,12 @@ public:
     juce::Image topBarBackground_Light() const;
     juce::Image bottomBarBackground() const;
     juce::Image bottomBarBackground_Light() const;
+    // The bars at most `width` x `height`: they are stored several times larger than they show,
+    // so they are shrunk as they are decoded and never held whole.
+    juce::Image topBarBackgroundWithin (int width, int height) const;
+    juce::Image topBarBackground_LightWithin (int width, int height) const;
+    juce::Image bottomBarBackgroundWithin (int width, int height) const;
+    juce::Image bottomBarBackground_LightWithin (int width, int height) const;
     juce::Image tovoAudioLogo() const;
     juce::Image cornerResizer() const;
     juce::Image cornerResizer_Light() const;

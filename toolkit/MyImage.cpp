@@ -22,3 +22,8 @@ void MyImage::setImage (juce::Image newImage)
     picture.setSource (std::move (newImage));
     repaint();
 }
+
+void MyImage::decodeInBackground (PictureWorker& worker, juce::Colour placeholder)
+{
+    picture.decodeOn (worker, placeholder, [this] { repaint(); });
+}

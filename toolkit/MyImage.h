@@ -17,6 +17,10 @@ public:
     // Shows another picture (the editor's still picture during a resize).
     void setImage (juce::Image newImage);
 
+    // Decodes the picture on `worker` from now on, showing a colour until it is ready
+    // (ScaledPicture::decodeOn). The worker must outlive this image.
+    void decodeInBackground (PictureWorker& worker, juce::Colour placeholder);
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
 

@@ -25,6 +25,12 @@ ThemeSpecificImage::~ThemeSpecificImage()
     viewGlob.removeThemeChangeRepaintingComponent (this);
 }
 
+void ThemeSpecificImage::decodeInBackground (PictureWorker& worker, juce::Colour darkPlaceholder, juce::Colour lightPlaceholder)
+{
+    darkPicture.decodeOn (worker, darkPlaceholder, [this] { repaint(); });
+    lightPicture.decodeOn (worker, lightPlaceholder, [this] { repaint(); });
+}
+
 void ThemeSpecificImage::paint (juce::Graphics& g)
 {
     const ScopedTimer timer ("ThemeSpecificImage::paint()");

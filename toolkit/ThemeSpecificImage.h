@@ -22,6 +22,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // Decodes the pictures on `worker` from now on, showing a colour in each theme until they
+    // are ready (ScaledPicture::decodeOn). The worker must outlive this image.
+    void decodeInBackground (PictureWorker& worker, juce::Colour darkPlaceholder, juce::Colour lightPlaceholder);
+
     // The part of it (local coordinates) that something painted above it always covers with
     // opaque paint: it is not drawn there. Empty when nothing covers it.
     std::function<juce::Rectangle<int>()> coveredArea;

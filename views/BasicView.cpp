@@ -34,6 +34,12 @@ ScaledPicture::Loader picture (const MyAssets& assets, juce::Image (MyAssets::*a
     return [&assets, accessor] { return (assets.*accessor)(); };
 }
 
+// One of the catalogue's large pictures, decoded straight to the size it shows at.
+ScaledPicture::SizedLoader sizedPicture (const MyAssets& assets, juce::Image (MyAssets::*accessor) (int, int) const)
+{
+    return [&assets, accessor] (int width, int height) { return (assets.*accessor) (width, height); };
+}
+
 // One of the large pictures of "sd images", decoded straight to the size it shows at when it is
 // first shown (and only in the theme shown).
 ScaledPicture::SizedLoader diskPicture (const char* name)
@@ -84,8 +90,10 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
       pingPongToggle (viewGlob.assets.pingPongOn_Shadowed(), viewGlob.assets.pingPongOff_Shadowed(), *p.parameters.pingPong),
       leftTexture (diskPicture ("warp.png"), diskPicture ("warp_light.png"), viewGlob),
       rightTexture (diskPicture ("profile_panel_stripped.png")),
-      bottomBarImage (picture (viewGlob.assets, &MyAssets::bottomBarBackground), picture (viewGlob.assets, &MyAssets::bottomBarBackground_Light), viewGlob),
-      topBarImage (picture (viewGlob.assets, &MyAssets::topBarBackground), picture (viewGlob.assets, &MyAssets::topBarBackground_Light), viewGlob),
+      bottomBarImage (sizedPicture (viewGlob.assets, &MyAssets::bottomBarBackgroundWithin),
+                      sizedPicture (viewGlob.assets, &MyAssets::bottomBarBackground_LightWithin), viewGlob),
+      topBarImage (sizedPicture (viewGlob.assets, &MyAssets::topBarBackgroundWithin),
+                   sizedPicture (viewGlob.assets, &MyAssets::topBarBackground_LightWithin), viewGlob),
       leftHeaderImage (sdImagesFolder ("leftSectionHeaders"), viewGlob),
       rightHeaderImage (sdImagesFolder ("combinedRightSection"), viewGlob),
       warpLabel ("WARP", viewGlob),
@@ -221,6 +229,12 @@ BasicView::BasicView (GranularEffectAudioProcessor& p)
     settingsCreator.gearButton.eduTooltipHidden = true;
 
     settingsPopup.init();
+
+    // The three largest pictures are decoded on the picture thread, so the window shows at once;
+    // until they come, each shows as a plain fill of its mean colour.
+    graphFramingImage.decodeInBackground (pictureWorker, juce::Colour (3, 3, 4), juce::Colour (67, 67, 68));
+    leftTexture.decodeInBackground (pictureWorker, juce::Colour (10, 10, 11), juce::Colour (90, 90, 92));
+    rightTexture.decodeInBackground (pictureWorker, juce::Colour (18, 18, 20));
 
     // The graph's panel covers the middle of its frame: the frame's art is not drawn under it.
     graphFramingImage.coveredArea = [this] { return graphFramingImage.getLocalArea (this, graphPanelCover()); };

@@ -14,6 +14,7 @@
 #include "toolkit/MyImage.h"
 #include "toolkit/MyLabel.h"
 #include "toolkit/ThemeChangeListener.h"
+#include "toolkit/PictureWorker.h"
 #include "toolkit/ThemeSpecificImage.h"
 #include "toolkit/ViewGlob.h"
 #include "toolkit/AnimatedKnobWName.h"
@@ -90,6 +91,8 @@ private:
 
 public:
     ViewGlob viewGlob;
+    // Decodes the largest pictures; declared before every picture that uses it, so it ends after them.
+    PictureWorker pictureWorker;
 
     FormulaEditor graphEditor;
     FormulaEditorWKnobs graphPanel;

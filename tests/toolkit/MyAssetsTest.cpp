@@ -103,6 +103,35 @@ TEST (AssetCatalogue, EmbeddedPicturesHaveTheirDesignSizes)
     }
 }
 
+TEST (AssetCatalogue, TheBarsShrunkAsDecodedLookLikeTheBarsScaledDown)
+{
+    using Sized = juce::Image (MyAssets::*) (int, int) const;
+    const struct { const char* name; ImageAccessor whole; Sized within; } cases[] = {
+        { "topBarBackground", &MyAssets::topBarBackground, &MyAssets::topBarBackgroundWithin },
+        { "topBarBackground_Light", &MyAssets::topBarBackground_Light, &MyAssets::topBarBackground_LightWithin },
+        { "bottomBarBackground", &MyAssets::bottomBarBackground, &MyAssets::bottomBarBackgroundWithin },
+        { "bottomBarBackground_Light", &MyAssets::bottomBarBackground_Light, &MyAssets::bottomBarBackground_LightWithin },
+    };
+
+    Theme theme = Theme::Dark;
+    MyAssets assets (theme);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = (assets.*c.whole)();
+        const auto shrunk = (assets.*c.within) (652, 60);
+        ASSERT_EQ (shrunk.getBounds(), juce::Rectangle<int> (652, 60));
+        const auto scaled = whole.rescaled (652, 60, juce::Graphics::highResamplingQuality);
+        // Averaged over a few pixels, so that two ways of filtering agree.
+        for (int x = 10; x < 640; x += 90)
+        {
+            const auto a = shrunk.getClippedImage ({ x, 20, 8, 8 }).rescaled (1, 1, juce::Graphics::mediumResamplingQuality).getPixelAt (0, 0);
+            const auto b = scaled.getClippedImage ({ x, 20, 8, 8 }).rescaled (1, 1, juce::Graphics::mediumResamplingQuality).getPixelAt (0, 0);
+            EXPECT_NEAR (a.getBrightness(), b.getBrightness(), 0.05f) << x;
+        }
+    }
+}
+
 TEST (AssetCatalogue, TheSliderPlateFollowsTheThemeAndAnyOtherValueIsDark)
 {
     Theme theme = Theme::Dark;

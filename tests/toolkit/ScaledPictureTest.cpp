@@ -2,6 +2,8 @@
 
 #include "toolkit/ScaledPicture.h"
 
+#include <atomic>
+
 namespace
 {
 const juce::Colour red (255, 0, 0), blue (0, 0, 255);
@@ -102,4 +104,126 @@ TEST (ScaledPicture, AnUnusableSourceDrawsNothingAndIsNotAskedForAgainAtTheSameS
 
     drawnAt (picture, 0.5f);
     EXPECT_EQ (loads, 2);
+}
+
+TEST (ScaledPicture, AWindowResizedStepByStepDecodesItsPictureAFewTimesNotOncePerStep)
+{
+    // A stored size larger than any shown, and one smaller than the largest shown.
+    const struct { const char* what; int storedWidth; int loadsGrowing; } cases[] = { { "stored large", 1600, 5 }, { "stored small", 300, 4 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int loads = 0;
+        ScaledPicture picture ([&] (int width, int height)
+        {
+            ++loads;
+            return halves (juce::jmin (width, c.storedWidth), juce::jmin (height, c.storedWidth / 2));
+        });
+
+        // A corner dragged from a quarter to a whole of 400 x 200, in 40 steps, then back.
+        std::vector<float> scales;
+        for (int step = 0; step <= 40; ++step)
+            scales.push_back (0.25f + 0.75f * (float) step / 40.0f);
+        for (int step = 39; step >= 0; --step)
+            scales.push_back (0.25f + 0.75f * (float) step / 40.0f);
+
+        for (size_t i = 0; i < scales.size(); ++i)
+        {
+            const auto scale = scales[i];
+            const auto drawn = drawnAt (picture, scale);
+            const auto width = juce::roundToInt (400 * scale);
+            ASSERT_EQ (picture.getScaled().getWidth(), width) << scale;
+            EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (100 * scale), juce::roundToInt (100 * scale)), red), 2) << scale;
+            EXPECT_LE (distance (drawn.getPixelAt (juce::roundToInt (300 * scale), juce::roundToInt (100 * scale)), blue), 2) << scale;
+            if (i == 40)
+                EXPECT_LE (loads, c.loadsGrowing) << "growing";
+        }
+        EXPECT_LE (loads, c.loadsGrowing) << "shrinking back decodes nothing";
+
+        // Let go and shown again: decoded afresh at the size shown.
+        const auto before = loads;
+        picture.release();
+        drawnAt (picture, 0.25f);
+        EXPECT_EQ (loads, before + 1);
+    }
+}
+
+namespace
+{
+const juce::Colour standIn (20, 200, 40);
+
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && ! condition(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+} // namespace
+
+TEST (ScaledPicture, OnAWorkerItShowsAColourThenThePictureDecodedOffTheMessageThread)
+{
+    PictureWorker worker;
+    std::atomic<int> loads { 0 }, loadsOnTheMessageThread { 0 };
+    int ready = 0;
+    ScaledPicture picture ([&] (int width, int height)
+    {
+        ++loads;
+        loadsOnTheMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+        return halves (width, height);
+    });
+    picture.decodeOn (worker, standIn, [&] { ++ready; });
+
+    // The first paint: the colour over the whole area, nothing decoded yet.
+    auto drawn = drawnAt (picture, 0.25f);
+    EXPECT_LE (distance (drawn.getPixelAt (25, 25), standIn), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (75, 25), standIn), 2);
+    EXPECT_EQ (drawn.getPixelAt (110, 25).getAlpha(), 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 1; }));
+    drawn = drawnAt (picture, 0.25f);
+    EXPECT_LE (distance (drawn.getPixelAt (25, 25), red), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (75, 25), blue), 2);
+
+    // Grown: the picture it has, stretched, until the larger one comes.
+    drawn = drawnAt (picture, 0.5f);
+    EXPECT_LE (distance (drawn.getPixelAt (50, 50), red), 2);
+    EXPECT_LE (distance (drawn.getPixelAt (150, 50), blue), 2);
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 2; }));
+    drawnAt (picture, 0.5f);
+    EXPECT_EQ (picture.getScaled().getWidth(), 200);
+
+    // Nothing more to decode, and nothing decoded where the window paints.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (ready, 2);
+    EXPECT_EQ (loads.load(), 2);
+    EXPECT_EQ (loadsOnTheMessageThread.load(), 0);
+}
+
+TEST (ScaledPicture, APictureOrWorkerGoneMidDecodeIsNeverCalledBack)
+{
+    // Gone while the decode runs: the picture alone, then the picture and its worker together
+    // (a window closed as it opens).
+    for (const bool workerToo : { false, true })
+    {
+        SCOPED_TRACE (workerToo ? "picture and worker" : "picture");
+        auto worker = std::make_unique<PictureWorker>();
+        std::atomic<bool> started { false };
+        int ready = 0;
+        auto picture = std::make_unique<ScaledPicture> ([&] (int width, int height)
+        {
+            started = true;
+            juce::Thread::sleep (150);
+            return halves (width, height);
+        });
+        picture->decodeOn (*worker, standIn, [&] { ++ready; });
+        drawnAt (*picture, 0.25f);
+
+        ASSERT_TRUE (pumpUntil ([&] { return started.load(); }));
+        picture.reset();
+        if (workerToo)
+            worker.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_EQ (ready, 0);
+    }
 }

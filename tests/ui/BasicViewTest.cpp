@@ -516,3 +516,45 @@ TEST_F (BasicViewFixture, UnderTheLockVeilTheTopBarsPopupsStayUsable)
     view->presetPopup.inputAttemptWhenModal();
     ASSERT_TRUE (pumpUntil ([&] { return ! view->presetPopup.isVisible(); }, 2000));
 }
+
+TEST (BasicViewPictures, TheLargePicturesShowAPlainFillAtFirstPaintAndThemselvesOnceDecoded)
+{
+    // A picture of our own in place of each large one, in a colour none of the stand-ins has.
+    const juce::Colour magenta (230, 20, 200);
+    const auto images = VeskUtils::miscRootFolder().getChildFile ("sd images");
+    const char* names[] = { "warp.png", "profile_panel_stripped.png", "screenbg.png" };
+    for (const auto* name : names)
+    {
+        juce::Image picture (juce::Image::RGB, 120, 120, true);
+        picture.clear (picture.getBounds(), magenta);
+        const auto file = images.getChildFile (name);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    {
+        GranularEffectAudioProcessor processor;
+        BasicView view (processor);
+        view.setBounds (0, 0, BasicView::designWidth, BasicView::designHeight);
+        juce::Component* parts[] = { &view.leftTexture, &view.rightTexture };
+
+        // The first paint: a plain fill that is not the picture, and not left black.
+        for (auto* part : parts)
+        {
+            const auto colour = PaintedImage (*part, 0.1f).at (part->getWidth() / 2.0f, part->getHeight() / 2.0f);
+            EXPECT_GT (channelDistance (colour, magenta), 100);
+            EXPECT_EQ (colour.getAlpha(), 255);
+            EXPECT_GT (colour.getBrightness(), 0.02f);
+        }
+
+        // The pictures themselves once the picture thread has decoded them.
+        for (auto* part : parts)
+            EXPECT_TRUE (pumpUntil ([&] { return channelDistance (PaintedImage (*part, 0.1f).at (part->getWidth() / 2.0f, part->getHeight() / 2.0f), magenta) <= 3; }))
+                << part->getName();
+    }
+
+    for (const auto* name : names)
+        images.getChildFile (name).deleteFile();
+}

@@ -244,6 +244,15 @@ TEST (PresetBrowserPngCheck, OnlyPngsThatDecodeWithoutALibraryErrorReachTheDecod
         EXPECT_EQ (PictureLoader::isIntactPng (png.getData(), png.getSize()), c.intact) << c.what;
         if (c.intact)
             EXPECT_TRUE (juce::ImageFileFormat::loadFrom (png.getData(), png.getSize()).isValid()) << c.what;
+
+        // The loader does not inflate the data before decoding: a fault found while decoding,
+        // whole or shrunk, gives no picture all the same.
+        for (const auto width : { 8, 4 })
+        {
+            const auto decoded = PictureLoader::decodeWithin (png.getData(), png.getSize(), { 1 << 20, 64, 4096 }, width, width / 2);
+            EXPECT_EQ (decoded.outcome, c.intact ? PictureLoader::Outcome::picture : PictureLoader::Outcome::undecodable) << c.what << " at " << width;
+            EXPECT_EQ (decoded.image.isValid(), c.intact) << c.what << " at " << width;
+        }
     }
 
     auto cut = grey ({});
