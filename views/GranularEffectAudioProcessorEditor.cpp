@@ -33,7 +33,8 @@ GranularEffectAudioProcessorEditor::GranularEffectAudioProcessorEditor (Granular
     const auto [width, height] = sizing.initialSize (EditorSizing::openingRatio (processor.persistentState.resizeRatio, userArea),
                                                      processor.getEditorSize());
     setSize (width, height);
-    basicView.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    if (const auto transform = viewTransformFor (getWidth(), getHeight()))
+        basicView.setTransform (*transform);
     advancedView.setTransform (basicView.getTransform());
 
     processor.setModeStateCallback = [this]
@@ -247,16 +248,15 @@ void GranularEffectAudioProcessorEditor::resized()
 
     // A window of no width would give a scale of 0, whose inverse turns mouse positions into
     // NaN: keep the last scale until the window has a size again.
-    if (getWidth() > 0 && getHeight() > 0)
+    if (const auto transform = viewTransformFor (getWidth(), getHeight()))
     {
-        const auto scale = juce::AffineTransform::scale ((float) ((double) getWidth() / designWidth));
-        basicView.setTransform (scale);
-        resizeSnapshot.setTransform (scale);
-        advancedView.setTransform (scale);
-        bypassButton.setTransform (scale);
+        basicView.setTransform (*transform);
+        resizeSnapshot.setTransform (*transform);
+        advancedView.setTransform (*transform);
+        bypassButton.setTransform (*transform);
     }
 
-    const int side = (int) (121.0 * (double) getWidth() / designWidth);
+    const int side = (int) (121.0 * (double) basicView.getTransform().mat00);
     resizeCorner.setBounds (juce::Rectangle<int> (getWidth() - side, getHeight() - side, side, side).getIntersection (getLocalBounds()));
 
     bypassButton.setBounds (BasicView::designRectangles().makerLogoMark);
@@ -266,6 +266,21 @@ void GranularEffectAudioProcessorEditor::resized()
     // A window too small for any box would give a singular transform: keep the last one.
     if (const auto transform = browserTransformFor (getWidth(), getHeight()))
         presetBrowser.setTransform (*transform);
+}
+
+std::optional<juce::AffineTransform> GranularEffectAudioProcessorEditor::viewTransformFor (int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+
+    // A saved size within the sizing's tolerance of the aspect is kept as it is: scaling by the
+    // width alone would cut the bottom bar off a window a little wider than the design, or leave
+    // a strip of window fill under it in one a little taller. The design fits the window whole,
+    // centred on the side it leaves over, on whole pixels so the pictures stay sharp.
+    constexpr double w = EditorSizing::designWidth, h = EditorSizing::designHeight;
+    const auto scale = std::min ((double) width / w, (double) height / h);
+    return juce::AffineTransform::scale ((float) scale)
+        .translated ((float) std::floor (((double) width - w * scale) * 0.5), (float) std::floor (((double) height - h * scale) * 0.5));
 }
 
 std::optional<juce::AffineTransform> GranularEffectAudioProcessorEditor::browserTransformFor (int width, int height)
@@ -407,7 +422,9 @@ void GranularEffectAudioProcessorEditor::stepPreset (bool forward)
 
 void GranularEffectAudioProcessorEditor::startCornerResize()
 {
-    resizeSnapshot.setImage (createComponentSnapshot (getLocalBounds(), true, 1.0f));
+    // The picture of the view's own box, shown through the view's transform.
+    const auto viewArea = basicView.getBoundsInParent().getIntersection (getLocalBounds());
+    resizeSnapshot.setImage (createComponentSnapshot (viewArea.isEmpty() ? getLocalBounds() : viewArea, true, 1.0f));
     basicView.setVisible (false);
     resizeSnapshot.setVisible (true);
     applySizeLimits();

@@ -71,6 +71,10 @@ public:
         std::function<void()> onClick;
     };
 
+    // The design box scaled to fit a window of this size whole and centred in it; none for a
+    // window without a size.
+    static std::optional<juce::AffineTransform> viewTransformFor (int width, int height);
+
     static constexpr int browserWidth = 1200;
     static constexpr int browserHeight = 1310;
     // The browser panel's box centred in a window of this size, 18.5 % larger than the largest

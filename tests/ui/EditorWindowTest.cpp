@@ -394,6 +394,32 @@ TEST_F (EditorFixture, TheLogoMarkExplainsItselfAndMacrosWithoutATextShowNoBox)
     EXPECT_GT (withoutText, 0) << "these profiles leave macros unexplained";
 }
 
+TEST_F (EditorFixture, ASavedSizeALittleOffTheAspectShowsTheWholeViewCentredInTheWindow)
+{
+    auto editor = open();
+
+    // Sizes the sizing keeps as they are (within its tolerance of the aspect): a little wider
+    // than the design, a little taller, and the design's own.
+    const std::pair<int, int> sizes[] = { { 700, 940 }, { 700, 962 }, { 800, 1086 } };
+    for (const auto& [width, height] : sizes)
+    {
+        restoreEditorSize (width, height);
+        pumpMessages (50);
+        ASSERT_EQ (sizeOf (*editor), (std::pair { width, height }));
+
+        const auto view = editor->basicView.getBoundsInParent().toFloat();
+        const auto window = editor->getLocalBounds().toFloat();
+        EXPECT_TRUE (window.expanded (0.5f).contains (view)) << width << " x " << height << ": the view lies at " << view.toString();
+        EXPECT_NEAR (view.getCentreX(), window.getCentreX(), 1.0f) << width << " x " << height;
+        EXPECT_NEAR (view.getCentreY(), window.getCentreY(), 1.0f) << width << " x " << height;
+        EXPECT_TRUE (std::abs (view.getWidth() - window.getWidth()) < 1.0f || std::abs (view.getHeight() - window.getHeight()) < 1.0f)
+            << width << " x " << height << ": the view fills neither side";
+        // The logo mark's button and the still picture of a corner drag lie where the view does.
+        EXPECT_EQ (editor->bypassButton.getTransform(), editor->basicView.getTransform());
+        EXPECT_EQ (editor->resizeSnapshot.getTransform(), editor->basicView.getTransform());
+    }
+}
+
 TEST_F (EditorFixture, UnderAHostsDisplayScaleTheWindowStaysWithinTheDisplaysHeight)
 {
     auto editor = open();
