@@ -218,6 +218,56 @@ TEST (VoiceCountChangeSound, TheGrainsOfVoicesThatStopFadeOutWhileTheOthersSound
     }
 }
 
+// CLEAN WARP runs one voice, LO-FIZZLY four. Put in force 64 samples after a read point, by a
+// profile load or by restoring a saved state, LO-FIZZLY runs its four voices from the next chunk
+// and every grain it makes has the gain a fresh LO-FIZZLY's grains have. Held until the next read
+// point, CLEAN WARP's one voice went on making LO-FIZZLY's grains at the gain of one voice, three
+// times theirs, and they still sounded when the four voices began: 4.5 dB above either settled
+// sound on a sine.
+TEST (VoiceCountChangeSound, AProfileOrStatePutInForceBetweenReadPointsRunsItsVoicesAtOnce)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int switchAt = 23808 + 64; // a multiple of 256, then a quarter period
+    const auto input = sine (sampleRate, (switchAt + 512) / sampleRate);
+
+    auto lofi = std::make_unique<Player> (input, sampleRate);
+    loadProfile (lofi->processor, "LO-FIZZLY");
+    juce::MemoryBlock lofiState;
+    lofi->processor.getStateInformation (lofiState);
+    lofi->playUntil (switchAt + 64, 64);
+    float freshGain = 0.0f;
+    for (const auto* g : lofi->processor.grainEngine.liveGrains)
+        freshGain = std::max (freshGain, g->gain);
+    ASSERT_EQ (lofi->processor.grainEngine.voiceCount, 4);
+    ASSERT_GT (freshGain, 0.0f);
+
+    const std::function<void (GranularEffectAudioProcessor&)> ways[] = {
+        [] (GranularEffectAudioProcessor& p) { loadProfile (p, "LO-FIZZLY"); },
+        [&] (GranularEffectAudioProcessor& p) { p.setStateInformation (lofiState.getData(), (int) lofiState.getSize()); },
+    };
+    for (const auto& putInForce : ways)
+    {
+        auto player = std::make_unique<Player> (input, sampleRate);
+        loadProfile (player->processor, "CLEAN WARP");
+        player->playUntil (switchAt, 64);
+        auto& engine = player->processor.grainEngine;
+        ASSERT_EQ (engine.voiceCount, 1);
+        const std::vector<Rendered_Grain*> before (engine.liveGrains.begin(), engine.liveGrains.end());
+
+        putInForce (player->processor);
+        player->playUntil (switchAt + 64, 64);
+        EXPECT_EQ (engine.voiceCount, 4);
+        int made = 0;
+        for (const auto* g : engine.liveGrains)
+            if (std::find (before.begin(), before.end(), g) == before.end())
+            {
+                ++made;
+                EXPECT_LE (g->gain, freshGain * 1.0001f) << "voice " << g->voice;
+            }
+        EXPECT_GT (made, 0);
+    }
+}
+
 // FAUXCODER's first macro lifts the history limiter's pre-gain about 13 dB above the other
 // profiles'. Switched away from while a sine plays, in the host's blocks of 1, 64 and 256 in turn,
 // the new profile's first grains sound at its own pre-gain and FAUXCODER's last grains at theirs:
