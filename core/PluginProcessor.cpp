@@ -762,7 +762,13 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > (double) std::numeric_limits<int>::max())
         sampleRate = 44100.0;
 
-    timeInfo.sampleRate = (int) std::nearbyint (sampleRate);
+    const int rate = (int) std::nearbyint (sampleRate);
+    // A new rate begins a new stream. What the filters, delays, limiters and grains hold of the
+    // old one was made at the old rate: met by coefficients for the new one it rang out as a
+    // burst, which the safety limiter then held down for seconds. A restart at the same rate
+    // goes on from where it stopped.
+    const bool newRate = rate != timeInfo.sampleRate;
+    timeInfo.sampleRate = rate;
 
     if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != maxSubBlock)
         wetBuffer.setSize (2, maxSubBlock);
@@ -781,6 +787,12 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     bypassDelay.reset();
     circularBuffer.prepare (timeInfo.sampleRate);
     ngTimeWarp.prepare (timeInfo.sampleRate);
+    if (newRate)
+    {
+        resetSignalPaths();
+        envelopeFollower.reset();
+        while (grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock) > 0) {}
+    }
 
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
     const bool startDry = bypassParameter->get() || historyClearPos >= 0;
@@ -998,7 +1010,11 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
     historyClearEnd = juce::jmax (circularBuffer.getWrittenLength(), ngTimeWarp.getWrittenLength());
 
     circularBuffer.resetAnalysisState();
+    resetSignalPaths();
+}
 
+void GranularEffectAudioProcessor::resetSignalPaths() noexcept
+{
     for (auto* split : { &wetBandsplitInside, &outsideBandsplit, &dryBandsplitInside, &dryBandsplitOutside })
         split->reset();
     dryDelay.reset();

@@ -328,6 +328,8 @@ public:
 
 private:
     void readPlayHead (int numSamples);
+    // Zeroes the band splits, the fixed delays and the safety limiter's envelope of the graph.
+    void resetSignalPaths() noexcept;
     void notifyModeStateChanged();
     void createPresetLibrary();
 

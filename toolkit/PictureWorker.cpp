@@ -27,7 +27,7 @@ public:
             if (job->abandoned.load())
                 continue;
 
-            job->result = job->loader != nullptr ? job->loader (job->width, job->height) : juce::Image();
+            job->result = decode (*job);
             job->done.store (true);
 
             // The job is looked at again only on the message thread, where whoever asked for it
@@ -41,6 +41,21 @@ public:
     }
 
 private:
+    // A decode that throws (memory running out while a file is read) gives no picture, as any
+    // other failed decode. Escaping run(), it would end the thread quietly, and every picture
+    // asked of it after would stay a plain fill for as long as the window is open.
+    static juce::Image decode (const Job& job)
+    {
+        try
+        {
+            return job.loader != nullptr ? job.loader (job.width, job.height) : juce::Image();
+        }
+        catch (...)
+        {
+            return {};
+        }
+    }
+
     PictureWorker& owner;
 };
 

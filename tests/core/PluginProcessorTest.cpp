@@ -10,6 +10,7 @@
 #include "engine/SRRProcess.h"
 #include "engine/TDReadProcess.h"
 #include "tests/support/TestSignals.h"
+#include "tests/support/ProcessorRender.h"
 
 namespace
 {
@@ -654,4 +655,42 @@ TEST (PluginProcessor, BeforePrepareHoldsNoHistoryAndRendersSilence)
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
     EXPECT_EQ (processor.circularBuffer.getWrittenLength(), 512);
+}
+
+// A host that moves to another sample rate prepares again, with or without releaseResources
+// between. What the filters, delays and limiters held of the old stream belongs to the old rate:
+// carried into the new one it rang out as a full-scale burst, and the safety limiter then held
+// the level down for a second.
+TEST (PluginProcessor, ANewSampleRateStartsAsAFreshInstanceWouldWithoutABurst)
+{
+    struct Case
+    {
+        double from, to;
+        bool release;
+    };
+    for (const auto c : { Case { 8000.0, 384000.0, false }, Case { 22050.0, 192000.0, true }, Case { 192000.0, 44100.0, false } })
+    {
+        SCOPED_TRACE (juce::String (c.from) + " Hz to " + juce::String (c.to) + (c.release ? " Hz, released between" : " Hz"));
+        const auto sine = [] (double rate, double seconds)
+        {
+            juce::AudioBuffer<float> signal (2, (int) (rate * seconds));
+            testsignals::fillSine (signal, 220.0, rate, 0.5f);
+            return signal;
+        };
+
+        // At Wet Mix 0 only the band-split dry path and the limiter sound: the same in both.
+        GranularEffectAudioProcessor moved, fresh;
+        for (auto* processor : { &moved, &fresh })
+            processor->parameters.wetMix->setValueNotifyingHost (0.0f);
+
+        renderThrough (moved, sine (c.from, 0.25), c.from, 512);
+        if (c.release)
+            moved.releaseResources();
+        const auto afterMove = renderThrough (moved, sine (c.to, 0.5), c.to, 512);
+        const auto expected = renderThrough (fresh, sine (c.to, 0.5), c.to, 512);
+
+        // The band split's own onset lifts the first peaks of a sine that starts at once.
+        EXPECT_LT (afterMove.getMagnitude (0, afterMove.getNumSamples()), 0.6f);
+        EXPECT_LT (testsignals::largestDifference (afterMove, expected, 0, expected.getNumSamples()), 1.0e-4f);
+    }
 }

@@ -227,3 +227,30 @@ TEST (ScaledPicture, APictureOrWorkerGoneMidDecodeIsNeverCalledBack)
         EXPECT_EQ (ready, 0);
     }
 }
+
+TEST (ScaledPicture, ADecodeThatThrowsOnAWorkerGivesNoPictureAndTheWorkerDecodesOn)
+{
+    PictureWorker worker;
+    std::atomic<int> loads { 0 };
+    int ready = 0;
+    ScaledPicture picture (ScaledPicture::SizedLoader ([&] (int width, int height) -> juce::Image
+    {
+        // Memory running out while the first file is read.
+        if (loads++ == 0)
+            throw std::bad_alloc();
+        return halves (width, height);
+    }));
+    picture.decodeOn (worker, standIn, [&] { ++ready; });
+
+    // As a decode that failed: nothing drawn, and not asked for again at this size.
+    drawnAt (picture, 0.25f);
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 1; }));
+    EXPECT_EQ (drawnAt (picture, 0.25f).getPixelAt (25, 25).getAlpha(), 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (loads.load(), 1);
+
+    // The worker goes on: the next size is decoded and shown.
+    drawnAt (picture, 0.5f);
+    ASSERT_TRUE (pumpUntil ([&] { return ready == 2; }));
+    EXPECT_LE (distance (drawnAt (picture, 0.5f).getPixelAt (50, 50), red), 2);
+}
