@@ -963,6 +963,11 @@ void GranularEffectAudioProcessor::processBlockHelp (juce::AudioBuffer<float>& w
     envelopeFollower.feed (wet);
     updatePhaseBuffers (numSamples);
     mainChain.render (wet);
+    // The safety limiter drops what is not a number, but a user may switch it off: a finite
+    // input near the largest float then leaves the band split's sum or the output gain as an
+    // infinity the host would take.
+    for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+        FiniteSamples::dropNonFinite (wet.getWritePointer (ch), numSamples);
 
     timeInfo.samplesProcessed += numSamples;
     timeInfo.ppqPosition += timeInfo.bpm / 60.0 / (double) timeInfo.sampleRate * numSamples;

@@ -475,6 +475,34 @@ TEST (PluginProcessor, NonFiniteInputNeverReachesTheOutput)
     }
 }
 
+// The safety limiter drops what is not a number; a user may switch it off. An input sample near
+// the largest float is finite, but the band split's sum and the output gain carry it beyond.
+TEST (PluginProcessor, WithTheSafetyLimiterOffNoFiniteInputMakesTheOutputNonFinite)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (const float wetMix : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (wetMix);
+        GranularEffectAudioProcessor processor;
+        processor.setUseSafetyLimiter (false);
+        processor.parameters.wetMix->setValueNotifyingHost (wetMix);
+        processor.parameters.outGainDb->setValueNotifyingHost (1.0f);
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            testsignals::fillSine (block, 220.0, 48000.0, 0.5f, round * 512);
+            if (round == 2)
+                for (int i = 100; i < 104; ++i)
+                    block.setSample (i % 2, i, i < 102 ? largest : -largest);
+            processor.processBlock (block, midi);
+            ASSERT_TRUE (testsignals::allFinite (block)) << "block " << round;
+        }
+    }
+}
+
 TEST (PluginProcessor, TimeWarpPhaseFeedFollowsThePatternOnlyWhilePlayingAndStaysSmoothAfterAnHour)
 {
     GranularEffectAudioProcessor processor;
