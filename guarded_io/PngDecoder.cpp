@@ -201,6 +201,8 @@ struct Shrink
         juce::Image image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, targetWidth, targetHeight, false);
         image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        if (pixels.data == nullptr)
+            return {};
         for (int y = 0; y < targetHeight; ++y)
         {
             const auto* src = out.data() + (size_t) y * (size_t) targetWidth * 4;

@@ -1,6 +1,6 @@
 // Any bytes as a picture from disk: the header check, the check that the data is whole, and the
-// decoder for what passes both; and the decoders alone on everything whose header fits, so they
-// hold on their own where the checks before them miss something.
+// decoder for what passes both; and the decoders alone (whole and shrunk) on everything whose
+// header fits, so they hold on their own where the checks before them miss something.
 #include "FuzzSupport.h"
 
 #include "guarded_io/JpegDecoder.h"
@@ -33,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
                                                                         : JpegDecoder::decode (data, size, header->width, header->height);
         if (alone.isValid() && (alone.getWidth() != header->width || alone.getHeight() != header->height))
             std::abort();
+
+        // The window's pictures are decoded shrunk to their size on screen, row by row.
+        if (header->format == PictureLoader::Format::png)
+        {
+            const int targetWidth = juce::jmax (1, header->width / 3), targetHeight = juce::jmax (1, (header->height * 2) / 3);
+            const auto shrunk = PngDecoder::decodeShrunk (data, size, header->width, header->height, targetWidth, targetHeight);
+            const bool shrinks = targetWidth < header->width && targetHeight < header->height;
+            if (shrunk.isValid() && (shrunk.getWidth() != (shrinks ? targetWidth : header->width)
+                                     || shrunk.getHeight() != (shrinks ? targetHeight : header->height)))
+                std::abort();
+        }
     }
     return 0;
 }
