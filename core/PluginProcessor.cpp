@@ -247,6 +247,7 @@ bool GranularEffectAudioProcessor::setModeState (juce::String name, juce::String
 
     const juce::ScopedLock lock (stateLock);
     state->applyTo (parameters, grainEngine.grain, modesInit.getDefaultValuesForMode (ModeUtils::findMode (name)));
+    grainEngine.readAtNextChunk();
 
     const ScopedTimer callbackTimer ("setModeState callback");
     notifyModeStateChanged();
@@ -292,6 +293,7 @@ void GranularEffectAudioProcessor::swapProfileMacros (Mode from, Mode to)
 
     for (size_t i = 0; i < std::size (macros) && i < restored.size(); ++i)
         macros[i]->setValueNotifyingHost (restored[i]);
+    grainEngine.readAtNextChunk();
 }
 
 
@@ -448,6 +450,7 @@ void GranularEffectAudioProcessor::applyState (const juce::var& state)
         ScopedTimer modulators ("SSIFS modulators");
         parameters.timeWarp.setState (graph);
     }
+    grainEngine.readAtNextChunk();
 
     ScopedTimer end ("SSIFS end");
 }

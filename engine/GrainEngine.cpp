@@ -59,15 +59,20 @@ void GrainEngine::render (juce::AudioBuffer<float>& chunk)
     // The voice count and the voices' rates are read every readInterval samples of the running
     // count and held in between, not read at each chunk's start: chunks begin where the host's
     // blocks begin, and reads that moved with them would make an offline bounce sound unlike
-    // the same audio played in real time.
+    // the same audio played in real time. A whole new set of values (readAtNextChunk) is read at
+    // the start of the first chunk after it: it arrives between two blocks, so reading there
+    // depends on nothing but where it arrived.
     const int n = chunk.getNumSamples();
+    const unsigned changes = wholeChanges.load (std::memory_order_acquire);
+    const bool readsAtStart = changes != wholeChangesSeen;
+    wholeChangesSeen = changes;
     const double processed = timeInfo.samplesProcessed;
     const auto first = processed >= 0.0 && processed < 0x1p62 ? (std::int64_t) processed : std::int64_t { 0 };
     int from = 0;
     do
     {
         const int intoInterval = (int) ((first + from) % readInterval);
-        const bool reads = intoInterval == 0 || voiceCount == 0;
+        const bool reads = intoInterval == 0 || voiceCount == 0 || (from == 0 && readsAtStart);
         if (reads)
             holdVoiceCount (from);
 

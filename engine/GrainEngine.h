@@ -6,6 +6,7 @@
 #include "engine/Grain.h"
 #include "engine/GrainPhasor.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
     // readRates is set.
     void runVoices (int from, int end, bool readRates);
 
+    // Any thread, after a profile, preset or saved state has been put in force: the next chunk
+    // reads the voice count and the rates at its start instead of holding what the last read
+    // point took. Held, the old count would go on making the new profile's grains for up to
+    // readInterval samples, at the gain of the old count, and the new count's voices would join
+    // them at the next read point while those grains still sound: from one voice to four, the
+    // grains made in between were three times as loud as the new profile's own.
+    void readAtNextChunk() noexcept { wholeChanges.fetch_add (1, std::memory_order_release); }
+
     // History clearing: returns up to maxGrains grains from the end of the list to their pools.
     // Returns how many remain.
     int releaseLiveGrains (int maxGrains) noexcept;
@@ -60,6 +69,9 @@ public:
     bool useOnsetBatches = true;
 
 private:
+    std::atomic<unsigned> wholeChanges { 0 };
+    unsigned wholeChangesSeen = 0; // audio thread only
+
     // A read point: the voice count, and the value it was counted from for the grains' gain.
     void holdVoiceCount (int intoChunk);
     // Starts the fade of every live grain of voices from `count` on, intoChunk samples into the

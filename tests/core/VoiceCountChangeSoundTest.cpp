@@ -115,14 +115,16 @@ juce::AudioBuffer<float> drums (double sampleRate, double seconds)
 }
 
 // The limits for a change: no step beyond twice the settled sound's and no peak more than 1 dB
-// above the louder settled sound.
+// above the louder settled sound. `both` is the two settled peaks added: what the two sounds
+// reach when they play at once, each at its own level.
 struct Settled
 {
-    float step = 0.0f, peak = 0.0f;
+    float step = 0.0f, peak = 0.0f, both = 0.0f;
 
     static Settled of (const juce::AudioBuffer<float>& a, int aFrom, int aTo, const juce::AudioBuffer<float>& b, int bFrom, int bTo)
     {
-        return { std::max (largestStep (a, aFrom, aTo), largestStep (b, bFrom, bTo)), std::max (peakOf (a, aFrom, aTo), peakOf (b, bFrom, bTo)) };
+        const float peakA = peakOf (a, aFrom, aTo), peakB = peakOf (b, bFrom, bTo);
+        return { std::max (largestStep (a, aFrom, aTo), largestStep (b, bFrom, bTo)), std::max (peakA, peakB), peakA + peakB };
     }
 };
 
@@ -132,10 +134,10 @@ void expectSmooth (const Heard& heard, const Settled& settled)
     EXPECT_LE (heard.step, 2.0f * settled.step) << "settled step " << settled.step;
 }
 
-void expectWithin (const Heard& heard, const Settled& settled)
+void expectWithin (const Heard& heard, const Settled& settled, float decibels = 1.0f)
 {
     expectSmooth (heard, settled);
-    EXPECT_LE (heard.peak, settled.peak * std::pow (10.0f, 1.0f / 20.0f)) << "settled peak " << settled.peak;
+    EXPECT_LE (heard.peak, settled.peak * std::pow (10.0f, decibels / 20.0f)) << "settled peak " << settled.peak;
 }
 } // namespace
 
@@ -218,6 +220,56 @@ TEST (VoiceCountChangeSound, TheGrainsOfVoicesThatStopFadeOutWhileTheOthersSound
     }
 }
 
+// CLEAN WARP runs one voice, LO-FIZZLY four. Put in force 64 samples after a read point, by a
+// profile load or by restoring a saved state, LO-FIZZLY runs its four voices from the next chunk
+// and every grain it makes has the gain a fresh LO-FIZZLY's grains have. Held until the next read
+// point, CLEAN WARP's one voice went on making LO-FIZZLY's grains at the gain of one voice, three
+// times theirs, and they still sounded when the four voices began: heard in the switches below,
+// 4.5 dB above the louder settled sound on a sine.
+TEST (VoiceCountChangeSound, AProfileOrStatePutInForceBetweenReadPointsRunsItsVoicesAtOnce)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int switchAt = 23808 + 64; // a multiple of 256, then a quarter period
+    const auto input = sine (sampleRate, (switchAt + 512) / sampleRate);
+
+    auto lofi = std::make_unique<Player> (input, sampleRate);
+    loadProfile (lofi->processor, "LO-FIZZLY");
+    juce::MemoryBlock lofiState;
+    lofi->processor.getStateInformation (lofiState);
+    lofi->playUntil (switchAt + 64, 64);
+    float freshGain = 0.0f;
+    for (const auto* g : lofi->processor.grainEngine.liveGrains)
+        freshGain = std::max (freshGain, g->gain);
+    ASSERT_EQ (lofi->processor.grainEngine.voiceCount, 4);
+    ASSERT_GT (freshGain, 0.0f);
+
+    const std::function<void (GranularEffectAudioProcessor&)> ways[] = {
+        [] (GranularEffectAudioProcessor& p) { loadProfile (p, "LO-FIZZLY"); },
+        [&] (GranularEffectAudioProcessor& p) { p.setStateInformation (lofiState.getData(), (int) lofiState.getSize()); },
+    };
+    for (const auto& putInForce : ways)
+    {
+        auto player = std::make_unique<Player> (input, sampleRate);
+        loadProfile (player->processor, "CLEAN WARP");
+        player->playUntil (switchAt, 64);
+        auto& engine = player->processor.grainEngine;
+        ASSERT_EQ (engine.voiceCount, 1);
+        const std::vector<Rendered_Grain*> before (engine.liveGrains.begin(), engine.liveGrains.end());
+
+        putInForce (player->processor);
+        player->playUntil (switchAt + 64, 64);
+        EXPECT_EQ (engine.voiceCount, 4);
+        int made = 0;
+        for (const auto* g : engine.liveGrains)
+            if (std::find (before.begin(), before.end(), g) == before.end())
+            {
+                ++made;
+                EXPECT_LE (g->gain, freshGain * 1.0001f) << "voice " << g->voice;
+            }
+        EXPECT_GT (made, 0);
+    }
+}
+
 // FAUXCODER's first macro lifts the history limiter's pre-gain about 13 dB above the other
 // profiles'. Switched away from while a sine plays, in the host's blocks of 1, 64 and 256 in turn,
 // the new profile's first grains sound at its own pre-gain and FAUXCODER's last grains at theirs:
@@ -268,14 +320,13 @@ TEST (VoiceCountChangeSound, AProfileSwitchGivesEachProfilesGrainsTheirOwnHistor
 // The host's blocks of 1, 64 and 256 each land the switch elsewhere in the engine's 256-sample
 // period (on a sample between, on a block of 64, on the period's start); each pair is heard with
 // one of them per rate and signal, in turn, so every pair meets every landing. No switch steps
-// beyond twice the settled sounds of the profile before it and of the profile after it, the latter
-// heard where it had been loaded from the start. Its peak is not held to theirs: FILTER SPAM,
-// FilterVerb2 and CleanWarp2 set only some values and keep the others (the history limiter's
-// pre-gain among them) from the profile before, so they settle elsewhere than loaded from the
-// start; and the old profile's grains sound to their ends beside the new profile's first ones,
-// each at the gain of its own profile's overlap, which on a sine can add up to a few decibels
-// above either settled sound for a few milliseconds. Blocks of 1 are played only around the
-// switch, where the engine's reads and the grains' onsets could follow them.
+// beyond twice the settled sounds of the profile before it and of the profile after it, and none
+// peaks more than 1 dB above the louder of them, but for the pairs listed below. The profile
+// after is heard where it had been loaded from the start; FILTER SPAM, FilterVerb2 and CleanWarp2
+// set only some values and leave the others (the sequencers, the second and third LFO, the
+// history limiter's pre-gain, ...) where the profile before put them, so after a full profile
+// they settle where that profile then this one, loaded from the start, sound. Blocks of 1 are
+// played only around the switch, where the engine's reads and the grains' onsets could follow them.
 TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettledSounds)
 {
     const juce::String names[] = { "CLEAN WARP", "FLANGE WARP", "DEGRADE WARP", "FAUXCODER", "FILTER SPAM",
@@ -283,6 +334,35 @@ TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettled
     constexpr int numProfiles = (int) std::size (names);
     constexpr double seconds = 0.5; // where the switch falls
     constexpr double windowSeconds = 0.15;
+    const auto setsOnlySome = [&] (int k) { return names[k] == "FILTER SPAM" || names[k] == "FilterVerb2" || names[k] == "CleanWarp2"; };
+
+    // On a sine, the old profile's grains sound to their ends beside the new profile's first
+    // ones, each at the gain of its own profile's voices and overlap, and in these switches the
+    // two add up for a few milliseconds: up to 4.2 dB above the louder settled sound, and within
+    // 1 dB of it when the old grains are taken away at the switch. They are held to the two
+    // settled sounds added, which two profiles sounding at once at their own levels cannot pass
+    // (measured 1.4 dB below it at worst).
+    // On drums, CLEAN WARP and DEGRADE WARP bend their grains' pitch with the first LFO, whose
+    // phase runs at the rate of the profile in force: after LO-FIZZLY or HARMO-NICER it stands
+    // elsewhere than in a fresh load, and the grains, made at the same onsets with the same gains,
+    // read the drum hit up to 2.1 dB louder for the whole window, wherever the switch lands and
+    // with the old grains taken away. They are held to 3 dB.
+    struct Pair
+    {
+        const char *from, *to;
+        bool drums;
+    };
+    const Pair overlapping[] = { { "CLEAN WARP", "FAUXCODER", false },   { "FLANGE WARP", "FAUXCODER", false },
+                                 { "DEGRADE WARP", "FAUXCODER", false }, { "HARMO-NICER", "FAUXCODER", false },
+                                 { "CleanWarp2", "FAUXCODER", false },   { "FilterVerb2", "FAUXCODER", false },
+                                 { "CleanWarp2", "LO-FIZZLY", false } };
+    const Pair lfoPhase[] = { { "LO-FIZZLY", "CLEAN WARP", true }, { "HARMO-NICER", "CLEAN WARP", true },
+                              { "HARMO-NICER", "DEGRADE WARP", true } };
+    const auto listed = [&] (const auto& pairs, int from, int to, bool drums)
+    {
+        return std::any_of (std::begin (pairs), std::end (pairs),
+                            [&] (const Pair& p) { return names[from] == p.from && names[to] == p.to && drums == p.drums; });
+    };
 
     struct Landing
     {
@@ -299,14 +379,28 @@ TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettled
             const auto input = withDrums ? drums (sampleRate, (switchFrom + 256 + window) / sampleRate)
                                          : sine (sampleRate, (switchFrom + 256 + window) / sampleRate);
 
-            std::vector<juce::AudioBuffer<float>> fresh;
-            for (const auto& name : names)
+            const auto played = [&] (std::initializer_list<int> loads)
             {
                 auto player = std::make_unique<Player> (input, sampleRate);
-                loadProfile (player->processor, name);
+                for (const int k : loads)
+                    loadProfile (player->processor, names[k]);
                 player->playUntil (input.getNumSamples(), 256);
-                fresh.push_back (player->output);
-            }
+                return player->output;
+            };
+
+            // settledAfter[from][to]: the sound a switch settles to. After a profile that sets
+            // only some values too, the others are a fresh load's.
+            std::vector<juce::AudioBuffer<float>> fresh, afterFull ((size_t) (numProfiles * numProfiles));
+            for (int k = 0; k < numProfiles; ++k)
+                fresh.push_back (played ({ k }));
+            for (int from = 0; from < numProfiles; ++from)
+                for (int to = 0; to < numProfiles; ++to)
+                    if (setsOnlySome (to) && ! setsOnlySome (from))
+                        afterFull[(size_t) (from * numProfiles + to)] = played ({ from, to });
+            const auto settledAfter = [&] (int from, int to) -> const juce::AudioBuffer<float>&
+            {
+                return setsOnlySome (to) && ! setsOnlySome (from) ? afterFull[(size_t) (from * numProfiles + to)] : fresh[(size_t) to];
+            };
 
             for (int from = 0; from < numProfiles; ++from)
             {
@@ -318,7 +412,7 @@ TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettled
                 {
                     const auto& landing = landings[(from + to + turn) % 3];
                     const int at = switchFrom + landing.offset;
-                    const auto settled = Settled::of (fresh[(size_t) from], at - window, at, fresh[(size_t) to], at, at + window);
+                    const auto settled = Settled::of (fresh[(size_t) from], at - window, at, settledAfter (from, to), at, at + window);
                     const auto heard = inCopy ([&]
                     {
                         player->playUntil (at, landing.blockSize);
@@ -329,7 +423,15 @@ TEST (VoiceCountChangeSound, EveryProfileSwitchWhilePlayingStaysWithinTheSettled
                     });
                     SCOPED_TRACE (names[from] + " to " + names[to] + (withDrums ? " on drums" : " on a sine") + " at "
                                   + juce::String (sampleRate) + " Hz in blocks of " + juce::String (landing.blockSize));
-                    expectSmooth (heard, settled);
+                    if (listed (overlapping, from, to, withDrums))
+                    {
+                        expectSmooth (heard, settled);
+                        EXPECT_LE (heard.peak, settled.both) << "settled peaks added " << settled.both;
+                    }
+                    else
+                    {
+                        expectWithin (heard, settled, listed (lfoPhase, from, to, withDrums) ? 3.0f : 1.0f);
+                    }
                 }
             }
             ++turn;
