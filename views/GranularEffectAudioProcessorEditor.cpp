@@ -276,11 +276,13 @@ std::optional<juce::AffineTransform> GranularEffectAudioProcessorEditor::viewTra
     // A saved size within the sizing's tolerance of the aspect is kept as it is: scaling by the
     // width alone would cut the bottom bar off a window a little wider than the design, or leave
     // a strip of window fill under it in one a little taller. The design fits the window whole,
-    // centred on the side it leaves over, on whole pixels so the pictures stay sharp.
+    // centred on the side it leaves over, on whole pixels so the pictures stay sharp. What is
+    // left over is never negative: on the side that sets the scale, rounding can leave a hair
+    // below 0, whose floor would move the view a pixel out of the window.
     constexpr double w = EditorSizing::designWidth, h = EditorSizing::designHeight;
     const auto scale = std::min ((double) width / w, (double) height / h);
-    return juce::AffineTransform::scale ((float) scale)
-        .translated ((float) std::floor (((double) width - w * scale) * 0.5), (float) std::floor (((double) height - h * scale) * 0.5));
+    const auto offset = [] (double leftOver) { return (float) std::floor (std::max (0.0, leftOver) * 0.5); };
+    return juce::AffineTransform::scale ((float) scale).translated (offset ((double) width - w * scale), offset ((double) height - h * scale));
 }
 
 std::optional<juce::AffineTransform> GranularEffectAudioProcessorEditor::browserTransformFor (int width, int height)

@@ -420,6 +420,23 @@ TEST_F (EditorFixture, ASavedSizeALittleOffTheAspectShowsTheWholeViewCentredInTh
     }
 }
 
+TEST (EditorViewTransform, AtEveryWindowSizeTheViewStartsInsideTheWindowAndFitsIt)
+{
+    // Every width the sizing allows, at the design's aspect and a pixel either side of it.
+    for (int width = EditorSizing::minWidth; width <= EditorSizing::designWidth; ++width)
+        for (int dh : { -1, 0, 1 })
+        {
+            const int height = (int) std::lround (width / EditorSizing::aspect) + dh;
+            const auto transform = GranularEffectAudioProcessorEditor::viewTransformFor (width, height);
+            ASSERT_TRUE (transform.has_value());
+            const auto view = juce::Rectangle<float> (EditorSizing::designWidth, EditorSizing::designHeight).transformedBy (*transform);
+            ASSERT_GE (transform->getTranslationX(), 0.0f) << width << " x " << height;
+            ASSERT_GE (transform->getTranslationY(), 0.0f) << width << " x " << height;
+            ASSERT_LE (view.getRight(), (float) width + 0.01f) << width << " x " << height;
+            ASSERT_LE (view.getBottom(), (float) height + 0.01f) << width << " x " << height;
+        }
+}
+
 TEST_F (EditorFixture, UnderAHostsDisplayScaleTheWindowStaysWithinTheDisplaysHeight)
 {
     auto editor = open();
