@@ -2,6 +2,9 @@
 #include "core/InterModulator.h"
 
 #include <bit>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 MPF::MPF (const juce::String& displayName, int parameterId, float defaultNormalised, std::function<float (float)> scale)
     : juce::AudioParameterFloat (juce::ParameterID { displayName.removeCharacters (" "), 1 }, displayName,
@@ -216,43 +219,149 @@ juce::String MPF::getCurrentText() const
     return textForValue (get());
 }
 
+namespace
+{
+// The number a parameter text shows, in the units it shows them: "-12", "+7.0 st", "50 %",
+// "1/4" (a fraction), "1.5kHz" and "2k" (thousands). Whatever follows the number must be a unit
+// (letters, "%" and spaces); anything else, or no number at all, is no reading.
+std::optional<double> shownNumber (const juce::String& text)
+{
+    auto p = text.trim().getCharPointer();
+    const auto skipSpaces = [&p] { while (juce::CharacterFunctions::isWhitespace (*p)) ++p; };
+
+    double sign = 1.0;
+    if (*p == '+' || *p == '-')
+    {
+        sign = *p == '-' ? -1.0 : 1.0;
+        ++p;
+        skipSpaces();
+    }
+
+    const auto readDecimal = [&p]() -> std::optional<double>
+    {
+        juce::String digits;
+        bool any = false, point = false;
+        for (;; ++p)
+        {
+            const auto c = *p;
+            if (c >= '0' && c <= '9')
+                any = true;
+            else if (c == '.' && ! point)
+                point = true;
+            else
+                break;
+            digits << c;
+        }
+        if (! any)
+            return std::nullopt;
+        return digits.getDoubleValue();
+    };
+
+    auto number = readDecimal();
+    if (! number)
+        return std::nullopt;
+
+    skipSpaces();
+    if (*p == '/')
+    {
+        ++p;
+        skipSpaces();
+        const auto denominator = readDecimal();
+        if (! denominator || *denominator == 0.0)
+            return std::nullopt;
+        *number /= *denominator;
+        skipSpaces();
+    }
+
+    if (*p == 'k' || *p == 'K')
+    {
+        *number *= 1000.0;
+        ++p;
+    }
+
+    for (; ! p.isEmpty(); ++p)
+        if (! (juce::CharacterFunctions::isLetter (*p) || *p == '%' || juce::CharacterFunctions::isWhitespace (*p)))
+            return std::nullopt;
+
+    const double value = sign * *number;
+    if (! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+bool sameText (const juce::String& a, const juce::String& b)
+{
+    return a.removeCharacters (" ").equalsIgnoreCase (b.removeCharacters (" "));
+}
+} // namespace
+
 float MPF::getValueForText (const juce::String& text) const
 {
-    // Texts carry units ("120 Hz", "1/16", "-6.0 dB"), so the normalised value whose text
-    // matches the typed one best is found by a search over the parameter's range.
+    // Texts carry units and rounding ("1.5kHz", "1/16", "+7.0 st", "50%"): the value is found by
+    // a search over the parameter's range, in the units the text shows.
     const auto typed = text.trim();
     if (typed.isEmpty())
         return clampUnit (get());
 
     constexpr int steps = 2000;
+    const auto valueAt = [] (int i) { return (float) i / steps; };
+    std::vector<juce::String> texts;
+    texts.reserve (steps + 1);
     for (int i = 0; i <= steps; ++i)
+        texts.push_back (textForValue (valueAt (i)));
+
+    const auto target = shownNumber (typed);
+
+    // The run of values whose text is the typed one, or else whose shown number is nearest to
+    // the typed number. Text that reads as no number keeps the value, rather than taking an end
+    // of the range.
+    int first = -1, last = -1;
+    for (int i = 0; i <= steps && first < 0; ++i)
+        if (sameText (texts[(size_t) i], typed))
+            first = i;
+
+    if (first >= 0)
     {
-        const float v = (float) i / steps;
-        if (textForValue (v).trim().equalsIgnoreCase (typed))
-            return v;
+        last = first;
+        while (last < steps && sameText (texts[(size_t) last + 1], typed))
+            ++last;
+    }
+    else
+    {
+        if (! target)
+            return clampUnit (get());
+
+        std::vector<double> distances ((size_t) steps + 1, std::numeric_limits<double>::infinity());
+        for (int i = 0; i <= steps; ++i)
+            if (const auto shown = shownNumber (texts[(size_t) i]))
+                distances[(size_t) i] = std::abs (*shown - *target);
+
+        const auto best = std::min_element (distances.begin(), distances.end());
+        if (! std::isfinite (*best))
+            return clampUnit (get());
+
+        first = last = (int) (best - distances.begin());
+        while (last < steps && distances[(size_t) last + 1] == *best)
+            ++last;
     }
 
-    // No exact text: take the number the user typed in real units and find the nearest value.
-    const auto number = typed.retainCharacters ("0123456789.-+eE");
-    if (number.isEmpty() || ! number.containsAnyOf ("0123456789"))
-        return clampUnit (get());
+    // Every value of the run shows the same rounded text. The shown units are a straight line
+    // through the real values on the parameters that show numbers, drawn through the two ends
+    // of the range: the value of the run nearest to the typed number on that line is the one
+    // typed ("100" is all of Wet Mix, not the middle of what rounds to 100 %).
+    const auto shownAtStart = shownNumber (texts.front());
+    const auto shownAtEnd = shownNumber (texts.back());
+    const double realAtStart = scaled (0.0f), realAtEnd = scaled (1.0f);
+    const double slope = shownAtStart && shownAtEnd ? (*shownAtEnd - *shownAtStart) / (realAtEnd - realAtStart) : 0.0;
+    if (! target || ! std::isfinite (slope) || slope == 0.0)
+        return 0.5f * (valueAt (first) + valueAt (last));
 
-    const double target = number.getDoubleValue();
-    float best = clampUnit (get());
-    double bestDistance = std::numeric_limits<double>::max();
-
-    for (int i = 0; i <= steps; ++i)
-    {
-        const float v = (float) i / steps;
-        const double distance = std::abs ((double) scaleFunction (v) - target);
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            best = v;
-        }
-    }
-
-    return best;
+    const double wanted = realAtStart + (*target - *shownAtStart) / slope;
+    int chosen = first;
+    for (int i = first; i <= last; ++i)
+        if (std::abs ((double) scaled (valueAt (i)) - wanted) < std::abs ((double) scaled (valueAt (chosen)) - wanted))
+            chosen = i;
+    return valueAt (chosen);
 }
 
 void MPF::beginGesture()

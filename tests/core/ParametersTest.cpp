@@ -295,6 +295,84 @@ TEST_F (ParameterModel, HostTextDescribesTheValueAsked)
     EXPECT_EQ (parameters.arpeggiatorScaleType->getText (parameters.arpeggiatorScaleType->getValueForText ("pent min"), 1024), "pent min");
 }
 
+// A host's value field hands over what the user typed: read in the units the control shows, with
+// or without the unit and the space, "k" as thousands and a fraction as a fraction.
+TEST_F (ParameterModel, TypedHostTextIsReadInTheUnitsTheControlShows)
+{
+    struct Case
+    {
+        Member member;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { &Parameters::wetMix, "50", "50%" },
+        { &Parameters::wetMix, "50%", "50%" },
+        { &Parameters::wetMix, "50 %", "50%" },
+        { &Parameters::wetMix, "0", "0%" },
+        { &Parameters::wetMix, "150", "100%" },
+        { &Parameters::feedback, "25", "25%" },
+        { &Parameters::feedback, "25 %", "25%" },
+        { &Parameters::positionDelayBeatsAmount, "50", "50%" },
+        { &Parameters::macro1Amount, "50", "50%" },
+        { &Parameters::macro2Amount, "30%", "30%" },
+        { &Parameters::macro3Amount, "75", "75%" },
+        { &Parameters::macro4Amount, "10", "10%" },
+        { &Parameters::pitch, "7", "+7.0 st" },
+        { &Parameters::pitch, "+7", "+7.0 st" },
+        { &Parameters::pitch, "7 st", "+7.0 st" },
+        { &Parameters::pitch, "7st", "+7.0 st" },
+        { &Parameters::pitch, "+7 st", "+7.0 st" },
+        { &Parameters::pitch, "-12", "-12.0 st" },
+        { &Parameters::pitch, "+7.0 st", "+7.0 st" },
+        { &Parameters::pitch, "0.5", "+0.5 st" },
+        { &Parameters::timeWarpSkewBiNorm, "50", "+50%" },
+        { &Parameters::timeWarpSkewBiNorm, "-25 %", "-25%" },
+        { &Parameters::bandsplitLowCutoff, "1.5 kHz", "1.5kHz" },
+        { &Parameters::bandsplitLowCutoff, "5 kHz", "5.0kHz" },
+        { &Parameters::bandsplitLowCutoff, "2k", "2.0kHz" },
+        { &Parameters::bandsplitLowCutoff, "1500", "1.5kHz" },
+        { &Parameters::bandsplitLowCutoff, "500 Hz", "500 Hz" },
+        { &Parameters::bandsplitHighCutoff, "1.5 kHz", "1.5kHz" },
+        { &Parameters::bandsplitHighCutoff, "12k", "12.0kHz" },
+        { &Parameters::positionDelayBeatsRange, "1/4", "1/2" },
+        { &Parameters::positionDelayBeatsRange, "1/2", "1/2" },
+        { &Parameters::positionDelayBeatsRange, "4", "4" },
+        { &Parameters::positionDelayBeatsRange, "3.5", "4" },
+        { &Parameters::timeWarpQuantization, "1/32", "1/32" },
+        { &Parameters::timeWarpQuantization, "1/8", "1/16" },
+        { &Parameters::rateHz, "32", "32 Hz" },
+        { &Parameters::rateHz, "100 Hz", "100 Hz" },
+        { &Parameters::outGainDb, "-6", "-6dB" },
+        { &Parameters::outGainDb, "-6 dB", "-6dB" },
+        { &Parameters::outGainDb, "3", "+3dB" },
+        { &Parameters::positionRandomMs, "5 ms", "5.0 ms" },
+        { &Parameters::positionRandomMs, "120", "120 ms" },
+    };
+    for (const auto& c : cases)
+    {
+        MPF* parameter = parameters.*c.member;
+        EXPECT_EQ (parameter->getText (parameter->getValueForText (c.typed), 1024), juce::String (c.expected))
+            << parameter->getName (100) << ", typed \"" << c.typed << "\"";
+    }
+
+    EXPECT_FLOAT_EQ (parameters.wetMix->getValueForText ("50"), 0.5f);
+    EXPECT_FLOAT_EQ (parameters.pitch->getValueForText ("-12 st"), 0.25f);
+}
+
+// Text that is no number in the control's units keeps the value, instead of taking an end of
+// the range.
+TEST_F (ParameterModel, UnreadableTypedHostTextKeepsTheValue)
+{
+    for (const char* typed : { "", "abc", "1.5.3", "-", "1,500 Hz", "1/0", "seven", "12 34" })
+        for (Member member : { &Parameters::wetMix, &Parameters::pitch, &Parameters::bandsplitLowCutoff, &Parameters::positionDelayBeatsRange })
+        {
+            MPF* parameter = parameters.*member;
+            parameter->setValueNotifyingHost (0.3f);
+            EXPECT_FLOAT_EQ (parameter->getValueForText (typed), parameter->get()) << parameter->getName (100) << ", typed \"" << typed << "\"";
+        }
+}
+
 TEST_F (ParameterModel, NoValueOrTextIsEverNaN)
 {
     for (auto* parameter : parameters.getAllMPFs())
