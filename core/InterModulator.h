@@ -26,6 +26,10 @@ public:
     // value, link or curve changes and every source linked onto what it reads is such a source.
     virtual bool readsNothingOfTheMoment() const noexcept { return false; }
 
+    // A host's reset: forgets what the source has run through (phases, held draws, steps), so
+    // it goes on as in a new instance. Off the audio thread, while no block renders.
+    virtual void restart() noexcept {}
+
     virtual juce::var getState() { return {}; }
     virtual void setState (const juce::var&) {}
 

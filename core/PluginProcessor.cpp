@@ -763,11 +763,6 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
         sampleRate = 44100.0;
 
     const int rate = (int) std::nearbyint (sampleRate);
-    // A new rate begins a new stream. What the filters, delays, limiters and grains hold of the
-    // old one was made at the old rate: met by coefficients for the new one it rang out as a
-    // burst, which the safety limiter then held down for seconds. A restart at the same rate
-    // goes on from where it stopped.
-    const bool newRate = rate != timeInfo.sampleRate;
     timeInfo.sampleRate = rate;
 
     if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != maxSubBlock)
@@ -784,20 +779,15 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     wetDryMix.setGainGlide ((int) std::lround (wetMixGlideSeconds * sampleRate));
     envelopeFollower.prepare (maxSubBlock);
 
-    bypassDelay.reset();
     circularBuffer.prepare (timeInfo.sampleRate);
-    ngTimeWarp.prepare (timeInfo.sampleRate);
-    if (newRate)
-    {
-        resetSignalPaths();
-        envelopeFollower.reset();
-        while (grainEngine.releaseLiveGrains (maxGrainsReleasedPerBlock) > 0) {}
-    }
+    ngTimeWarp.prepareForRate (timeInfo.sampleRate);
 
+    // Every prepare begins a new stream, at a new rate or the same: a host prepares again to
+    // render from a new start (what the old stream left would sound in the bounce), and what
+    // the filters, delays and limiters held of a stream at another rate rang out as a burst.
     bypassRamp.reset ((int) std::floor (0.05 * sampleRate));
-    const bool startDry = bypassParameter->get() || historyClearPos >= 0;
-    bypassRamp.setCurrentAndTarget (startDry ? 0.0f : 1.0f);
-    bypassTaken = false;
+    freshStreamPending.store (false, std::memory_order_relaxed);
+    startFreshStream();
 
     prepared.store (true, std::memory_order_release);
 
@@ -808,6 +798,52 @@ void GranularEffectAudioProcessor::prepareToPlay (double sampleRate, int)
     if (wrapperType == wrapperType_LV2)
         for (auto* parameter : getParameters())
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+void GranularEffectAudioProcessor::reset()
+{
+    // VST3 hosts call this between blocks, on the audio thread or another one; nothing makes a
+    // host wait for the end of a block first. The road is claimed without waiting: when a block
+    // holds it, that block's thread starts the fresh stream before its next block.
+    int idle = roadIdle;
+    if (roadUse.compare_exchange_strong (idle, roadResetting, std::memory_order_acquire))
+    {
+        freshStreamPending.store (false, std::memory_order_relaxed);
+        startFreshStream();
+        roadUse.store (roadIdle, std::memory_order_release);
+    }
+    else
+    {
+        freshStreamPending.store (true, std::memory_order_release);
+    }
+}
+
+void GranularEffectAudioProcessor::startFreshStream() noexcept
+{
+    historyClearPos = -1;
+    historyClearEnd = 0;
+    wetPathRan = false;
+
+    circularBuffer.restart();
+    ngTimeWarp.resetWriteIndex();
+    ngTimeWarp.clearRange (0, ngTimeWarp.getWrittenLength());
+    grainEngine.restart();
+    for (auto* modulator : parameters.modulators)
+        modulator->restart();
+
+    envelopeFollower.reset();
+    resetSignalPaths();
+    bypassDelay.reset();
+    // The glides of the graph (gains, wet mix, band edges, limiter settings) start at the values
+    // in force; the work buffers keep their size, so nothing is allocated.
+    mainChain.prepare (maxSubBlock);
+
+    timeInfo.samplesProcessed = 0.0;
+    timeInfo.ppqPosition = 0.0;
+    hostPosition = {};
+
+    bypassRamp.setCurrentAndTarget (bypassParameter->get() ? 0.0f : 1.0f);
+    bypassTaken = false;
 }
 
 void GranularEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -855,6 +891,18 @@ void GranularEffectAudioProcessor::processBlockWithBypass (juce::AudioBuffer<flo
         buffer.clear();
         return;
     }
+
+    // A host's reset on another thread is under way: this block cannot use the road.
+    int idle = roadIdle;
+    if (! roadUse.compare_exchange_strong (idle, roadRendering, std::memory_order_acquire))
+    {
+        buffer.clear();
+        return;
+    }
+    const juce::ScopeGuard releaseRoad { [this] { roadUse.store (roadIdle, std::memory_order_release); } };
+
+    if (freshStreamPending.exchange (false, std::memory_order_acquire))
+        startFreshStream();
 
     const int numSamples = buffer.getNumSamples();
     readPlayHead (numSamples);
@@ -1015,6 +1063,7 @@ void GranularEffectAudioProcessor::beginBypassHistoryClear()
     historyClearEnd = juce::jmax (circularBuffer.getWrittenLength(), ngTimeWarp.getWrittenLength());
 
     circularBuffer.resetAnalysisState();
+    circularBuffer.fadeInNextInput();
     resetSignalPaths();
 }
 

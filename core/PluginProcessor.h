@@ -54,6 +54,10 @@ public:
     const juce::String getName() const override { return "Vortelle"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    // A host's reset (a VST3 host's setProcessing (false), before an offline render): the next
+    // block sounds as a new instance's first would. Parameters, graph, profile and state stay.
+    // Any thread but the audio thread's own block; never waits for the audio thread.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -330,6 +334,10 @@ private:
     void readPlayHead (int numSamples);
     // Zeroes the band splits, the fixed delays and the safety limiter's envelope of the graph.
     void resetSignalPaths() noexcept;
+    // Everything that holds sound or the course of the sound so far goes back to how a new
+    // instance starts: histories, feedback, grains, voices, modulators' draws and phases,
+    // filters, delays, limiters, the follower and the glides (taken at the values in force).
+    void startFreshStream() noexcept;
     void notifyModeStateChanged();
     void createPresetLibrary();
 
@@ -346,6 +354,13 @@ private:
 
     LinearRamp bypassRamp;
     bool bypassTaken = false; // the first block after prepareToPlay takes the bypass at once
+
+    // Who uses the audio road: a block rendering, or a host's reset made on another thread.
+    // Whichever comes second does not wait: a block meeting a reset is silent, and a reset
+    // meeting a block leaves the fresh start to the next block.
+    enum RoadUse : int { roadIdle, roadRendering, roadResetting };
+    std::atomic<int> roadUse { roadIdle };
+    std::atomic<bool> freshStreamPending { false };
 
 public:
     // The preset library on the shared data folders. Destroyed before the parameter trees.

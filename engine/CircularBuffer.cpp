@@ -764,6 +764,7 @@ void CircularBuffer::prepare (int sampleRate)
     balanceTaken = feedbackTaken = false;
     limiter.prepare (maxChunk);
     fadeSamples = (int) std::lround (delayFadeSeconds * rate);
+    returnFadeSamples = returnFadeDone = std::max (1, (int) std::lround (returnFadeSeconds * rate));
 }
 
 int CircularBuffer::ringIndex (int64_t index) const noexcept
@@ -859,7 +860,7 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
         writeIndex = w;
     };
 
-    if (! inputBalance.isMoving())
+    if (! inputBalance.isMoving() && returnFadeDone >= returnFadeSamples)
     {
         // Settled gains: the same products and sums, a whole run of each channel at a time.
         const float b = inputBalance.getCurrentValue();
@@ -882,7 +883,15 @@ void CircularBuffer::feed (const juce::AudioBuffer<float>& input, float balance)
                    for (int j = 0; j < run; ++j)
                    {
                        const float b = inputBalance.next();
-                       const float c = std::cos (b * 1.570796327f), s = std::sin (b * 1.570796327f);
+                       float c = std::cos (b * 1.570796327f), s = std::sin (b * 1.570796327f);
+                       if (returnFadeDone < returnFadeSamples)
+                       {
+                           // Raised cosine: no step at either end of the fade.
+                           const double x = ((double) returnFadeDone++ + 0.5) / (double) returnFadeSamples;
+                           const auto fade = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
+                           c *= fade;
+                           s *= fade;
+                       }
                        const float l = inLeft[done + j];
                        const float r = inRight[done + j];
                        const float inL = std::isfinite (l) ? l * c : 0.0f;
@@ -1233,6 +1242,15 @@ void CircularBuffer::resetAnalysisState() noexcept
     limiter.reset();
     correlationCaches.fill ({});
     ++historyVersion;
+}
+
+void CircularBuffer::restart() noexcept
+{
+    resetAnalysisState();
+    clearRange (0, getWrittenLength());
+    tapDelay = fadingFrom = wantedDelay = fadeLeft = 0;
+    returnFadeDone = returnFadeSamples;
+    limiter.prepare (maxChunk);
 }
 
 void CircularBuffer::clearRange (int start, int count) noexcept

@@ -45,6 +45,10 @@ public:
     // A new feedback delay crossfades from the old write position to the new one over this
     // time: moving the position at once would cut the repeats off or lay them over each other.
     static constexpr double delayFadeSeconds = 0.05;
+    // After a history clearing the input comes back mid-signal beside the silence the clearing
+    // left: a grain reading across that spot would step from nothing to the input's full level
+    // in one sample. The input enters over this time instead.
+    static constexpr double returnFadeSeconds = 0.01;
 
     CircularBuffer (TimeInfo& timeInfo, MPF& limiterPreGain, MPF& limiterThreshold);
 
@@ -123,6 +127,12 @@ public:
     // reaches the written length lowers it to start: clearing from the top down brings it to 0.
     void clearRange (int start, int count) noexcept;
 
+    // A host's reset, off the audio thread while no block renders: both rings silent and every
+    // state back to where prepare() left a new history.
+    void restart() noexcept;
+    // History clearing: the next input written enters with a fade (returnFadeSeconds).
+    void fadeInNextInput() noexcept { returnFadeDone = 0; }
+
     const juce::AudioBuffer<float>& getLiveBuffer() const noexcept { return liveBuffer; }
     const juce::AudioBuffer<float>& getFeedbackBuffer() const noexcept { return feedbackBuffer; }
     const CorrelationCache& getCorrelationCache (int voice) const { return correlationCaches.at ((size_t) voice); }
@@ -159,6 +169,8 @@ private:
     // delay: from fadingFrom to tapDelay, fadeLeft samples to go; the latest delay asked for
     // waits in wantedDelay while a crossfade runs. Lengths in samples, set by prepare().
     int fadeSamples = 0;
+    // The return fade's length and how far the input has come through it (done at the length).
+    int returnFadeSamples = 0, returnFadeDone = 0;
     bool balanceTaken = false, feedbackTaken = false;
     LinearRamp inputBalance, feedbackGain;
     int tapDelay = 0, fadingFrom = 0, wantedDelay = 0, fadeLeft = 0;

@@ -32,6 +32,9 @@ public:
     // Whether freeze can hand out a snapshot now; checked for every process before any of a
     // grain's snapshots is taken, so an empty pool skips the onset without leaking objects.
     virtual bool hasFreeSnapshot() const noexcept = 0;
+    // A host's reset: the process draws as in a new instance. Off the audio thread, while no
+    // block renders.
+    virtual void restart() noexcept {}
 
     const int id;
     // Written by the interface (profiles, effect panels) while the audio thread reads it.

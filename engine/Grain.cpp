@@ -65,6 +65,13 @@ void Grain::addAudioProcess (std::unique_ptr<GAudioProcess> process)
     }
 }
 
+void Grain::restart() noexcept
+{
+    heldVoices = std::numeric_limits<double>::quiet_NaN();
+    for (auto& process : audioProcesses)
+        process->restart();
+}
+
 Rendered_Grain* Grain::freeze (double offset, double period, ModulatorsState& voiceState)
 {
     if (! std::isfinite (offset) || ! (period > 0.0) || ! std::isfinite (period))

@@ -44,6 +44,9 @@ public:
     // sound. Without an engine the gain reads the parameter.
     void holdVoices (double voices) noexcept { heldVoices = voices; }
 
+    // A host's reset: no voice count held, and every process draws as in a new instance.
+    void restart() noexcept;
+
     std::vector<int> getOnOptionalAudioProcesses() const;
     void setOnOptionalAudioProcesses (std::vector<int> ids);
     std::vector<OptionalFX> getOptionalFXStructs() const;

@@ -257,6 +257,22 @@ void GrainEngine::renderGrains (juce::AudioBuffer<float>& chunk)
                       liveGrains.end());
 }
 
+void GrainEngine::restart() noexcept
+{
+    while (releaseLiveGrains (Grain::poolSize) > 0) {}
+    for (auto& phasor : phasors)
+        phasor->restart();
+    grain.restart();
+
+    voiceCount = 0;
+    for (auto* record : { &modulatorsState, &grain.modulatorsState })
+    {
+        record->ppqPosition = record->sampleTime = 0.0;
+        record->voiceCount = 0;
+        record->grainIndex = -1;
+    }
+}
+
 int GrainEngine::releaseLiveGrains (int maxGrains) noexcept
 {
     for (int i = 0; i < maxGrains && ! liveGrains.empty(); ++i)

@@ -47,6 +47,10 @@ public:
     // Returns how many remain.
     int releaseLiveGrains (int maxGrains) noexcept;
 
+    // A host's reset, off the audio thread while no block renders: every grain goes back to its
+    // pool and the voices start as in a new instance.
+    void restart() noexcept;
+
     std::vector<std::unique_ptr<GrainPhasor>> phasors;
     TimeInfo& timeInfo;
     CircularBuffer& circularBuffer;

@@ -8,6 +8,19 @@ GrainPhasor::GrainPhasor (int index, TimeInfo& info, MPF& rateParameter, Callbac
     voiceIndex = index;
 }
 
+void GrainPhasor::restart() noexcept
+{
+    phase = 0.999;
+    rateRead = false;
+    period = increment = rateSampleRate = beatsPerSample = 0.0;
+    cursor = 0;
+    onsetPending = false;
+    onsetOffset = 0.0;
+    ppqPosition = sampleTime = 0.0;
+    voiceCount = 0;
+    grainIndex = -1;
+}
+
 void GrainPhasor::run (int numSamples)
 {
     run (0, numSamples, true);

@@ -35,6 +35,9 @@ public:
     int advanceToOnset (int end);
     void fireOnset();
 
+    // A host's reset: the voice starts as in a new instance (its first onset one sample in).
+    void restart() noexcept;
+
     Callback callback;
     TimeInfo& timeInfo;
     MPF& rate;

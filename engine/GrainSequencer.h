@@ -14,6 +14,7 @@ public:
     GrainSequencer (int modulatorId, juce::String modulatorName, MPF& length, MPF& amount);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    void restart() noexcept override { voices = {}; }
 
     struct GrainSequencerState
     {

@@ -15,6 +15,7 @@ public:
     LFO (int modulatorId, juce::String modulatorName, TimeInfo& timeInfo, MPF& amount, MPF& rate, MPF& phase);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    void restart() noexcept override { voices = {}; }
 
     struct LFOState
     {

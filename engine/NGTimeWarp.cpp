@@ -19,7 +19,7 @@ int NGTimeWarp::lengthForSampleRate (int sampleRate) noexcept
     return (int) std::lround (ringSeconds * rate);
 }
 
-void NGTimeWarp::prepare (int sampleRate)
+void NGTimeWarp::prepareForRate (int sampleRate)
 {
     const int newLength = lengthForSampleRate (sampleRate);
     if (newLength == length)

@@ -22,7 +22,7 @@ public:
 
     // Audio stopped (prepareToPlay): sizes the ring for the sample rate. A new size starts
     // from silence; the same size keeps what was recorded.
-    void prepare (int sampleRate);
+    void prepareForRate (int sampleRate);
     static int lengthForSampleRate (int sampleRate) noexcept;
 
     void render (juce::AudioBuffer<float>& chunk) override;

@@ -16,6 +16,7 @@ public:
     OctaveNoise (int modulatorId, juce::String modulatorName, TimeInfo& timeInfo, MPF& amount);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    void restart() noexcept override { voices = {}; }
 
     struct State
     {

@@ -5,10 +5,19 @@ RandomBias::RandomBias (int modulatorId, juce::String modulatorName, MPF& biasPa
     : InterModulator (modulatorId, std::move (modulatorName)),
       bias (biasParameter),
       amount (amountParameter),
-      random (SmallRandom::perVoice ((uint32_t) modulatorId * 7919u + 29u))
+      seed ((uint32_t) modulatorId * 7919u + 29u),
+      random (SmallRandom::perVoice (seed))
 {
     addModulatedInput (&bias);
     addModulatedInput (&amount);
+}
+
+void RandomBias::restart() noexcept
+{
+    random = SmallRandom::perVoice (seed);
+    lastValue = 0.0f;
+    lastVoiceIndex = 0;
+    lastSampleTime = -1.0;
 }
 
 float RandomBias::solve (ModulatorsState& state, bool)

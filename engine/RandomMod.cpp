@@ -4,9 +4,18 @@
 RandomMod::RandomMod (int modulatorId, juce::String modulatorName, MPF& amountParameter)
     : CurveModulator (modulatorId, std::move (modulatorName)),
       amount (amountParameter),
-      random (SmallRandom::perVoice ((uint32_t) modulatorId * 7919u + 17u))
+      seed ((uint32_t) modulatorId * 7919u + 17u),
+      random (SmallRandom::perVoice (seed))
 {
     addModulatedInput (&amount);
+}
+
+void RandomMod::restart() noexcept
+{
+    random = SmallRandom::perVoice (seed);
+    lastVoiceIndex = 0;
+    lastSampleTime = -1.0;
+    lastShape = lastAmount = 0.0f;
 }
 
 float RandomMod::solve (ModulatorsState& state, bool isBipolar)

@@ -13,6 +13,7 @@ public:
     RandomMod (int modulatorId, juce::String modulatorName, MPF& amount);
 
     float solve (ModulatorsState& state, bool isBipolar) override;
+    void restart() noexcept override;
 
     // Set while Parameters is built, before audio starts.
     bool useCache = false;
@@ -20,6 +21,7 @@ public:
 private:
     MPF& amount;
     // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
+    uint32_t seed;
     SmallRandom::PerVoice random;
     int lastVoiceIndex = 0;
     double lastSampleTime = -1.0;

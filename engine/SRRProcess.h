@@ -18,6 +18,7 @@ public:
     Rendered_GAudioProcess* freeze (Rendered_Grain* grain, ModulatorsState& voiceState) override;
     std::vector<MPF*> getAllMPFs() override { return { reduction, mix }; }
     bool hasFreeSnapshot() const noexcept override { return pool.hasFree(); }
+    void restart() noexcept override { voiceRandom = SmallRandom::perVoice (seed); }
 
     Pool<Rendered_SRRProcess> pool { 500 };
 
@@ -26,5 +27,6 @@ private:
     MPF* reduction;
     MPF* mix;
     // One generator per voice: the draws of a voice's grains do not depend on the host's blocks.
-    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (0x5eed5u);
+    static constexpr uint32_t seed = 0x5eed5u;
+    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (seed);
 };

@@ -23,6 +23,7 @@ public:
     Rendered_GAudioProcess* freeze (Rendered_Grain* grain, ModulatorsState& voiceState) override;
     std::vector<MPF*> getAllMPFs() override { return { pitch, positionDelayBeats, positionRandomMs, autocorrelate }; }
     bool hasFreeSnapshot() const noexcept override { return pool.hasFree(); }
+    void restart() noexcept override { voiceRandom = SmallRandom::perVoice (seed); }
 
     Pool<Rendered_TDReadProcess> pool { 500 };
 
@@ -45,5 +46,6 @@ private:
     MPF* correlationQuality;
     // One generator per voice, so a voice's draws do not depend on how its onsets interleave
     // with other voices' (which changes with the host's block size).
-    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (0x7e4du);
+    static constexpr uint32_t seed = 0x7e4du;
+    SmallRandom::PerVoice voiceRandom = SmallRandom::perVoice (seed);
 };

@@ -685,6 +685,56 @@ TEST (PluginProcessor, BeforePrepareHoldsNoHistoryAndRendersSilence)
     EXPECT_EQ (processor.circularBuffer.getWrittenLength(), 512);
 }
 
+// A host's reset() comes without a new prepareToPlay (a VST3 host's setProcessing (false)): what
+// follows sounds as a new instance would, with the parameters as they are.
+TEST (PluginProcessor, AHostResetStartsAsAFreshInstanceWould)
+{
+    constexpr double rate = 48000.0;
+    const auto setUp = [] (GranularEffectAudioProcessor& processor)
+    {
+        auto& p = processor.parameters;
+        p.feedback->setValueNotifyingHost (1.0f);
+        p.numVoices->setValueNotifyingHost (3.0f / 7.0f);
+        p.positionRandomMs->setValueNotifyingHost (0.5f); // scatter draws at every grain
+        p.pitchMovement->setValueNotifyingHost (0.3f);
+        processor.setPlayConfigDetails (2, 2, rate, 512);
+        processor.prepareToPlay (rate, 512);
+    };
+    const auto play = [] (GranularEffectAudioProcessor& processor, juce::AudioBuffer<float>& signal)
+    {
+        juce::MidiBuffer midi;
+        for (int pos = 0; pos < signal.getNumSamples(); pos += 512)
+        {
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, pos, juce::jmin (512, signal.getNumSamples() - pos));
+            processor.processBlock (view, midi);
+        }
+    };
+    const auto silenceThenDrums = []
+    {
+        // Two seconds of silence, then the drums from where the loop then is.
+        juce::AudioBuffer<float> signal (2, (int) (3.0 * rate));
+        testsignals::fillDrumLoop (signal, rate, 120.0);
+        signal.clear (0, (int) (2.0 * rate));
+        return signal;
+    };
+
+    GranularEffectAudioProcessor fresh, played;
+    setUp (fresh);
+    setUp (played);
+    auto expected = silenceThenDrums();
+    play (fresh, expected);
+
+    juce::AudioBuffer<float> before (2, (int) (5.0 * rate));
+    testsignals::fillDrumLoop (before, rate, 120.0);
+    play (played, before);
+    played.reset();
+    auto heard = silenceThenDrums();
+    play (played, heard);
+
+    EXPECT_EQ (heard.getMagnitude (0, (int) (2.0 * rate)), 0.0f) << "the silence after the reset";
+    EXPECT_EQ (testsignals::largestDifference (heard, expected, 0, expected.getNumSamples()), 0.0f);
+}
+
 // A host that moves to another sample rate prepares again, with or without releaseResources
 // between. What the filters, delays and limiters held of the old stream belongs to the old rate:
 // carried into the new one it rang out as a full-scale burst, and the safety limiter then held

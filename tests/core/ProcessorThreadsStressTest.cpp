@@ -130,3 +130,53 @@ TEST (ProcessorThreads, HostStatesProfileLoadsCurveEditsAndRenderingRunTogetherS
     EXPECT_GE (heardByViews.load(), rounds);
     EXPECT_TRUE (isStateText (savedState (processor)));
 }
+
+// A VST3 host may reset the plug-in on its own thread while the audio thread still renders:
+// neither waits for the other, no state is torn (ThreadSanitizer build), and the sound after the
+// last reset starts from silence.
+TEST (ProcessorThreads, AHostResetOnAnotherThreadWhileBlocksRenderIsSafe)
+{
+    GranularEffectAudioProcessor processor;
+    processor.parameters.feedback->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (48000.0, 1024);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    int nonFinite = 0;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 1000);
+        juce::MidiBuffer midi;
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, i % 2 == 0 ? 1000 : 37);
+            testsignals::fillNoise (view, (uint32_t) i + 1);
+            processor.processBlock (view, midi);
+            if (! testsignals::allFinite (view))
+                ++nonFinite;
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        processor.reset();
+        const int seen = blocks.load();
+        while (blocks.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (nonFinite, 0);
+
+    processor.reset();
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < silence.getNumSamples(); pos += 1000)
+    {
+        juce::AudioBuffer<float> view (silence.getArrayOfWritePointers(), 2, pos, std::min (1000, silence.getNumSamples() - pos));
+        processor.processBlock (view, midi);
+    }
+    EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
+}

@@ -19,7 +19,7 @@ struct WarpRig
     explicit WarpRig (double beats = 1.0, double bpm = 120.0)
     {
         timeInfo.sampleRate = 44100;
-        warp.prepare (44100);
+        warp.prepareForRate (44100);
         timeInfo.bpm = bpm;
         timeInfo.ppqPosition = 0.0;
         parameters.ngTimeWarpOnOff->setValueNotifyingHost (1.0f);
@@ -144,7 +144,7 @@ TEST (NGTimeWarp, TheRingScalesWithTheSampleRateAndClearsInSlices)
 {
     WarpRig rig;
     EXPECT_EQ (rig.warp.getLength(), 220500);
-    rig.warp.prepare (96000);
+    rig.warp.prepareForRate (96000);
     EXPECT_EQ (rig.warp.getLength(), 480000);
     EXPECT_NEAR (rig.warp.getMaximumDelay(), 480000 - 11, 0.5);
 

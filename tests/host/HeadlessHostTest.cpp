@@ -273,6 +273,62 @@ TEST (HeadlessHostVst3, ReportsATailThatGrowsWithTheFeedback)
     plugin->releaseResources();
 }
 
+// A VST3 host resets a plug-in before an offline render (JUCE's hosting does it as a VST3 host
+// does: setProcessing (false), then a new activation), or releases and prepares it again at the
+// same rate: the render that follows sounds as a new instance's, with nothing of what played.
+TEST (HeadlessHostVst3, AResetOrANewPrepareStartsAsAFreshInstance)
+{
+    constexpr double rate = 48000.0;
+    const auto setUp = [] (juce::AudioPluginInstance& plugin)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (128) == "Feedback")
+                p->setValueNotifyingHost (1.0f);
+        plugin.prepareToPlay (rate, 512);
+    };
+    const auto afterwards = []
+    {
+        // Two seconds of silence, then the drums from where the loop then is.
+        juce::AudioBuffer<float> signal (2, (int) (3.0 * rate));
+        testsignals::fillDrumLoop (signal, rate, 120.0);
+        signal.clear (0, (int) (2.0 * rate));
+        return signal;
+    };
+
+    auto fresh = loadPlugin ("VST3", rate, 512);
+    ASSERT_NE (fresh, nullptr);
+    setUp (*fresh);
+    auto expected = afterwards();
+    render (*fresh, expected, 512);
+    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+
+    for (const bool release : { false, true })
+    {
+        SCOPED_TRACE (release ? "released and prepared again" : "reset");
+        auto played = loadPlugin ("VST3", rate, 512);
+        ASSERT_NE (played, nullptr);
+        setUp (*played);
+        juce::AudioBuffer<float> before (2, (int) (4.0 * rate));
+        testsignals::fillDrumLoop (before, rate, 120.0);
+        render (*played, before, 512);
+
+        if (release)
+        {
+            played->releaseResources();
+            played->prepareToPlay (rate, 512);
+        }
+        else
+        {
+            played->reset();
+        }
+
+        auto heard = afterwards();
+        render (*played, heard, 512);
+        EXPECT_EQ (heard.getMagnitude (0, (int) (2.0 * rate)), 0.0f) << "the silence after it";
+        EXPECT_EQ (testsignals::largestDifference (heard, expected, 0, expected.getNumSamples()), 0.0f);
+    }
+}
+
 TEST (HeadlessHostLv2, TheBundleNamesItsMakersAddress)
 {
     // An empty address shows as "foaf:mbox <>".
