@@ -185,7 +185,7 @@ TEST_F (ShapePopupFixture, ReadsEveryShapeFileAsTheCurveWouldAndDrawsOnlyWhatItC
         { "x far outside", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1e9, "y": 1, "t": 0}, {"x": -1e9, "y": 0.5, "t": 0}]})", true },
         { "huge tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1, "y": 1, "t": 50}]})", true },
         { "huge negative tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 0.5, "y": 1, "t": -1e300}, {"x": 1, "y": 0, "t": 0}]})", true },
-        { "numbers beyond any double", R"({"points": [{"x": 0, "y": 1e400, "t": 0}, {"x": 0.3, "y": 0.2, "t": 0}, {"x": 1, "y": 0.9, "t": 1e400}, {"x": 1, "y": 0.1, "t": 0}]})", false },
+        { "numbers beyond any double, read as the largest", R"({"points": [{"x": 0, "y": 1e400, "t": 0}, {"x": 0.3, "y": 0.2, "t": 0}, {"x": 1, "y": 0.9, "t": 1e400}, {"x": 1, "y": 0.1, "t": 0}]})", true },
         { "100000 points", manyPoints, false },
     };
 
