@@ -637,9 +637,17 @@ void PresetBrowserComponent::Impl::deleteCurrentPreset()
                                     {});
 }
 
+bool PresetBrowserComponent::Impl::libraryIsFull() const
+{
+    return manager.lastEditRefusal() == PresetManager::EditRefusal::full;
+}
+
 void PresetBrowserComponent::Impl::showNotWritten (const juce::String& what)
 {
-    confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be read or written (check its permissions); it was left as it is.", {}, "ok");
+    if (libraryIsFull())
+        confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file holds as many entries as it can. It was left as it is.", {}, "ok");
+    else
+        confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be read or written (check its permissions); it was left as it is.", {}, "ok");
 }
 
 void PresetBrowserComponent::Impl::showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint)
@@ -912,7 +920,8 @@ void PresetBrowserComponent::Impl::showCreatePackDialog (std::function<void()> a
                                           if (! body->manager.createPack (text))
                                           {
                                               if (body != nullptr)
-                                                  body->showPackMessage ("Pack not created", quoted (text) + " could not be created: the presets folder or the library's settings file cannot be written.");
+                                                  body->showPackMessage ("Pack not created", quoted (text) + (body->libraryIsFull() ? " could not be created: the library's settings file holds as many entries as it can."
+                                                                                                                        : " could not be created: the presets folder or the library's settings file cannot be written."));
                                               return;
                                           }
                                           if (body != nullptr && andThen)
@@ -946,7 +955,8 @@ void PresetBrowserComponent::Impl::showRenamePackDialog (const PackInfo& pack)
                                               return;
                                           }
                                           if (! body->manager.renamePack (*p, text) && body != nullptr)
-                                              body->showPackMessage ("Pack not renamed", quoted (oldName) + " could not be renamed: its folder or the library's settings file cannot be written.");
+                                              body->showPackMessage ("Pack not renamed", quoted (oldName) + (body->libraryIsFull() ? " could not be renamed: the library's settings file holds as many entries as it can."
+                                                                                                                           : " could not be renamed: its folder or the library's settings file cannot be written."));
                                       },
                                       {});
 }
