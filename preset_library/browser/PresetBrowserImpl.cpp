@@ -348,22 +348,28 @@ void PresetBrowserComponent::Impl::walkPresetRows (const std::function<bool (con
 {
     const auto& packs = manager.getPacks();
     const auto& initName = manager.getOptions().initPresetName;
+    // The filtered presets come pack by pack, in the packs' order: one pass over both.
+    auto next = filtered.presets.begin();
     for (size_t packIndex = 0; packIndex < packs.size(); ++packIndex)
     {
+        while (next != filtered.presets.end() && (*next)->packIndex < (int) packIndex)
+            ++next;
+        auto end = next;
+        while (end != filtered.presets.end() && (*end)->packIndex == (int) packIndex)
+            ++end;
+
         const auto& pack = packs[packIndex];
         if (isHiddenBrowserPack (pack) || ! pack.isActive)
             continue;
 
         // A colour filter alone keeps packs without matches as bare headers; a search does not.
-        const bool hasMatches = std::any_of (filtered.presets.begin(), filtered.presets.end(),
-                                             [&] (const PresetInfo* p) { return p->packIndex == (int) packIndex; });
-        if (! hasMatches && filter.searchText.isNotEmpty())
+        if (next == end && filter.searchText.isNotEmpty())
             continue;
 
         if (! pack.name.equalsIgnoreCase (initName) && visit (pack, nullptr))
             return;
-        for (const auto* preset : filtered.presets)
-            if (preset->packIndex == (int) packIndex && visit (pack, preset))
+        for (auto it = next; it != end; ++it)
+            if (visit (pack, *it))
                 return;
     }
 }
