@@ -4,6 +4,10 @@
 #
 #   bench/editor.sh [build folder] [seconds at rest] [seconds with audio]
 #
+# A larger library than the factory one, for what the window's cost owes to it:
+#   VORTELLE_BENCH_PRESETS=20000   that many more presets (copies of a factory one) in a user pack
+#   VORTELLE_BENCH_SHAPES=60       that many graph shapes of just under 1 MiB each
+#
 # The build folder (default build-release) is a Release build holding vortelle_editor_bench,
 # the Standalone, the factory content and the art:
 #   cmake --build <folder> --target vortelle_editor_bench Vortelle_Standalone vortelle_art vortelle_factory_content
@@ -81,6 +85,33 @@ trap 'rm -rf "$data"' EXIT
 export XDG_DATA_HOME="$data"
 "$build/resources/factorygen/vortelle_factory" install "$build/factory/content" >/dev/null
 scripts/install-art.sh "$build/art/disk" "$data/TOVO Audio/settings/Vortelle"
+
+if [ "${VORTELLE_BENCH_PRESETS:-0}" -gt 0 ]; then
+    source_preset=$(find "$data/TOVO Audio/presets/Vortelle" -name '*.tovo' | head -n 1)
+    pack="$data/TOVO Audio/presets/Vortelle/Bench Library"
+    mkdir -p "$pack"
+    python3 - "$source_preset" "$pack" "$VORTELLE_BENCH_PRESETS" <<'PY'
+import json, sys
+preset = json.load(open(sys.argv[1], encoding="utf-8"))
+for i in range(int(sys.argv[3])):
+    preset["name"] = "Bench %05d" % i
+    preset["preset_id"] = "%032x" % (0xbe00000000 + i)
+    with open("%s/Bench %05d.tovo" % (sys.argv[2], i), "w", encoding="utf-8") as out:
+        json.dump(preset, out)
+PY
+fi
+if [ "${VORTELLE_BENCH_SHAPES:-0}" -gt 0 ]; then
+    shapes="$data/TOVO Audio/settings/Vortelle/sd shapes/Bench Shapes"
+    mkdir -p "$shapes"
+    python3 - "$shapes" "$VORTELLE_BENCH_SHAPES" <<'PY'
+import sys
+# A valid shape padded with blanks to just under the 1 MiB a shape may hold.
+text = '{"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1, "y": 1, "t": 0}]}'
+text += " " * ((1 << 20) - 64 - len(text))
+for i in range(int(sys.argv[2])):
+    open("%s/big %02d.shape" % (sys.argv[1], i), "w").write(text)
+PY
+fi
 
 echo "== editor in a window (vortelle_editor_bench, ${rest} s at rest, ${audio} s with audio)"
 tests/ui/e2e/with-xvfb.sh "$build/bench/vortelle_editor_bench" "$rest" "$audio"

@@ -4,6 +4,7 @@
 #include "guarded_io/NameTable.h"
 #include "guarded_io/Utf8Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -393,11 +394,63 @@ private:
 
         double real = 0.0;
         const auto read = std::from_chars (first, last, real);
-        if (read.ec != std::errc() || read.ptr != last)
+        if (read.ptr != last)
+            return false;
+        if (read.ec == std::errc::result_out_of_range)
+            real = nearestFinite (start, p);
+        else if (read.ec != std::errc())
             return false;
 
         out = real;
         return true;
+    }
+
+    // Valid JSON whose magnitude no double holds (1e400, 1e-400, four hundred digits): the
+    // largest double or zero, with its sign. Refusing it would lose the whole text, a library's
+    // tags and factory flags with it, over one number nothing may even read.
+    static double nearestFinite (const std::uint8_t* q, const std::uint8_t* last) noexcept
+    {
+        const bool negative = *q == '-';
+        if (negative)
+            ++q;
+
+        // The power of ten of the first significant digit, saturated far beyond any double.
+        constexpr std::int64_t saturated = std::int64_t { 1 } << 40;
+        std::int64_t magnitude = 0;
+        bool significant = false;
+        for (; q != last && isDigit (*q); ++q)
+            if (significant || *q != '0')
+            {
+                significant = true;
+                magnitude = std::min (magnitude + 1, saturated);
+            }
+        if (q != last && *q == '.')
+            for (++q; q != last && isDigit (*q); ++q)
+            {
+                if (significant)
+                    continue;
+                if (*q != '0')
+                    significant = true;
+                else
+                    magnitude = std::max (magnitude - 1, -saturated);
+            }
+
+        std::int64_t exponent = 0;
+        if (q != last && (*q == 'e' || *q == 'E'))
+        {
+            ++q;
+            const bool negativeExponent = q != last && *q == '-';
+            if (q != last && (*q == '+' || *q == '-'))
+                ++q;
+            for (; q != last && isDigit (*q); ++q)
+                exponent = std::min (exponent * 10 + (*q - '0'), saturated);
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+
+        const bool huge = significant && magnitude + exponent > 0;
+        const double nearest = huge ? std::numeric_limits<double>::max() : 0.0;
+        return negative ? -nearest : nearest;
     }
 
     void skipDigits() noexcept

@@ -14,8 +14,8 @@
 // - bytes inside strings that are no UTF-8 become U+FFFD, and no byte outside the given range is
 //   ever read;
 // - nesting is limited, so the recursion cannot overflow the stack;
-// - integers beyond 64 bits read as doubles; a number beyond the double range makes the text
-//   unreadable; nothing overflows;
+// - integers beyond 64 bits read as doubles; a number beyond the double range reads as the
+//   nearest finite double (the largest, or zero); nothing overflows;
 // - the cost is bounded: a size cap, a cap on an object's members, one on the distinct member
 //   names of a text and one on the values of a text (see JsonReader.cpp). JUCE looks a property up by walking its object's list and keeps
 //   every name in one global sorted pool, so names are where a text's cost would otherwise grow

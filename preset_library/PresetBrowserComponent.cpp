@@ -72,6 +72,9 @@ void PresetBrowserComponent::resized()
 
 void PresetBrowserComponent::visibilityChanged()
 {
+    // Rows exist only while the panel is shown: a closed browser costs nothing per preset.
+    impl->packList.applyRowBounds();
+    impl->presetList.applyRowBounds();
     if (isVisible())
     {
         startTimerHz (hoverHelpHz);

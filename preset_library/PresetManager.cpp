@@ -322,6 +322,8 @@ void PresetManager::notifyDirtyChanged()
 
 void PresetManager::notifyCurrentPresetChanged()
 {
+    if (currentPreset != nullptr)
+        forgetFormerPlace();
     callListeners ([this] (Listener& l) { l.currentPresetChanged (currentPreset); });
 }
 
@@ -408,8 +410,11 @@ juce::File PresetManager::lockFile() const
 bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
 {
     const auto file = options.metadataFile;
+    lastRefusal = EditRefusal::none;
     const auto fail = [this]
     {
+        if (lastRefusal == EditRefusal::none)
+            lastRefusal = EditRefusal::notWritten;
         loadMetadata();
         return false;
     };
@@ -431,7 +436,25 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
     if (problem == ReadProblem::notARegularFile || problem == ReadProblem::readError)
         return fail();
 
-    if (fresh.getDynamicObject() == nullptr && problem != ReadProblem::missing)
+    const bool damaged = fresh.getDynamicObject() == nullptr && problem != ReadProblem::missing;
+    metadata = fresh;
+    ensureChildObject (metadata, "packs");
+    ensureChildObject (metadata, "presets");
+    migrateLegacyKeys (metadata);
+
+    if (! edit (metadata))
+        return fail();
+
+    // Every instance reads the file with the same caps: one written beyond them would read as
+    // damaged next time, and its tags and factory flags would be lost with it.
+    const auto text = formatVarText (metadata);
+    if (parseFormattedVarBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), metadataFileLimits).isVoid())
+    {
+        lastRefusal = EditRefusal::full;
+        return fail();
+    }
+
+    if (damaged)
     {
         // Tags, hidden packs and factory flags in a damaged file stay recoverable.
         auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-"
@@ -442,12 +465,7 @@ bool PresetManager::editMetadata (const std::function<bool (juce::var&)>& edit)
             return fail();
     }
 
-    metadata = fresh;
-    ensureChildObject (metadata, "packs");
-    ensureChildObject (metadata, "presets");
-    migrateLegacyKeys (metadata);
-
-    if (! edit (metadata) || ! writeFormattedVarFile (file, metadata))
+    if (! GuardedFile::writeAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return fail();
     return true;
 }
@@ -490,8 +508,23 @@ juce::File PresetManager::findInitPresetFile() const
 
 void PresetManager::reloadDatabase()
 {
-    // Pointers into the old database die here; the current preset follows its file.
-    const auto currentFile = currentPreset != nullptr ? currentPreset->file : juce::File();
+    rescanFollowing (currentPreset != nullptr ? currentPreset->file : juce::File());
+}
+
+void PresetManager::rescanFollowing (const juce::File& currentFile)
+{
+    // Pointers into the old database die here; the current preset follows `currentFile`. Should
+    // that be gone, the order it stood in is kept, so the arrows still step from its place.
+    std::vector<juce::File> order;
+    int currentIndex = -1;
+    if (currentPreset != nullptr)
+        for (const auto& pack : packs)
+            for (const auto& preset : pack.presets)
+            {
+                if (&preset == currentPreset)
+                    currentIndex = (int) order.size();
+                order.push_back (preset.file);
+            }
 
     loadMetadata();
     packs.clear();
@@ -604,10 +637,23 @@ void PresetManager::reloadDatabase()
         for (auto& preset : packs[i].presets)
             preset.packIndex = (int) i;
 
+    bool currentLost = false;
     if (currentFile != juce::File())
+    {
         currentPreset = findPresetByFile (currentFile);
+        currentLost = currentPreset == nullptr;
+        if (currentLost && currentIndex >= 0)
+        {
+            formerOrder = std::move (order);
+            formerIndex = currentIndex;
+        }
+    }
 
     notifyDatabaseChanged();
+
+    // Whoever shows the current preset must not keep showing one that is no longer there.
+    if (currentLost)
+        notifyCurrentPresetChanged();
 }
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& file, int packIndex) const
@@ -786,6 +832,7 @@ FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter
 
 void PresetManager::restoreSelection (const juce::String& presetId, const juce::String& filePath, const juce::String& name)
 {
+    forgetFormerPlace();
     currentPreset = nullptr;
 
     if (presetId.isNotEmpty())
@@ -848,10 +895,32 @@ const PresetInfo* PresetManager::getAdjacentPreset (bool next, const PresetFilte
     if (index >= 0)
         return list[(size_t) ((index + step + n) % n)];
 
+    if (currentPreset == nullptr && formerIndex >= 0)
+        if (const auto* neighbour = formerNeighbour (list, step))
+            return neighbour;
+
     // With nothing current, the INIT preset at the top counts as where the user stands.
     if (list.front()->name.equalsIgnoreCase (options.initPresetName))
         return list[(size_t) ((step + n) % n)];
     return list.front();
+}
+
+const PresetInfo* PresetManager::formerNeighbour (const std::vector<const PresetInfo*>& list, int step) const
+{
+    std::unordered_map<juce::String, const PresetInfo*> listed;
+    listed.reserve (list.size());
+    for (const auto* preset : list)
+        listed.emplace (preset->file.getFullPathName(), preset);
+
+    // The nearest file in the former order, in the direction of the step, that is listed now.
+    const int n = (int) formerOrder.size();
+    for (int distance = 1; distance < n; ++distance)
+    {
+        const auto& file = formerOrder[(size_t) (((formerIndex + step * distance) % n + n) % n)];
+        if (const auto found = listed.find (file.getFullPathName()); found != listed.end())
+            return found->second;
+    }
+    return nullptr;
 }
 
 bool PresetManager::loadPreviousPreset (const PresetFilter& filter)
@@ -1054,7 +1123,11 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
         renameWithoutReplacing (target, oldFolder);
     }
 
-    reloadDatabase();
+    // A current preset of the pack is current at its new place.
+    auto currentFile = currentPreset != nullptr ? currentPreset->file : juce::File();
+    if (written && currentFile.isAChildOf (oldFolder))
+        currentFile = target.getChildFile (currentFile.getRelativePathFrom (oldFolder));
+    rescanFollowing (currentFile);
     return written;
 }
 

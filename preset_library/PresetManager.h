@@ -141,8 +141,14 @@ public:
     // anything is written over it; one that cannot be read at all (permissions, a disk error, a
     // folder in its place) refuses the edit and stays where it is. True only when the edit was
     // written; on false the tree is read back from the file. Nothing is rescanned or notified:
-    // the caller does that.
+    // the caller does that. An edit whose result the library could not read back (more entries
+    // than its caps allow) is refused and leaves the file as it was.
     bool editMetadata (const std::function<bool (juce::var& metadata)>& edit);
+
+    // Why the last metadata edit was not written: the file could not be read or written, or the
+    // library is full; `none` after an edit that was written.
+    enum class EditRefusal { none, notWritten, full };
+    EditRefusal lastEditRefusal() const noexcept { return lastRefusal; }
 
     // The metadata tree as last read (an object holding "packs" and "presets").
     const juce::var& getMetadata() const noexcept { return metadata; }
@@ -246,7 +252,18 @@ private:
     const PresetInfo* currentPreset = nullptr;
     bool dirty = false;
     // The last read of the metadata file found keys of the older form to rewrite.
+    // Where a current preset that vanished in a rescan (deleted, or its pack deleted) stood:
+    // the files in the order of that database and its index there, so that the arrows step to
+    // its neighbours until another preset becomes current.
+    std::vector<juce::File> formerOrder;
+    int formerIndex = -1;
+    void forgetFormerPlace() { formerOrder.clear(); formerIndex = -1; }
+    const PresetInfo* formerNeighbour (const std::vector<const PresetInfo*>& list, int step) const;
+    // The rescan, with the current preset taken to be the one at `currentFile`.
+    void rescanFollowing (const juce::File& currentFile);
+
     bool legacyKeysRead = false;
+    EditRefusal lastRefusal = EditRefusal::none;
     // Called in registration order (juce::ListenerList calls the last registered first).
     std::vector<Listener*> listeners;
 

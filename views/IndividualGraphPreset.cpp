@@ -11,26 +11,38 @@ constexpr float cornerSize = 16.0f;
 constexpr int sampleDensity = 50;
 }
 
-IndividualGraphPreset::IndividualGraphPreset (const Preset& entry, ViewGlob& context)
-    : viewGlob (context), name (entry.name)
+IndividualGraphPreset::IndividualGraphPreset (const Preset& shape, ViewGlob& context)
+    : viewGlob (context), name (shape.name), entry (shape)
 {
-    // A file gone or grown beyond its cap since the listing draws as an empty graph.
-    setState (VeskUtils::parseJson (entry.text().value_or (juce::String())));
-    sampledPoints = smartSampleFormula (sampleDensity);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 IndividualGraphPreset::~IndividualGraphPreset() = default;
 
-void IndividualGraphPreset::setState (const juce::var& state)
+void IndividualGraphPreset::readCurve() const
+{
+    if (curveRead)
+        return;
+    curveRead = true;
+    // A file gone or grown beyond its cap since the listing draws as an empty graph.
+    points = pointsFrom (VeskUtils::parseJson (entry.text().value_or (juce::String())));
+    sampledPoints = smartSampleFormula (sampleDensity);
+}
+
+std::vector<Point> IndividualGraphPreset::pointsFrom (const juce::var& state)
 {
     if (! state.getProperty ("points", juce::var()).isArray())
-        return;
+        return {};
+    return Formula::repairedPoints (state).value_or (std::vector<Point>());
+}
 
-    if (auto repaired = Formula::repairedPoints (state))
-        points = std::move (*repaired);
-    else
-        points.clear();
+void IndividualGraphPreset::setState (const juce::var& state)
+{
+    readCurve();
+    if (! state.getProperty ("points", juce::var()).isArray())
+        return;
+    points = pointsFrom (state);
+    sampledPoints = smartSampleFormula (sampleDensity);
 }
 
 std::vector<Point> IndividualGraphPreset::smartSampleFormula (int density) const
@@ -80,6 +92,7 @@ juce::Rectangle<int> IndividualGraphPreset::hoverBox (int width, int height)
 
 void IndividualGraphPreset::paint (juce::Graphics& g)
 {
+    readCurve();
     const auto box = pictureBox (getWidth(), getHeight());
     g.setColour (juce::Colour (44, 44, 44));
     g.fillRoundedRectangle (box.toFloat(), cornerSize);

@@ -10,8 +10,10 @@
 
 class ViewGlob;
 
-// One row of the shape popup: a small picture of a stored curve beside its name. The curve is
-// read and resampled once, when the row is built, so painting only strokes the stored samples.
+// One row of the shape popup: a small picture of a stored curve beside its name. The name is
+// the file's; the curve is read and resampled once, when the row is first drawn or asked for its
+// points, so building a popup over many large shapes reads none of them, and painting after
+// the first time only strokes the stored samples.
 class IndividualGraphPreset : public juce::Component
 {
 public:
@@ -34,8 +36,9 @@ public:
     std::function<void()> onClick;
 
     const juce::String& getShapeName() const noexcept { return name; }
-    const std::vector<Point>& getPoints() const noexcept { return points; }
-    const std::vector<Point>& getSampledPoints() const noexcept { return sampledPoints; }
+    const std::vector<Point>& getPoints() const { readCurve(); return points; }
+    const std::vector<Point>& getSampledPoints() const { readCurve(); return sampledPoints; }
+    bool hasReadCurve() const noexcept { return curveRead; }
     bool isHighlighted() const noexcept { return isHovered; }
 
     // Where the parts of a row go, in the row's coordinates.
@@ -46,9 +49,14 @@ public:
 private:
     ViewGlob& viewGlob;
     juce::String name;
-    std::vector<Point> points;
-    std::vector<Point> sampledPoints;
+    Preset entry;
+    mutable std::vector<Point> points;
+    mutable std::vector<Point> sampledPoints;
+    mutable bool curveRead = false;
     bool isHovered = false;
+
+    void readCurve() const;
+    static std::vector<Point> pointsFrom (const juce::var& state);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IndividualGraphPreset)
 };

@@ -348,22 +348,28 @@ void PresetBrowserComponent::Impl::walkPresetRows (const std::function<bool (con
 {
     const auto& packs = manager.getPacks();
     const auto& initName = manager.getOptions().initPresetName;
+    // The filtered presets come pack by pack, in the packs' order: one pass over both.
+    auto next = filtered.presets.begin();
     for (size_t packIndex = 0; packIndex < packs.size(); ++packIndex)
     {
+        while (next != filtered.presets.end() && (*next)->packIndex < (int) packIndex)
+            ++next;
+        auto end = next;
+        while (end != filtered.presets.end() && (*end)->packIndex == (int) packIndex)
+            ++end;
+
         const auto& pack = packs[packIndex];
         if (isHiddenBrowserPack (pack) || ! pack.isActive)
             continue;
 
         // A colour filter alone keeps packs without matches as bare headers; a search does not.
-        const bool hasMatches = std::any_of (filtered.presets.begin(), filtered.presets.end(),
-                                             [&] (const PresetInfo* p) { return p->packIndex == (int) packIndex; });
-        if (! hasMatches && filter.searchText.isNotEmpty())
+        if (next == end && filter.searchText.isNotEmpty())
             continue;
 
         if (! pack.name.equalsIgnoreCase (initName) && visit (pack, nullptr))
             return;
-        for (const auto* preset : filtered.presets)
-            if (preset->packIndex == (int) packIndex && visit (pack, preset))
+        for (auto it = next; it != end; ++it)
+            if (visit (pack, *it))
                 return;
     }
 }
@@ -637,9 +643,17 @@ void PresetBrowserComponent::Impl::deleteCurrentPreset()
                                     {});
 }
 
+bool PresetBrowserComponent::Impl::libraryIsFull() const
+{
+    return manager.lastEditRefusal() == PresetManager::EditRefusal::full;
+}
+
 void PresetBrowserComponent::Impl::showNotWritten (const juce::String& what)
 {
-    confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be read or written (check its permissions); it was left as it is.", {}, "ok");
+    if (libraryIsFull())
+        confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file holds as many entries as it can. It was left as it is.", {}, "ok");
+    else
+        confirmCancelPanel.showInfo ("Library not changed", what + " could not be saved: the library's settings file cannot be read or written (check its permissions); it was left as it is.", {}, "ok");
 }
 
 void PresetBrowserComponent::Impl::showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint)
@@ -912,7 +926,8 @@ void PresetBrowserComponent::Impl::showCreatePackDialog (std::function<void()> a
                                           if (! body->manager.createPack (text))
                                           {
                                               if (body != nullptr)
-                                                  body->showPackMessage ("Pack not created", quoted (text) + " could not be created: the presets folder or the library's settings file cannot be written.");
+                                                  body->showPackMessage ("Pack not created", quoted (text) + (body->libraryIsFull() ? " could not be created: the library's settings file holds as many entries as it can."
+                                                                                                                        : " could not be created: the presets folder or the library's settings file cannot be written."));
                                               return;
                                           }
                                           if (body != nullptr && andThen)
@@ -946,7 +961,8 @@ void PresetBrowserComponent::Impl::showRenamePackDialog (const PackInfo& pack)
                                               return;
                                           }
                                           if (! body->manager.renamePack (*p, text) && body != nullptr)
-                                              body->showPackMessage ("Pack not renamed", quoted (oldName) + " could not be renamed: its folder or the library's settings file cannot be written.");
+                                              body->showPackMessage ("Pack not renamed", quoted (oldName) + (body->libraryIsFull() ? " could not be renamed: the library's settings file holds as many entries as it can."
+                                                                                                                           : " could not be renamed: its folder or the library's settings file cannot be written."));
                                       },
                                       {});
 }

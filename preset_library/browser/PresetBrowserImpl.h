@@ -166,6 +166,8 @@ private:
     void walkPresetRows (const std::function<bool (const PackInfo&, const PresetInfo*)>& visit) const;
     void showLoadFailure (const juce::String& name);
     void showNotWritten (const juce::String& what);
+    // Whether the last library change was refused because the library's settings file is full.
+    bool libraryIsFull() const;
     void layOutColourButtons (ColourFilterPanel& panel, juce::Button* const* buttons, int count);
 
     const PackInfo* findPackByFolder (const juce::File& folder) const;

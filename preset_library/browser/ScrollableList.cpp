@@ -2,6 +2,8 @@
 
 #include "preset_library/browser/PresetCell.h"
 
+#include <algorithm>
+
 namespace plain_preset_manager::gui::presets
 {
 void ScrollableList::Content::resized()
@@ -40,7 +42,20 @@ void ScrollableList::clearRows()
     stuckHeader = nullptr;
     while (! rows.empty())
         rows.pop_back();
+    sources.clear();
     content.removeAllChildren();
+}
+
+void ScrollableList::releaseRows()
+{
+    stuckHeader = nullptr;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        it->reset();
+}
+
+int ScrollableList::getNumRowsAlive() const noexcept
+{
+    return (int) std::count_if (rows.begin(), rows.end(), [] (const auto& row) { return row != nullptr; });
 }
 
 void ScrollableList::sizeContentToRows()
@@ -49,7 +64,7 @@ void ScrollableList::sizeContentToRows()
     // throw the list back to its top (the viewport keeps the position within the new height).
     const auto position = getViewPosition();
     const int w = getWidth() >= 19 ? getWidth() - 18 : 0;
-    content.setSize (w, juce::jmax (getHeight(), (int) rows.size() * rowHeight));
+    content.setSize (w, juce::jmax (getHeight(), getNumRows() * rowHeight));
     setViewPosition (position);
     applyRowBounds();
 }
@@ -66,45 +81,73 @@ void ScrollableList::visibleAreaChanged (const juce::Rectangle<int>& area)
     applyRowBounds();
 }
 
+bool ScrollableList::isShownOnScreen() const
+{
+    // Visible all the way up; a window need not exist (a list inside a hidden panel is not shown).
+    for (const auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
+juce::Component* ScrollableList::rowAt (int row)
+{
+    auto& slot = rows[(size_t) row];
+    if (slot == nullptr)
+    {
+        slot = sources[(size_t) row].build();
+        ++rowsBuilt;
+        content.addAndMakeVisible (*slot);
+    }
+    return slot.get();
+}
+
 void ScrollableList::applyRowBounds()
 {
-    const int w = content.getWidth();
-    if (w <= 0)
+    // Building a row may resize and so lay out again; once is enough.
+    if (laying)
         return;
-
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (0, (int) i * rowHeight, w, rowHeight);
+    const juce::ScopedValueSetter<bool> once (laying, true);
 
     stuckHeader = nullptr;
-    if (! stickyHeaders || rows.empty())
+    const int w = content.getWidth();
+    const int n = getNumRows();
+    if (w <= 0 || n == 0 || ! isShownOnScreen())
+    {
+        releaseRows();
         return;
+    }
 
+    // The rows of the view and of a page either side of it.
     const int v = getViewPositionY();
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        auto* row = rows[i].get();
-        if (! isHeaderRow (row))
-            continue;
-        const int y = (int) i * rowHeight;
-        if (y <= v)
-        {
-            stuckHeader = row;
-            continue;
-        }
-        if (stuckHeader != nullptr && y < v + rowHeight)
-        {
-            stuckHeader->toFront (false);
-            stuckHeader->setBounds (0, y - rowHeight, w, rowHeight);
-            return;
-        }
-        break;
-    }
+    const int page = juce::jmax (1, getMaximumVisibleHeight() / rowHeight + 1);
+    const int first = juce::jmax (0, v / rowHeight - page);
+    const int last = juce::jmin (n - 1, (v + getMaximumVisibleHeight()) / rowHeight + page);
 
-    if (stuckHeader != nullptr)
-    {
-        stuckHeader->toFront (false);
+    // The header of the pack scrolled through: the last header at or above the view's top.
+    int pinned = -1;
+    if (stickyHeaders)
+        for (int i = juce::jmin (n - 1, v / rowHeight); i >= 0 && pinned < 0; --i)
+            if (sources[(size_t) i].header)
+                pinned = i;
+
+    for (int i = n - 1; i >= 0; --i)
+        if ((i < first || i > last) && i != pinned)
+            rows[(size_t) i].reset();
+    for (int i = first; i <= last; ++i)
+        rowAt (i)->setBounds (0, i * rowHeight, w, rowHeight);
+
+    if (pinned < 0)
+        return;
+    stuckHeader = rowAt (pinned);
+    stuckHeader->toFront (false);
+
+    // The next pack's header entering the top row pushes the pinned one up.
+    const int next = v / rowHeight + 1;
+    if (next < n && sources[(size_t) next].header && next * rowHeight < v + rowHeight)
+        stuckHeader->setBounds (0, next * rowHeight - rowHeight, w, rowHeight);
+    else
         stuckHeader->setBounds (0, v, w, rowHeight);
-    }
 }
 
 void ScrollableList::scrollToPresetRow (int row)
@@ -120,13 +163,8 @@ void ScrollableList::scrollToPresetRow (int row)
         return;
 
     int target = top;
-    if (stickyHeaders)
-    {
-        const bool exists = row < (int) rows.size();
-        const auto* component = exists ? rows[(size_t) row].get() : nullptr;
-        if (exists && (component == nullptr || ! isHeaderRow (component)))
-            target = juce::jmax (0, top - h);
-    }
+    if (stickyHeaders && row < getNumRows() && ! isHeaderAt (row))
+        target = juce::jmax (0, top - h);
     setViewPosition (getViewPositionX(), target);
     applyRowBounds();
 }

@@ -148,23 +148,33 @@ TEST_F (HostState, ValuesThatAreNotNumbersAreIgnoredKeyByKey)
     }
 }
 
-TEST_F (HostState, ANumberBeyondTheDoubleRangeLeavesEveryValueAsItWas)
+TEST_F (HostState, ANumberBeyondTheDoubleRangeReadsAsTheLargestNumberAndTheRestIsApplied)
 {
     processor.parameters.pitch->setValueNotifyingHost (0.6f);
     processor.parameters.rateHz->setValueNotifyingHost (0.2f);
-    // JSON has no infinity, but a huge exponent reads as one: such a text is refused whole.
-    const auto text = withProperty (stateTextOf (processor), "1", "huge").replace ("\"huge\"", "1e999");
-    ASSERT_TRUE (text.contains ("\"1\": 1e999"));
+    const auto good = stateTextOf (processor);
 
-    GranularEffectAudioProcessor second;
-    second.parameters.pitch->setValueNotifyingHost (0.1f);
-    second.parameters.rateHz->setValueNotifyingHost (0.7f);
-    const auto before = stateTextOf (second);
-    restore (second, text);
+    // What the largest double gives that value; every other value is applied.
+    GranularEffectAudioProcessor largest;
+    restore (largest, withProperty (good, "1", "huge").replace ("\"huge\"", "1.7976931348623157e308"));
 
-    EXPECT_FLOAT_EQ (second.parameters.rateHz->get(), 0.7f);
-    EXPECT_FLOAT_EQ (second.parameters.pitch->get(), 0.1f);
-    EXPECT_EQ (stateTextOf (second), before);
+    for (const auto* huge : { "1e999", "1e4294967296", "1" "00000000000000000000000000000000000000000000000000"
+                              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                              "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" })
+    {
+        const auto text = withProperty (good, "1", "huge").replace ("\"huge\"", huge);
+        ASSERT_TRUE (text.contains (juce::String ("\"1\": ") + huge));
+
+        GranularEffectAudioProcessor second;
+        second.parameters.pitch->setValueNotifyingHost (0.1f);
+        second.parameters.rateHz->setValueNotifyingHost (0.7f);
+        restore (second, text);
+
+        EXPECT_FLOAT_EQ (second.parameters.pitch->get(), 0.6f) << huge;
+        EXPECT_FLOAT_EQ (second.parameters.rateHz->get(), largest.parameters.rateHz->get()) << huge;
+        EXPECT_EQ (stateTextOf (second), stateTextOf (largest)) << huge;
+    }
 }
 
 TEST_F (HostState, DataThatIsNotAJsonObjectChangesNothingAndBroadcastsNothing)
@@ -355,7 +365,7 @@ TEST_F (HostState, CraftedStatesChangeNothingAndBrokenBytesInTextsAreReplaced)
     manyMembers += "}";
 
     const std::vector<std::string> crafted {
-        singleQuoteNesting.toStdString(), "\xdb", "{}\xf0", "{\"2\": -x}", "{\"2\": 1e4294967296}",
+        singleQuoteNesting.toStdString(), "\xdb", "{}\xf0", "{\"2\": -x}",
         manyMembers,
     };
     for (const auto& bytes : crafted)

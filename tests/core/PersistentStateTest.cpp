@@ -66,7 +66,7 @@ TEST (PersistentState, KeysAreReadOneByOneAsVarsConvertAndBadOnesFallBackToDefau
         { "[1, 2, 3]", 0.175f, true, false },
         { "{\"resizeRatio\": \"big\", \"showTooltips\": false}", 0.175f, false, false },
         { "{\"resizeRatio\": -4, \"lightTheme\": true}", 0.175f, true, true },
-        { "{\"resizeRatio\": 1e400}", 0.175f, true, false },
+        { "{\"resizeRatio\": 1e400}", 1.0f, true, false },
         { "{\"resizeRatio\": 0.25, \"showTooltips\": \"no\"}", 0.25f, false, false },
         { "{\"showTooltips\": 0.0, \"lightTheme\": 1.0}", 0.175f, false, true },
         { "{\"showTooltips\": \"false\", \"lightTheme\": \"true\"}", 0.175f, false, true },

@@ -108,6 +108,22 @@ TEST_F (ProcessorPresetLibrary, ANewInstanceStartsOnTheStartPresetOfTheGlitchPac
     EXPECT_TRUE (editor["cleanPresetState"].toString().isNotEmpty());
 }
 
+TEST_F (ProcessorPresetLibrary, AfterTheCurrentPresetIsDeletedNoPresetIsNamedAndTheSoundStays)
+{
+    const auto file = writeStartPreset();
+    GranularEffectAudioProcessor processor;
+    ASSERT_EQ (processor.getLastPresetName(), "Basic Glitch");
+    const Distinctive values;
+
+    ASSERT_TRUE (file.deleteFile());
+    processor.presetManager->reloadDatabase();
+
+    EXPECT_EQ (processor.presetManager->getCurrentPreset(), nullptr);
+    EXPECT_EQ (processor.getLastPresetName(), "");
+    EXPECT_EQ (hostStateOf (processor)["editorState"]["presetFile"].toString(), "");
+    EXPECT_FLOAT_EQ (processor.parameters.pitch->get(), values.pitch) << "nothing else is loaded";
+}
+
 TEST_F (ProcessorPresetLibrary, WithoutTheGlitchPackAnInstanceStartsFromTheDefaults)
 {
     GranularEffectAudioProcessor reference;

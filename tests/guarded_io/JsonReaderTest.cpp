@@ -109,6 +109,38 @@ TEST (JsonReader, ReadsValuesWithTheirTypes)
     }
 }
 
+TEST (JsonReader, ANumberBeyondTheDoublesReadsAsTheNearestFiniteOneAndKeepsTheText)
+{
+    constexpr auto largest = std::numeric_limits<double>::max();
+    const struct { const char* what; std::string number; double expected; } cases[] = {
+        { "a huge exponent", "1e400", largest },
+        { "a huge negative", "-1e400", -largest },
+        { "an exponent beyond the integers", "1E+4294967296", largest },
+        { "400 digits", "1" + std::string (399, '7'), largest },
+        { "400 digits, negative", "-9" + std::string (399, '0') + ".5", -largest },
+        { "a tiny exponent", "1e-400", 0.0 },
+        { "a tiny negative", "-1e-400", -0.0 },
+        { "400 zeros after the point", "0." + std::string (400, '0') + "1", 0.0 },
+        { "a long mantissa the exponent brings back", "1" + std::string (400, '0') + "e-100", 1e300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = R"({"tags": {"a": "red"}, "unknown": [)" + c.number + R"(], "b": true})";
+        const auto result = read (text);
+        ASSERT_TRUE (result.isObject()) << c.what;
+        EXPECT_EQ (result["tags"]["a"], "red") << c.what;
+        EXPECT_TRUE ((bool) result["b"]) << c.what;
+        const auto& number = result["unknown"][0];
+        ASSERT_TRUE (number.isDouble()) << c.what;
+        EXPECT_EQ ((double) number, c.expected) << c.what;
+        EXPECT_EQ (std::signbit ((double) number), std::signbit (c.expected)) << c.what;
+
+        const auto header = JsonHeaderReader::parse (text.data(), text.size(), { "tags" });
+        EXPECT_EQ (header["tags"]["a"], "red") << c.what << ", in a header";
+    }
+}
+
 TEST (JsonReader, NumbersAreClampedBeforeTheyAreConverted)
 {
     const auto values = read ("[1e300, -1e300, 2.9, -2.9, 7, \"3\", true, null]");
@@ -148,8 +180,6 @@ TEST (JsonReader, RefusesWhatIsNoJsonOrBreaksALimit)
         { "an exponent without digits", "[1e]" },
         { "a plus sign", "[+1]" },
         { "space after the sign", "[- 1]" },
-        { "an exponent beyond the integers", "[1e4294967296]" },
-        { "a number beyond the doubles", "[1e400]" },
         { "NaN", "[NaN]" },
         { "a zero character", R"(["\u0000"])" },
         { "an unknown escape", R"(["\q"])" },
@@ -214,7 +244,6 @@ TEST (JsonReader, AHeaderChecksAndCountsWhatItLeavesOut)
         { "broken text in a left-out object", R"({"name": "a", "state": {"x": [1,]}})" },
         { "an unclosed left-out array", R"({"name": "a", "list": [1, 2)" },
         { "a bad escape in a left-out string", R"({"list": ["\q"], "name": "a"})" },
-        { "a number beyond the doubles left out", R"({"list": [1e400]})" },
         { "65 levels left out", R"({"list": )" + repeated ("[", 65) + repeated ("]", 65) + "}" },
         { "600,000 empty objects left out", emptyObjectFlood (600000) },
         { "an array at the top", "[1]" },

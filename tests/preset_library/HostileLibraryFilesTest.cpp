@@ -69,7 +69,7 @@ std::vector<HostileCase> hostileCases()
         { "binary", -1, binaryNoise (4096), Expect::nothing },
         { "20 MB", 0, "{\"name\":\"" + std::string (20u << 20, 'x') + "\"}", Expect::nothing },
         { "20 MB", 1, bigXml, Expect::nothing },
-        { "a number beyond the doubles", 0, R"({"name":"Good","plugin":"TestPlug","x":1e4294967296})", Expect::nothing },
+        { "a number beyond the doubles", 0, R"({"name":"Good","plugin":"TestPlug","x":1e4294967296})", Expect::good },
         { "a DOCTYPE hiding 200 thousand elements", 1, "<!DOCTYPE <x> <q v=\" >>" + repeated ("<a>", 200'000), Expect::nothing },
         { "an entity that refers to itself", 1,
           "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a type=\"string\">&e;</a>", Expect::nothing },
@@ -222,6 +222,72 @@ TEST_F (HostileLibraryFiles, MetadataBeyondItsCapsReadsAsEmptyAndWithinThemAsItI
     makeManager();
     ASSERT_NE (pack ("Pack"), nullptr);
     EXPECT_TRUE (pack ("Pack")->isActive);
+}
+
+TEST_F (HostileLibraryFiles, ANumberBeyondTheDoublesInTheMetadataKeepsTagsAndFactoryPacks)
+{
+    writePreset ("Glitch", "Glitchy.tovo", "Glitchy");
+    writePreset ("Mine", "Lead.tovo", "Lead");
+    const auto metadataWith = [] (const std::string& number)
+    {
+        return R"({"packs": {"Glitch/": {"isUserPack": false, "unknown": )" + number + R"(}},
+                   "presets": {"Mine/Lead.tovo": {"colourTag": "red"}}, "nextGenericThumbnailIndex": 0, "later": [)" + number + "]}";
+    };
+
+    for (const auto* number : { "1e400", "-1e400", "1e-400", "12345678901234567890123456789012345678901234567890"
+                                "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+                                "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+                                "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+                                "1234567890123456789012345678901234567890123456789012345678901234567890" })
+    {
+        SCOPED_TRACE (std::string (number).substr (0, 12));
+        manager.reset();
+        writeBytes (options().metadataFile, metadataWith (number));
+        makeManager();
+
+        ASSERT_NE (pack ("Glitch"), nullptr);
+        EXPECT_FALSE (pack ("Glitch")->isUserPack);
+        EXPECT_EQ (preset ("Mine", "Lead")->colourTag, PresetColourTag::red);
+        EXPECT_FALSE (manager->deletePack (*pack ("Glitch")));
+        EXPECT_TRUE (presetsFolder.getChildFile ("Glitch").isDirectory());
+
+        // An edit keeps the file's content rather than setting it aside.
+        ASSERT_TRUE (manager->setPresetColourTag (*preset ("Glitch", "Glitchy"), PresetColourTag::yellow));
+        EXPECT_EQ (preset ("Mine", "Lead")->colourTag, PresetColourTag::red);
+        EXPECT_FALSE (pack ("Glitch")->isUserPack);
+        EXPECT_EQ (settingsFolder.findChildFiles (juce::File::findFiles, false, "*.unreadable-*").size(), 0);
+    }
+}
+
+TEST_F (HostileLibraryFiles, AnEditThatWouldTakeTheMetadataBeyondItsCapsIsRefusedAndLeavesTheFile)
+{
+    std::string text = R"({"packs": {"Pack/": {"isActive": false}}, "presets": {)";
+    for (int i = 0; i < metadataFileLimits.maxObjectMembers; ++i)
+        text += (i > 0 ? "," : "") + std::string ("\"") + std::to_string (i) + "\":{\"colourTag\":\"red\"}";
+    text += "}}";
+    for (const int format : { 0, 1 })
+    {
+        SCOPED_TRACE (format);
+        manager.reset();
+        presetsFormat = format;
+        presetsFolder.deleteRecursively();
+        writeBytes (presetsFolder.getChildFile ("Pack").getChildFile ("Good.tovo"), formatVarText (juce::JSON::parse (goodJson)).toStdString());
+        writeBytes (options().metadataFile, formatVarText (JsonReader::parse (text.data(), text.size(), metadataFileLimits)).toStdString());
+        makeManager();
+        ASSERT_NE (preset ("Pack", "Good"), nullptr);
+        const auto before = bytesOf (options().metadataFile);
+
+        EXPECT_FALSE (manager->setPresetColourTag (*preset ("Pack", "Good"), PresetColourTag::red));
+        EXPECT_EQ (manager->lastEditRefusal(), PresetManager::EditRefusal::full);
+        EXPECT_TRUE (bytesOf (options().metadataFile) == before);
+
+        // Changing what an entry holds adds nothing and still works.
+        ASSERT_TRUE (manager->setPackActive (*pack ("Pack"), true));
+        EXPECT_EQ (manager->lastEditRefusal(), PresetManager::EditRefusal::none);
+        manager.reset();
+        makeManager();
+        EXPECT_TRUE (pack ("Pack")->isActive) << "the file written is one the library reads";
+    }
 }
 
 TEST_F (HostileLibraryFiles, AnArchiveHoldingAHostilePresetIsRefusedAndTheRestImports)

@@ -191,3 +191,60 @@ TEST_F (PresetNavigation, ProtectionFollowsPackFlagsAndTheInitName)
         EXPECT_TRUE (m.isProtectedPreset (named)) << outside;
     }
 }
+
+TEST_F (PresetNavigation, TheArrowsKeepTheirPlaceWhenTheCurrentPresetsPackIsRenamedOrTheCurrentPresetDeleted)
+{
+    // Order after each change: INIT, Glitch {Alpha, Beta}, Mine or Ours {One, Two}, Pads {Warm, Zing}.
+    struct Case
+    {
+        const char* what;
+        const char* loaded;
+        std::function<void (PresetManager&)> change;
+        std::string current, previous, next;
+        std::vector<std::string> events;
+    };
+    const auto renameMine = [] (PresetManager& m) { ASSERT_TRUE (m.renamePack (m.getPacks()[2], "Ours")); };
+    const auto deleteFile = [this] (const char* file)
+    {
+        return [this, file] (PresetManager& m)
+        {
+            ASSERT_TRUE (presetsFolder.getChildFile ("Mine").getChildFile (file).deleteFile());
+            m.reloadDatabase();
+        };
+    };
+    const Case cases[] = {
+        { "its pack renamed", "Two", renameMine, "Two", "One", "Warm", { "db" } },
+        { "another pack renamed", "Two", [] (PresetManager& m) { ASSERT_TRUE (m.renamePack (m.getPacks()[3], "Zeds")); },
+          "Two", "One", "Warm", { "db" } },
+        { "the last of its pack deleted", "Two", deleteFile ("Two.tovo"), "null", "One", "Warm", { "db", "current(null)" } },
+        { "the first of its pack deleted", "One", deleteFile ("One.tovo"), "null", "Beta", "Two", { "db", "current(null)" } },
+        { "its pack deleted", "One", [] (PresetManager& m) { ASSERT_TRUE (m.deletePack (m.getPacks()[2])); },
+          "null", "Beta", "Warm", { "db", "current(null)" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.reset();
+        presetsFolder.deleteRecursively();
+        settingsFolder.deleteRecursively();
+        writePreset ("Mine", "One.tovo", "One", "id-one");
+        writePreset ("Mine", "Two.tovo", "Two", "id-two");
+        SetUp();
+        ASSERT_EQ (manager->getPacks()[2].name, "Mine");
+        ASSERT_TRUE (manager->loadPreset (*preset ("Mine", c.loaded)));
+        listener.take();
+
+        c.change (*manager);
+        EXPECT_EQ (listener.take(), c.events);
+        EXPECT_EQ (nameOf (manager->getCurrentPreset()), c.current);
+        EXPECT_EQ (nameOf (manager->getAdjacentPreset (false, {})), c.previous);
+        EXPECT_EQ (nameOf (manager->getAdjacentPreset (true, {})), c.next);
+
+        // A rescan in between (a tag, another instance's change) keeps the place.
+        manager->reloadDatabase();
+        EXPECT_EQ (nameOf (manager->getAdjacentPreset (true, {})), c.next);
+        ASSERT_TRUE (manager->loadNextPreset ({}));
+        EXPECT_EQ (nameOf (manager->getCurrentPreset()), c.next);
+    }
+}

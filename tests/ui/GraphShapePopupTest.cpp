@@ -11,6 +11,7 @@
 #include "engine/Formula.h"
 #include "views/GraphPresetBrowserPopup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -185,7 +186,7 @@ TEST_F (ShapePopupFixture, ReadsEveryShapeFileAsTheCurveWouldAndDrawsOnlyWhatItC
         { "x far outside", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1e9, "y": 1, "t": 0}, {"x": -1e9, "y": 0.5, "t": 0}]})", true },
         { "huge tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1, "y": 1, "t": 50}]})", true },
         { "huge negative tension", R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 0.5, "y": 1, "t": -1e300}, {"x": 1, "y": 0, "t": 0}]})", true },
-        { "numbers beyond any double", R"({"points": [{"x": 0, "y": 1e400, "t": 0}, {"x": 0.3, "y": 0.2, "t": 0}, {"x": 1, "y": 0.9, "t": 1e400}, {"x": 1, "y": 0.1, "t": 0}]})", false },
+        { "numbers beyond any double, read as the largest", R"({"points": [{"x": 0, "y": 1e400, "t": 0}, {"x": 0.3, "y": 0.2, "t": 0}, {"x": 1, "y": 0.9, "t": 1e400}, {"x": 1, "y": 0.1, "t": 0}]})", true },
         { "100000 points", manyPoints, false },
     };
 
@@ -334,4 +335,30 @@ TEST_F (ShapePopupFixture, AFolderWithManyShapesScrollsVertically)
     EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
     viewport.setViewPosition (0, 1000);
     EXPECT_EQ (viewport.getViewPositionY(), 1000);
+}
+
+TEST_F (ShapePopupFixture, ShapesAreReadOnlyWhenTheirRowsAreDrawn)
+{
+    for (int i = 0; i < 30; ++i)
+        write ("basic", "shape " + juce::String (i).paddedLeft ('0', 2), R"({"points": [{"x": 0, "y": 0, "t": 0}, {"x": 1, "y": 1, "t": 0}]})");
+    catalogue->refresh();
+    auto popup = makePopup();
+
+    const auto curvesRead = [&popup] (size_t folder)
+    {
+        const auto& rows = popup->getPacks()[folder]->presets;
+        return (int) std::count_if (rows.begin(), rows.end(), [] (const auto& row) { return row->hasReadCurve(); });
+    };
+    ASSERT_EQ (popup->getPacks()[0]->presets.size(), 32u);
+    EXPECT_EQ (curvesRead (0), 0) << "a popup built with the window reads no shape";
+    EXPECT_EQ (curvesRead (1), 0);
+
+    // Drawn: the rows in the view of the folder shown, and no other.
+    const PaintedImage painted (*popup, 0.25f);
+    const int inView = popup->getViewports()[0]->getMaximumVisibleHeight() / 204 + 1;
+    EXPECT_GT (curvesRead (0), 0);
+    EXPECT_LE (curvesRead (0), inView);
+    EXPECT_EQ (curvesRead (1), 0);
+    EXPECT_EQ (popup->getPacks()[0]->presets[0]->getShapeName(), "half step");
+    EXPECT_EQ (popup->getPacks()[0]->presets[0]->getPoints().size(), 4u) << "asked for, a row reads its shape";
 }

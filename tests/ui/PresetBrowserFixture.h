@@ -32,6 +32,7 @@ protected:
             makeManager();
         browser = std::make_unique<PresetBrowserComponent> (*manager);
         browser->setBounds (0, 0, boxWidth, boxHeight);
+        browser->setVisible (true);
         browser->onBeforePresetLoad = [this] { calls.push_back ("before"); };
         browser->onPresetLoaded = [this] (const PresetInfo& p) { calls.push_back ("loaded(" + p.name.toStdString() + ")"); };
         browser->onPresetDoubleClicked = [this] (const PresetInfo& p) { calls.push_back ("double(" + p.name.toStdString() + ")"); };

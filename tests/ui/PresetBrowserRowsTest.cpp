@@ -49,6 +49,38 @@ TEST_F (PresetBrowserRows, RowsFollowTheSearchAndTheColourFilter)
     EXPECT_EQ (packCards(), (Rows { "Alpha", "Empty", "Hidden" }));
 }
 
+TEST_F (PresetBrowserRows, OnlyTheRowsNearTheViewOfAShownListAreBuiltWhateverTheLibrarysSize)
+{
+    for (int i = 0; i < 3000; ++i)
+        writePreset ("Big", "B" + juce::String (i) + ".tovo", "Big " + juce::String (i).paddedLeft ('0', 4));
+    browser->setVisible (false);
+    manager->reloadDatabase();
+    auto& list = body().presetList;
+    const auto built = [] (ScrollableList& l) { return l.getContent().getNumChildComponents(); };
+    EXPECT_EQ (built (list), 0) << "a closed browser";
+    EXPECT_EQ (built (body().packList), 0) << "a closed browser";
+
+    browser->setVisible (true);
+    const int page = list.getMaximumVisibleHeight() / 44 + 1;
+    EXPECT_GT (built (list), page - 2);
+    EXPECT_LE (built (list), 3 * page + 2);
+    EXPECT_EQ (list.getNumRows(), 3007);
+    EXPECT_EQ (list.getViewedComponent()->getHeight(), 3007 * 44);
+    EXPECT_EQ (rows().front(), "P:INIT");
+    EXPECT_EQ (packCards(), (Rows { "Alpha", "Big", "Empty", "Hidden" }));
+
+    list.setViewPosition (0, list.getViewedComponent()->getHeight());
+    EXPECT_LE (built (list), 3 * page + 2) << "scrolled to the end";
+    EXPECT_EQ (rows().back(), "H:Empty");
+    ASSERT_NE (list.getStuckHeader(), nullptr);
+    EXPECT_EQ (dynamic_cast<PresetCell&> (*list.getStuckHeader()).getPack()->name, "Big");
+    EXPECT_EQ (list.getStuckHeader()->getY(), list.getViewPositionY());
+    EXPECT_LE (list.getNumRowsBuilt(), 6 * page + 4) << "rows between the two places are never built";
+
+    browser->setVisible (false);
+    EXPECT_EQ (built (list), 0) << "closing the browser lets its rows go";
+}
+
 TEST_F (PresetBrowserRows, TypingNarrowsTheListAndClearingRestoresIt)
 {
     auto& search = body().searchComponent;
