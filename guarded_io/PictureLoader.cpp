@@ -457,7 +457,7 @@ PictureLoader::Result PictureLoader::decodeWithin (const void* data, size_t size
     const auto width = juce::jmin (maxWidth, header->width);
     const auto height = juce::jmin (maxHeight, header->height);
     auto image = header->format == Format::png ? PngDecoder::decodeShrunk (data, size, header->width, header->height, width, height)
-                                               : JpegDecoder::decode (data, size, header->width, header->height);
+                                               : JpegDecoder::decodeScaled (data, size, header->width, header->height, width, height);
 
     if (! image.isValid())
         return { {}, Outcome::undecodable };
@@ -480,6 +480,31 @@ PictureLoader::Result PictureLoader::loadWithin (const juce::File& file, const L
     if (! bytes)
         return { {}, Outcome::refused };
     return decodeWithin (bytes->getData(), bytes->getSize(), limits, maxWidth, maxHeight);
+}
+
+PictureLoader::Result PictureLoader::decodeFitting (const void* data, size_t size, const Limits& limits, int maxSide)
+{
+    const auto header = readHeader (data, size);
+    if (! header || header->width <= 0 || header->height <= 0 || maxSide <= 0)
+        return decodeWithin (data, size, limits, maxSide, maxSide);
+
+    const auto longest = juce::jmax (header->width, header->height);
+    if (longest <= maxSide)
+        return decodeWithin (data, size, limits, header->width, header->height);
+    const double factor = (double) maxSide / longest;
+    return decodeWithin (data, size, limits, juce::jmax (1, juce::roundToInt (header->width * factor)),
+                         juce::jmax (1, juce::roundToInt (header->height * factor)));
+}
+
+PictureLoader::Result PictureLoader::loadFitting (const juce::File& file, const Limits& limits, int maxSide)
+{
+    if (file == juce::File() || ! file.exists())
+        return { {}, Outcome::missing };
+
+    const auto bytes = GuardedFile::readBytes (file, limits.maxFileBytes);
+    if (! bytes)
+        return { {}, Outcome::refused };
+    return decodeFitting (bytes->getData(), bytes->getSize(), limits, maxSide);
 }
 
 juce::Image PictureLoader::loadCached (const juce::File& file, const Limits& limits)

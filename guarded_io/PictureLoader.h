@@ -21,7 +21,10 @@
 //   so the data is not inflated twice); a JPEG only when its markers, tables, frame and scans are
 //   whole and sane and it ends with its end-of-image marker;
 // - then libpng or libjpeg decodes it under error handlers of our own (PngDecoder,
-//   JpegDecoder), on the size already checked; any error there gives no picture.
+//   JpegDecoder), on the size already checked; any error there gives no picture. Their work is
+//   bounded by that size (no image data past the rows, no text, no JPEG scans beyond what
+//   encoders write, no JPEG whose data cannot fill it) and, for a picture shown smaller, by the
+//   size it is shown at.
 class PictureLoader
 {
 public:
@@ -67,9 +70,15 @@ public:
 
     // As decode() and load(), after the same checks, but at most `maxWidth` x `maxHeight`: a
     // larger PNG is shrunk as it is decoded, so a picture shown small never costs its full size
-    // in memory; a larger JPEG is decoded, then shrunk. Nothing is cached.
+    // in memory; a larger JPEG is decoded at the smallest of a half, a quarter and an eighth of
+    // its size that is still as large, then shrunk. Nothing is cached.
     static Result decodeWithin (const void* data, size_t size, const Limits& limits, int maxWidth, int maxHeight);
     static Result loadWithin (const juce::File& file, const Limits& limits, int maxWidth, int maxHeight);
+
+    // As decodeWithin() and loadWithin(), at most `maxSide` on the longer side with the picture's
+    // proportions kept (each side rounded, at least 1), for a picture always shown small.
+    static Result decodeFitting (const void* data, size_t size, const Limits& limits, int maxSide);
+    static Result loadFitting (const juce::File& file, const Limits& limits, int maxSide);
 
     // load() through JUCE's image cache, keyed by the path like juce::ImageCache::getFromFile. A
     // file that gave no picture is not read again until its size or modification time change.

@@ -16,13 +16,68 @@ struct Source
     size_t position;
 };
 
+// Once libpng has every row, what is left of the zlib stream is its end and checksum, a few
+// bytes. libpng would inflate anything more, up to the end of the image data, before calling it
+// too much: a 3 MB stream that inflates to gigabytes past a 16 x 16 picture costs seconds. Image
+// data libpng asks for beyond this after the last row is refused unread, so what libpng inflates
+// past the rows is at most what it already holds (one read) and this.
+constexpr size_t imageDataAfterTheRows = 1024;
+
+constexpr png_uint_32 imageDataChunk = 0x49444154; // "IDAT" as libpng names chunks
+
+// libpng reads image data in pieces of this size, and inflates a whole piece once it holds it.
+constexpr size_t imageDataReadSize = 1024;
+
+struct Decode
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Source source {};
+    png_uint_32 width = 0, height = 0;
+    bool hasAlpha = false;
+    PngDecoder::Work work {};
+    juce::uint64 rowsToInflate = 0, rowsInflated = 0;
+    size_t imageDataAfterRows = 0;
+};
+
 void readFromSource (png_structp png, png_bytep out, size_t length)
 {
-    auto* source = static_cast<Source*> (png_get_io_ptr (png));
-    if (length > source->size - source->position)
+    auto& d = *static_cast<Decode*> (png_get_io_ptr (png));
+    auto& source = d.source;
+    if (length > source.size - source.position)
         png_error (png, "Read past the end of the data");
-    std::memcpy (out, source->data + source->position, length);
-    source->position += length;
+
+    if ((png_get_io_state (png) & PNG_IO_CHUNK_DATA) != 0 && png_get_io_chunk_type (png) == imageDataChunk)
+    {
+        if (d.rowsToInflate > 0 && d.rowsInflated >= d.rowsToInflate)
+        {
+            d.imageDataAfterRows += length;
+            if (d.imageDataAfterRows > imageDataAfterTheRows)
+                png_error (png, "Image data goes on past the last row");
+        }
+        d.work.imageDataRead += length;
+    }
+    std::memcpy (out, source.data + source.position, length);
+    source.position += length;
+}
+
+// Called by libpng on every row it has inflated, each pass's rows of an interlaced picture
+// included, and before it looks for the end of the image data.
+void countRow (png_structp png, png_row_infop, png_bytep)
+{
+    ++static_cast<Decode*> (png_get_io_ptr (png))->rowsInflated;
+}
+
+// Rows libpng inflates for the picture: each Adam7 pass's rows when interlaced.
+juce::uint64 rowsOf (png_uint_32 width, png_uint_32 height, bool interlaced)
+{
+    if (! interlaced)
+        return height;
+    juce::uint64 rows = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS (width, pass) > 0)
+            rows += PNG_PASS_ROWS (height, pass);
+    return rows;
 }
 
 // libpng takes a chunk's declared length on trust and allocates it before reading the chunk
@@ -33,9 +88,13 @@ void readFromSource (png_structp png, png_bytep out, size_t length)
 // ancillary chunk as a damaged one is dropped.
 constexpr size_t largestLibpngAllocation = size_t { 8 } << 20;
 
-png_voidp allocate (png_structp, png_alloc_size_t size)
+png_voidp allocate (png_structp png, png_alloc_size_t size)
 {
-    return size <= largestLibpngAllocation ? std::malloc (size) : nullptr;
+    if (size > largestLibpngAllocation)
+        return nullptr;
+    if (auto* work = static_cast<PngDecoder::Work*> (png_get_mem_ptr (png)))
+        work->allocated += size;
+    return std::malloc (size);
 }
 
 void release (png_structp, png_voidp memory)
@@ -60,15 +119,6 @@ void warn (png_structp png, png_const_charp message)
         png_longjmp (png, 1);
 }
 
-struct Decode
-{
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    Source source {};
-    png_uint_32 width = 0, height = 0;
-    bool hasAlpha = false;
-};
-
 // The two steps around libpng's calls hold nothing that needs destroying: a longjmp out of
 // libpng lands in them and they return at once. Their caller owns every buffer.
 bool readInfo (Decode& d, png_uint_32 expectedWidth, png_uint_32 expectedHeight)
@@ -77,13 +127,19 @@ bool readInfo (Decode& d, png_uint_32 expectedWidth, png_uint_32 expectedHeight)
         return false;
 
     png_set_user_limits (d.png, expectedWidth, expectedHeight);
-    png_set_read_fn (d.png, &d.source, readFromSource);
+    png_set_read_fn (d.png, &d, readFromSource);
+    png_set_compression_buffer_size (d.png, imageDataReadSize);
+    // Text is never shown, and libpng inflates each compressed text chunk (twice, up to 8 MB).
+    static const png_byte textChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks (d.png, PNG_HANDLE_CHUNK_NEVER, textChunks, 3);
     png_read_info (d.png, d.info);
 
-    int bitDepth = 0, colourType = 0;
-    png_get_IHDR (d.png, d.info, &d.width, &d.height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR (d.png, d.info, &d.width, &d.height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
     if (d.width != expectedWidth || d.height != expectedHeight)
         return false;
+    d.rowsToInflate = rowsOf (d.width, d.height, interlace != PNG_INTERLACE_NONE);
+    png_set_read_user_transform_fn (d.png, countRow);
 
     png_bytep transparentAlpha = nullptr;
     png_color_16p transparentColour = nullptr;
@@ -247,11 +303,11 @@ bool readRowsShrunk (Decode& d, Shrink& s, png_bytep row)
 // libpng set up on the data, its header read and checked, then `rows` run; any error in them gives
 // no picture.
 template <typename Rows>
-juce::Image decodeWith (const void* data, size_t size, int width, int height, Rows&& rows)
+juce::Image decodeWith (const void* data, size_t size, int width, int height, PngDecoder::Work* work, Rows&& rows)
 {
     Decode d;
     d.source = { static_cast<const png_byte*> (data), size, 0 };
-    d.png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, abandon, warn, nullptr, allocate, release);
+    d.png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, abandon, warn, &d.work, allocate, release);
     if (d.png == nullptr)
         return {};
     d.info = png_create_info_struct (d.png);
@@ -270,6 +326,8 @@ juce::Image decodeWith (const void* data, size_t size, int width, int height, Ro
     }
 
     png_destroy_read_struct (&d.png, d.info != nullptr ? &d.info : nullptr, nullptr);
+    if (work != nullptr)
+        *work = d.work;
     return image;
 }
 
@@ -287,12 +345,12 @@ std::vector<png_byte> wholePicture (Decode& d, std::vector<png_bytep>& rows)
 }
 }
 
-juce::Image PngDecoder::decode (const void* data, size_t size, int width, int height)
+juce::Image PngDecoder::decode (const void* data, size_t size, int width, int height, Work* work)
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return {};
 
-    return decodeWith (data, size, width, height, [] (Decode& d)
+    return decodeWith (data, size, width, height, work, [] (Decode& d)
     {
         std::vector<png_bytep> rows;
         const auto pixels = wholePicture (d, rows);
@@ -300,14 +358,14 @@ juce::Image PngDecoder::decode (const void* data, size_t size, int width, int he
     });
 }
 
-juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, int height, int targetWidth, int targetHeight)
+juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, int height, int targetWidth, int targetHeight, Work* work)
 {
     if (data == nullptr || width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0)
         return {};
     if (targetWidth >= width || targetHeight >= height)
-        return decode (data, size, width, height);
+        return decode (data, size, width, height, work);
 
-    return decodeWith (data, size, width, height, [targetWidth, targetHeight] (Decode& d)
+    return decodeWith (data, size, width, height, work, [targetWidth, targetHeight] (Decode& d)
     {
         Shrink s (d.width, d.height, targetWidth, targetHeight);
         if (png_get_interlace_type (d.png, d.info) == PNG_INTERLACE_NONE)

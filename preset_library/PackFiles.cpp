@@ -258,14 +258,17 @@ bool isTemporarySiblingName (const juce::String& fileName)
     return splitTemporarySiblingName (fileName).purpose.isNotEmpty();
 }
 
+// The largest side the browser shows a pack picture at.
+constexpr int packPictureSide = 400;
+
 bool isAcceptablePackImage (const juce::File& file)
 {
     const auto bytes = GuardedFile::readBytes (file, (size_t) maxPackImageFileBytes);
     if (! bytes)
         return false;
-    // Decoded once here, so a picture that gives none is refused with the others instead of
-    // becoming a pack's picture that never shows.
+    // Decoded once here, as small as the browser shows it, so a picture that gives none is
+    // refused with the others instead of becoming a pack's picture that never shows.
     constexpr PictureLoader::Limits limits { (size_t) maxPackImageFileBytes, maxPackImageSide, (juce::int64) maxPackImageSide * maxPackImageSide };
-    return PictureLoader::decode (bytes->getData(), bytes->getSize(), limits).outcome == PictureLoader::Outcome::picture;
+    return PictureLoader::decodeFitting (bytes->getData(), bytes->getSize(), limits, packPictureSide).outcome == PictureLoader::Outcome::picture;
 }
 }

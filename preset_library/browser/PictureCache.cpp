@@ -74,7 +74,8 @@ PictureCache::Result PictureCache::load (const juce::File& file)
         return found->second;
 
     constexpr PictureLoader::Limits limits { (size_t) maxFileBytes, maxDeclaredSide, (juce::int64) maxDeclaredSide * maxDeclaredSide };
-    const auto loaded = PictureLoader::load (file, limits);
+    // Decoded at the size shown: a 4096-pixel picture never costs its full size.
+    const auto loaded = PictureLoader::loadFitting (file, limits, maxSide);
     if (loaded.outcome == PictureLoader::Outcome::picture || loaded.outcome == PictureLoader::Outcome::undecodable)
         ++s.decodes;
     const Result result { scaledOnce (loaded.image), outcomeOf (loaded.outcome) };

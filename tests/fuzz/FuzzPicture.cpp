@@ -1,6 +1,7 @@
 // Any bytes as a picture from disk: the header check, the check that the data is whole, and the
 // decoder for what passes both; and the decoders alone (whole and shrunk) on everything whose
-// header fits, so they hold on their own where the checks before them miss something.
+// header fits (whole, shrunk, and a JPEG at an eighth), so they hold on their own where the
+// checks before them miss something.
 #include "FuzzSupport.h"
 
 #include "guarded_io/JpegDecoder.h"
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
             const bool shrinks = targetWidth < header->width && targetHeight < header->height;
             if (shrunk.isValid() && (shrunk.getWidth() != (shrinks ? targetWidth : header->width)
                                      || shrunk.getHeight() != (shrinks ? targetHeight : header->height)))
+                std::abort();
+        }
+        else
+        {
+            // At an eighth, where a progressive picture is decoded from its means' scans alone.
+            const auto eighth = JpegDecoder::decodeScaled (data, size, header->width, header->height, 1, 1);
+            if (eighth.isValid() && (eighth.getWidth() != (header->width + 7) / 8 || eighth.getHeight() != (header->height + 7) / 8))
                 std::abort();
         }
     }

@@ -108,6 +108,9 @@ struct JpegForm
     bool progressive = false;
     int restartRows = 0;
     int width = 37, height = 21;
+    bool flat = false;      // one colour, coded with tables made for it: the least data a picture takes
+    int singleBandScans = 0; // a grey progressive picture of its mean's scan and this many scans of AC bands
+    bool refined = false;    // each band sent in two scans, its high bits and then its lowest
 };
 
 juce::MemoryBlock writeJpeg (const JpegForm& form)
@@ -132,6 +135,21 @@ juce::MemoryBlock writeJpeg (const JpegForm& form)
     }
     if (form.progressive)
         jpeg_simple_progression (&info);
+    std::vector<jpeg_scan_info> script;
+    if (form.singleBandScans > 0)
+    {
+        script.push_back ({ 1, { 0 }, 0, 0, 0, 0 });
+        for (const int pass : { 0, 1 })
+            for (int band = 0; band < form.singleBandScans && (pass == 0 || form.refined); ++band)
+            {
+                const int first = 1 + band * 63 / form.singleBandScans, last = (band + 1) * 63 / form.singleBandScans;
+                const int high = form.refined && pass == 1 ? 1 : 0, low = form.refined && pass == 0 ? 1 : 0;
+                script.push_back ({ 1, { 0 }, first, last, high, low });
+            }
+        info.scan_info = script.data();
+        info.num_scans = (int) script.size();
+    }
+    info.optimize_coding = form.flat ? TRUE : FALSE;
     info.restart_in_rows = form.restartRows;
     jpeg_start_compress (&info, TRUE);
     std::vector<JSAMPLE> row ((size_t) (form.width * info.input_components));
@@ -139,7 +157,7 @@ juce::MemoryBlock writeJpeg (const JpegForm& form)
     {
         for (int x = 0; x < form.width; ++x)
             for (int c = 0; c < info.input_components; ++c)
-                row[(size_t) (x * info.input_components + c)] = patternAt (x, (int) info.next_scanline, c, 2);
+                row[(size_t) (x * info.input_components + c)] = form.flat ? (JSAMPLE) (90 + 40 * c) : patternAt (x, (int) info.next_scanline, c, 2);
         auto* rowPointer = row.data();
         jpeg_write_scanlines (&info, &rowPointer, 1);
     }
@@ -401,5 +419,161 @@ TEST (PictureDecoders, TheFactoryArtGivesThePixelsJuceGave)
         constexpr PictureLoader::Limits artLimits { size_t { 64 } << 20, 8192, 8192 * 8192 };
         EXPECT_TRUE (identical (PictureLoader::decode (bytes.getData(), bytes.getSize(), artLimits).image, juceDecoded (bytes)))
             << file.getFullPathName();
+    }
+}
+
+// A picture whose zlib stream goes on far past its rows: libpng inflated all of it before it
+// called it too much image data.
+TEST (PictureDecoders, ImageDataPastTheLastRowIsRefusedBeforeItIsInflated)
+{
+    const auto png = hostile::handMadePng ({ .width = 16, .height = 16, .extraBytes = 16 << 20 });
+    ASSERT_GT (png.getSize(), 15000u);
+    for (const bool shrunk : { false, true })
+    {
+        PngDecoder::Work work;
+        const auto image = shrunk ? PngDecoder::decodeShrunk (png.getData(), png.getSize(), 16, 16, 4, 4, &work)
+                                  : PngDecoder::decode (png.getData(), png.getSize(), 16, 16, &work);
+        EXPECT_FALSE (image.isValid()) << shrunk;
+        EXPECT_LT (work.imageDataRead, 4096u) << shrunk;
+    }
+    EXPECT_EQ (PictureLoader::decode (png.getData(), png.getSize(), limits).outcome, PictureLoader::Outcome::undecodable);
+}
+
+// Text chunks of a megabyte each once inflated: libpng inflated each, twice.
+TEST (PictureDecoders, CompressedTextIsSkippedUninflated)
+{
+    const auto plain = writePng ({ "RGB", PNG_COLOR_TYPE_RGB, 8 });
+    juce::MemoryBlock text;
+    {
+        juce::MemoryOutputStream compressed (text, false);
+        juce::GZIPCompressorOutputStream zlib (compressed, 9);
+        juce::MemoryBlock spaces (size_t { 1 } << 20);
+        spaces.fillWith (' ');
+        zlib.write (spaces.getData(), spaces.getSize());
+    }
+    const struct { const char* type; juce::MemoryBlock header; } kinds[] = {
+        { "zTXt", juce::MemoryBlock ("Comment\0\0", 9) },
+        { "iTXt", juce::MemoryBlock ("Comment\0\1\0\0\0", 12) },
+    };
+    for (const auto& kind : kinds)
+    {
+        juce::MemoryOutputStream out;
+        out.write (plain.getData(), 8 + 25); // the signature and the header chunk
+        for (int i = 0; i < 4; ++i)
+        {
+            auto body = kind.header;
+            body.append (text.getData(), text.getSize());
+            hostile::appendPngChunk (out, kind.type, body);
+        }
+        out.write (static_cast<const char*> (plain.getData()) + 8 + 25, plain.getSize() - 8 - 25);
+        const auto png = out.getMemoryBlock();
+
+        PngDecoder::Work work;
+        const auto image = PngDecoder::decode (png.getData(), png.getSize(), 13, 7, &work);
+        EXPECT_TRUE (identical (image, oursDecoded (plain))) << kind.type;
+        EXPECT_LT (work.allocated, juce::uint64 { 1 } << 20) << kind.type;
+    }
+}
+
+// Decoded at an eighth, a progressive picture needs only the means of its full-resolution
+// component (and its chroma whole), and gives what the whole picture gives at that scale.
+TEST (PictureDecoders, AJpegShownSmallIsDecodedAtAReducedScale)
+{
+    const struct { const char* what; JpegForm form; int target; int outputWidth; int scans; } cases[] = {
+        { "baseline at an eighth", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 64, 64, 1 },
+        { "baseline at a quarter", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 100, 128, 1 },
+        { "baseline whole", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 300, 512, 1 },
+        { "progressive at an eighth", { "", JCS_RGB, 2, 2, true, 0, 512, 256 }, 64, 64, 6 },
+        { "progressive grey at an eighth", { "", JCS_GRAYSCALE, 1, 1, true, 0, 512, 256 }, 64, 64, 2 },
+        { "progressive at a half", { "", JCS_RGB, 2, 2, true, 0, 512, 256 }, 200, 256, 10 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto jpeg = writeJpeg (c.form);
+        JpegDecoder::Work work;
+        const auto image = JpegDecoder::decodeScaled (jpeg.getData(), jpeg.getSize(), 512, 256, c.target, c.target / 2, &work);
+        EXPECT_EQ (image.getWidth(), c.outputWidth) << c.what;
+        EXPECT_EQ (work.scans, c.scans) << c.what;
+
+        const auto shrunk = PictureLoader::decodeWithin (jpeg.getData(), jpeg.getSize(), limits, c.target, c.target / 2).image;
+        EXPECT_EQ (shrunk.getBounds(), juce::Rectangle<int> (c.target, c.target / 2)) << c.what;
+    }
+
+    // What libjpeg gives from every scan at an eighth.
+    const auto jpeg = writeJpeg ({ "", JCS_RGB, 2, 2, true, 0, 512, 256 });
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_decompress (&info);
+    jpeg_mem_src (&info, static_cast<const unsigned char*> (jpeg.getData()), (unsigned long) jpeg.getSize());
+    jpeg_read_header (&info, TRUE);
+    info.scale_denom = 8;
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress (&info);
+    std::vector<JSAMPLE> whole ((size_t) info.output_width * info.output_height * 3);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = whole.data() + (size_t) info.output_scanline * info.output_width * 3;
+        jpeg_read_scanlines (&info, &row, 1);
+    }
+    jpeg_finish_decompress (&info);
+    jpeg_destroy_decompress (&info);
+
+    const auto means = JpegDecoder::decodeScaled (jpeg.getData(), jpeg.getSize(), 512, 256, 64, 32);
+    ASSERT_EQ (means.getBounds(), juce::Rectangle<int> (64, 32));
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const auto* p = whole.data() + ((size_t) y * 64 + (size_t) x) * 3;
+            differing += means.getPixelAt (x, y) != juce::Colour (p[0], p[1], p[2]) ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0);
+}
+
+// Each scan is a pass over the blocks it covers: scans past what encoders write and a picture's
+// size is worth are left unread, and the picture is shown from those before them.
+TEST (PictureDecoders, TheScansOfAJpegAreReadOnlyUpToALimit)
+{
+    const struct { const char* what; JpegForm form; int scans; } cases[] = {
+        { "libjpeg's progression", { "", JCS_RGB, 2, 2, true, 0, 256, 256 }, 10 },
+        { "libjpeg's grey progression", { "", JCS_GRAYSCALE, 1, 1, true, 0, 256, 256 }, 6 },
+        { "127 scans", { "", JCS_GRAYSCALE, 1, 1, true, 0, 64, 64, false, 63, true }, 100 },
+        { "64 scans over a million pixels", { "", JCS_GRAYSCALE, 1, 1, true, 0, 1024, 1024, false, 63 }, 61 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto jpeg = writeJpeg (c.form);
+        JpegDecoder::Work work;
+        EXPECT_TRUE (JpegDecoder::decode (jpeg.getData(), jpeg.getSize(), c.form.width, c.form.height, &work).isValid()) << c.what;
+        EXPECT_EQ (work.scans, c.scans) << c.what;
+        EXPECT_LE (work.scanBlocks, juce::jmax (juce::int64 { 1'000'000 }, juce::int64 { c.form.width } * c.form.height / 64 * 6)) << c.what;
+    }
+}
+
+// Every block takes at least a bit: a frame declaring far more blocks than its data could code
+// is refused before it is decoded, and the flattest real pictures still decode.
+TEST (PictureDecoders, AJpegWhoseDataCannotFillItsSizeIsRefused)
+{
+    auto stretched = hostile::writtenJpeg();
+    const auto frame = hostile::jpegSegmentAt (stretched, 0xc0);
+    // 0xff 0xc0, length, precision, then height and width.
+    for (const int at : { 5, 7 })
+    {
+        stretched[frame + (size_t) at] = (char) 0x08;
+        stretched[frame + (size_t) at + 1] = 0;
+    }
+    EXPECT_EQ (PictureLoader::decode (stretched.getData(), stretched.getSize(), limits).outcome, PictureLoader::Outcome::undecodable);
+
+    const JpegForm flat[] = {
+        { "flat", JCS_RGB, 2, 2, false, 0, 2048, 2048, true },
+        { "flat, progressive", JCS_RGB, 2, 2, true, 0, 2048, 2048, true },
+        { "flat grey, progressive", JCS_GRAYSCALE, 1, 1, true, 0, 2048, 2048, true },
+        { "flat, chroma at full size, progressive", JCS_RGB, 1, 1, true, 0, 2048, 2048, true },
+    };
+    for (const auto& form : flat)
+    {
+        const auto jpeg = writeJpeg (form);
+        EXPECT_EQ (PictureLoader::decodeWithin (jpeg.getData(), jpeg.getSize(), limits, 256, 256).outcome, PictureLoader::Outcome::picture) << form.what;
     }
 }

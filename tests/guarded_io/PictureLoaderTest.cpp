@@ -123,3 +123,23 @@ TEST (PictureLoader, FilesAreReadWholeOnlyWhenRegularAndWithinTheCap)
     EXPECT_FALSE (PictureLoader::loadCached (gifFile, limits).isValid());
     folder.deleteRecursively();
 }
+
+// A picture always shown small (a pack picture) is decoded at most that large, its proportions
+// kept, whatever size it is stored at.
+TEST (PictureLoader, APictureShownSmallIsDecodedToFitItsLongerSide)
+{
+    const struct { const char* what; juce::MemoryBlock bytes; juce::Rectangle<int> bounds; } cases[] = {
+        { "a wide PNG", written (juce::PNGImageFormat(), 640, 160), { 40, 10 } },
+        { "a tall JPEG", written (juce::JPEGImageFormat(), 100, 800), { 5, 40 } },
+        { "a PNG smaller already", written (juce::PNGImageFormat(), 30, 20), { 30, 20 } },
+        { "a thin PNG", written (juce::PNGImageFormat(), 2000, 3), { 40, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = PictureLoader::decodeFitting (c.bytes.getData(), c.bytes.getSize(), limits, 40);
+        EXPECT_EQ (result.outcome, PictureLoader::Outcome::picture) << c.what;
+        EXPECT_EQ (result.image.getBounds(), c.bounds) << c.what;
+    }
+    const auto beyondTheLimits = pngDeclaring (5000, 5);
+    EXPECT_EQ (PictureLoader::decodeFitting (beyondTheLimits.getData(), beyondTheLimits.getSize(), limits, 40).outcome, PictureLoader::Outcome::refused);
+}

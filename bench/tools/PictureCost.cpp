@@ -1,0 +1,253 @@
+// What the pictures that cost the most inside the readers' caps cost each reader: CPU seconds and
+// the peak of resident memory, one picture and reader per process (the picture's name and the
+// reader as arguments; no arguments lists them). The pictures are made here, in a temporary folder.
+#include "guarded_io/PictureLoader.h"
+#include "preset_library/PackFiles.h"
+#include "preset_library/browser/PictureCache.h"
+#include "tests/support/HostileFiles.h"
+#include "toolkit/MyAssets.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace
+{
+void chunk (juce::MemoryOutputStream& out, const char* type, const void* body, size_t size)
+{
+    hostile::appendPngChunk (out, type, juce::MemoryBlock (body, size));
+}
+
+juce::MemoryBlock deflated (const juce::MemoryBlock& raw, size_t repeat)
+{
+    z_stream z {};
+    deflateInit (&z, 9);
+    std::vector<unsigned char> out (1 << 20);
+    juce::MemoryBlock result;
+    for (size_t i = 0; i < repeat; ++i)
+    {
+        z.next_in = (Bytef*) raw.getData();
+        z.avail_in = (uInt) raw.getSize();
+        const auto flush = i + 1 == repeat ? Z_FINISH : Z_NO_FLUSH;
+        do
+        {
+            z.next_out = out.data();
+            z.avail_out = (uInt) out.size();
+            deflate (&z, flush);
+            result.append (out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    }
+    deflateEnd (&z);
+    return result;
+}
+
+juce::MemoryBlock ihdr (int w, int h, int colourType)
+{
+    juce::MemoryOutputStream b;
+    b.writeIntBigEndian (w);
+    b.writeIntBigEndian (h);
+    const juce::uint8 rest[5] = { 8, (juce::uint8) colourType, 0, 0, 0 };
+    b.write (rest, 5);
+    return b.getMemoryBlock();
+}
+
+const juce::uint8 signature[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+// 16 x 16 grey whose zlib stream inflates to `extra` zero bytes past its rows.
+juce::MemoryBlock bombPng (size_t extraMegabytes)
+{
+    juce::MemoryOutputStream out;
+    out.write (signature, 8);
+    const auto header = ihdr (16, 16, 0);
+    chunk (out, "IHDR", header.getData(), header.getSize());
+    juce::MemoryBlock megabyte (1 << 20, true);
+    const auto idat = deflated (megabyte, extraMegabytes);
+    for (size_t at = 0; at < idat.getSize(); at += 4 << 20)
+        chunk (out, "IDAT", static_cast<const char*> (idat.getData()) + at, juce::jmin (idat.getSize() - at, size_t { 4 } << 20));
+    chunk (out, "IEND", nullptr, 0);
+    return out.getMemoryBlock();
+}
+
+// 16 x 16 grey with 500 compressed text chunks of 8 MB each inflated.
+juce::MemoryBlock textPng (bool international)
+{
+    juce::MemoryOutputStream out;
+    out.write (signature, 8);
+    const auto header = ihdr (16, 16, 0);
+    chunk (out, "IHDR", header.getData(), header.getSize());
+    juce::MemoryBlock spaces (7'900'000);
+    spaces.fillWith (' ');
+    const auto text = deflated (spaces, 1);
+    juce::MemoryBlock body (international ? juce::MemoryBlock ("Comment\0\1\0\0\0", 12) : juce::MemoryBlock ("Comment\0\0", 9));
+    body.append (text.getData(), text.getSize());
+    for (int i = 0; i < 500; ++i)
+        chunk (out, international ? "iTXt" : "zTXt", body.getData(), body.getSize());
+    const juce::MemoryBlock rows (16 * 17, true);
+    const auto idat = deflated (rows, 1);
+    chunk (out, "IDAT", idat.getData(), idat.getSize());
+    chunk (out, "IEND", nullptr, 0);
+    return out.getMemoryBlock();
+}
+
+// A flat RGBA PNG: a few kilobytes per megapixel.
+juce::MemoryBlock flatPng (int side)
+{
+    juce::MemoryOutputStream out;
+    out.write (signature, 8);
+    const auto header = ihdr (side, side, 6);
+    chunk (out, "IHDR", header.getData(), header.getSize());
+    juce::MemoryBlock row ((size_t) side * 4 + 1, true);
+    const auto idat = deflated (row, (size_t) side);
+    chunk (out, "IDAT", idat.getData(), idat.getSize());
+    chunk (out, "IEND", nullptr, 0);
+    return out.getMemoryBlock();
+}
+
+// A detailed picture, progressive in `scans` scans (libjpeg's own ten when 0, more than 66 for
+// more), or baseline for 1.
+juce::MemoryBlock jpeg (int side, int scans, int quality)
+{
+    jpeg_compress_struct c {};
+    jpeg_error_mgr e {};
+    c.err = jpeg_std_error (&e);
+    jpeg_create_compress (&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&c, &buffer, &size);
+    c.image_width = (JDIMENSION) side;
+    c.image_height = (JDIMENSION) side;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults (&c);
+    jpeg_set_quality (&c, quality, TRUE);
+    std::vector<jpeg_scan_info> script;
+    if (scans == 0)
+        jpeg_simple_progression (&c);
+    else if (scans > 1)
+    {
+        script.push_back ({ 3, { 0, 1, 2 }, 0, 0, 0, 0 });
+        script.push_back ({ 1, { 1 }, 1, 63, 0, 0 });
+        script.push_back ({ 1, { 2 }, 1, 63, 0, 0 });
+        // Y's coefficients one at a time but for their lowest bit, then that bit in the bands left.
+        const int refinements = scans - 3 - 63;
+        for (int k = 1; k <= 63; ++k)
+            script.push_back ({ 1, { 0 }, k, k, 0, 1 });
+        for (int band = 0; band < refinements; ++band)
+            script.push_back ({ 1, { 0 }, 1 + band * 63 / refinements, (band + 1) * 63 / refinements, 1, 0 });
+        c.scan_info = script.data();
+        c.num_scans = (int) script.size();
+    }
+    jpeg_start_compress (&c, TRUE);
+    std::vector<JSAMPLE> row ((size_t) side * 3);
+    juce::uint32 noise = 12345;
+    while (c.next_scanline < c.image_height)
+    {
+        const int y = (int) c.next_scanline;
+        for (int x = 0; x < side; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                noise = noise * 1103515245u + 12345u;
+                row[(size_t) (x * 3 + ch)] = (JSAMPLE) (((x * 3 + y * 5 + ch * 40) & 255) ^ ((noise >> 16) & 15));
+            }
+        auto* r = row.data();
+        jpeg_write_scanlines (&c, &r, 1);
+    }
+    jpeg_finish_compress (&c);
+    jpeg_destroy_compress (&c);
+    juce::MemoryBlock block (buffer, size);
+    std::free (buffer);
+    return block;
+}
+
+// A 16 x 16 baseline JPEG whose frame says `side` x `side`.
+juce::MemoryBlock stretchedJpeg (int side)
+{
+    auto bytes = hostile::writtenJpeg();
+    const auto frame = hostile::jpegSegmentAt (bytes, 0xc0);
+    for (const size_t at : { 5, 7 })
+    {
+        bytes[frame + at] = (char) (side >> 8);
+        bytes[frame + at + 1] = (char) (side & 0xff);
+    }
+    return bytes;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+}
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::pair<const char*, std::function<juce::MemoryBlock()>>> pictures = {
+        { "bomb", [] { return bombPng (512); } },
+        { "ztxt", [] { return textPng (false); } },
+        { "itxt", [] { return textPng (true); } },
+        { "flat-png-4096", [] { return flatPng (4096); } },
+        { "progressive-90-4096", [] { return jpeg (4096, 90, 75); } },
+        { "progressive-10-4096", [] { return jpeg (4096, 0, 75); } },
+        { "baseline-4096", [] { return jpeg (4096, 1, 75); } },
+        { "progressive-90-6000", [] { return jpeg (6000, 90, 85); } },
+        { "progressive-10-6000", [] { return jpeg (6000, 0, 85); } },
+        { "stretched-jpeg-4096", [] { return stretchedJpeg (4096); } },
+    };
+    constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };
+    const std::vector<std::pair<const char*, std::function<bool (const juce::File&)>>> readers = {
+        { "pack-picture", [] (const juce::File& f) { return plain_preset_manager::gui::presets::PictureCache::load (f).image.isValid(); } },
+        { "pack-import-check", [] (const juce::File& f) { return plain_preset_manager::presets::isAcceptablePackImage (f); } },
+        { "interface-half-design", [] (const juce::File& f) { return MyAssets::loadDiskImageWithin (f, 1864, 2530).isValid(); } },
+        { "interface-whole", [] (const juce::File& f) { return MyAssets::loadDiskImageWithin (f, 8192, 8192).isValid(); } },
+        { "knob-frame-200", [frameLimits] (const juce::File& f) { return PictureLoader::loadWithin (f, frameLimits, 200, 200).image.isValid(); } },
+    };
+
+    if (argc < 3)
+    {
+        for (const auto& p : pictures)
+            std::printf ("%s ", p.first);
+        std::printf ("\n");
+        for (const auto& r : readers)
+            std::printf ("%s ", r.first);
+        std::printf ("\n");
+        return 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vortelle-picture-cost");
+    folder.createDirectory();
+    for (const auto& p : pictures)
+        for (const auto& r : readers)
+            if (juce::String (p.first) == argv[1] && juce::String (r.first) == argv[2])
+            {
+                const auto file = folder.getChildFile (juce::String (p.first) + ".pic");
+                if (! file.existsAsFile())
+                {
+                    const auto bytes = p.second();
+                    file.replaceWithData (bytes.getData(), bytes.getSize());
+                }
+                const auto baseline = peakMegabytes();
+                const auto before = cpuSeconds();
+                const bool picture = r.second (file);
+                const auto seconds = cpuSeconds() - before;
+                std::printf ("%-22s %-22s %9.1f KB  %s  %7.3f s CPU  peak RSS %ld MB (%ld MB before)\n", p.first, r.first,
+                             (double) file.getSize() / 1024.0, picture ? "picture" : "none   ", seconds, peakMegabytes(), baseline);
+                return 0;
+            }
+    return 1;
+}
