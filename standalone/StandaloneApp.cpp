@@ -1,5 +1,7 @@
 #include "standalone/StandaloneApp.h"
 
+#include "standalone/RestoredWindowGuard.h"
+
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <iostream>
@@ -41,11 +43,26 @@ void StandaloneApp::initialise (const juce::String&)
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         appProperties.getUserSettings(), false);
+
+    // JUCE has put the window where it was closed (kept on screen) at the editor's stored size.
+    juce::Point<int> editorSize;
+    if (auto* processor = mainWindow->getAudioProcessor())
+        if (auto* editor = processor->getActiveEditor())
+            editorSize = { editor->getWidth(), editor->getHeight() };
+
     mainWindow->setVisible (true);
+    restoredWindowGuard = std::make_unique<RestoredWindowGuard> (*mainWindow, [this, editorSize]
+    {
+        if (editorSize.x > 0 && editorSize.y > 0)
+            if (auto* processor = mainWindow->getAudioProcessor())
+                if (auto* editor = processor->getActiveEditor())
+                    editor->setSize (editorSize.x, editorSize.y);
+    });
 }
 
 void StandaloneApp::shutdown()
 {
+    restoredWindowGuard = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -11,6 +11,8 @@ namespace juce
 class StandaloneFilterWindow;
 }
 
+class RestoredWindowGuard;
+
 // The Standalone application: JUCE's plug-in window with its audio settings, opened only when
 // there is a display to open it on. Without one it says so and ends with a failure status,
 // where JUCE's own application would crash placing its window on a screen that does not exist.
@@ -36,4 +38,5 @@ public:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<RestoredWindowGuard> restoredWindowGuard;
 };

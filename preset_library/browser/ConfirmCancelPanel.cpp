@@ -19,7 +19,9 @@ ConfirmCancelPanel::ConfirmCancelPanel()
 
     textEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::grey);
+    // The preselected name must read well: grey text on the default blue selection did not.
+    textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    textEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (56, 110, 180));
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
     textEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::black);
     textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);

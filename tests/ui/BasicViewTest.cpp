@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/ColourContrast.h"
 #include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/MouseSynth.h"
 #include "tests/ui/support/PaintedImage.h"
@@ -345,22 +346,6 @@ TEST_F (BasicViewFixture, TheToolbarRowUnderTheGraphShowsEveryIcon)
 
 namespace
 {
-double relativeLuminance (juce::Colour c)
-{
-    const auto linear = [] (juce::uint8 v)
-    {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
-}
-
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = relativeLuminance (a), lb = relativeLuminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
 // The strongest contrast inside an area between any pixel and the colour most of the area
 // shows (its background).
 double strongestContrastAgainstBackground (const PaintedImage& painted, juce::Rectangle<int> designArea)

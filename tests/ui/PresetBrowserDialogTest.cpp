@@ -1,5 +1,6 @@
 #include "tests/ui/PresetBrowserFixture.h"
 
+#include "tests/ui/support/ColourContrast.h"
 #include "tests/ui/support/MessagePump.h"
 
 namespace browsertest
@@ -36,6 +37,22 @@ TEST (ConfirmCancelPanel, DialogsWaitTheirTurnInOrder)
     pumpUntil ([&] { return answers.size() == 3; }, 2000);
     EXPECT_EQ (answers, (Calls { "first ok", "second no", "third Old name" }));
     EXPECT_FALSE (panel.isVisible());
+}
+
+TEST (ConfirmCancelPanel, APreselectedNameReadsClearlyWithAndWithoutFocus)
+{
+    ConfirmCancelPanel panel;
+    const auto& editor = panel.textEditor;
+    const auto background = editor.findColour (juce::TextEditor::backgroundColourId);
+    const auto text = editor.findColour (juce::TextEditor::highlightedTextColourId);
+    const auto selection = editor.findColour (juce::TextEditor::highlightColourId);
+    // An editor without focus draws its selection at half strength.
+    for (const float strength : { 1.0f, 0.5f })
+    {
+        const auto fill = background.overlaidWith (selection.withMultipliedAlpha (strength));
+        EXPECT_GE (contrastRatio (text, fill), 4.5) << "selection at strength " << strength;
+        EXPECT_GE (contrastRatio (fill, background), 1.5) << "the selection shows as one at strength " << strength;
+    }
 }
 
 TEST (ConfirmCancelPanel, TheTitleAndTheMessageStandApartInEveryKindOfDialog)
