@@ -371,8 +371,17 @@ juce::String GranularEffectAudioProcessor::createStateText()
     state->setProperty ("mode folder", modeBrowserModel.currentFolder);
     state->setProperty ("mode name", modeBrowserModel.currentPreset);
     // A profile may leave internal values where the one before put them; the profile's name
-    // alone would not bring back what was heard.
-    state->setProperty ("mode values", ModeState::captureValuesInForce (parameters));
+    // alone would not bring back what was heard. They are marked with the profile they were taken
+    // under: a state that names another profile beside them (edited by hand or by a script) must
+    // not carry one profile's values into another, whose links may turn them into a feedback
+    // loop that never dies away.
+    auto valuesInForce = ModeState::captureValuesInForce (parameters);
+    if (auto* values = valuesInForce.getDynamicObject())
+    {
+        values->setProperty ("mode folder", modeBrowserModel.currentFolder);
+        values->setProperty ("mode name", modeBrowserModel.currentPreset);
+    }
+    state->setProperty ("mode values", valuesInForce);
 
     return juce::JSON::toString (stateVar, false, 15);
 }
@@ -438,10 +447,15 @@ void GranularEffectAudioProcessor::applyState (const juce::var& state)
             modeBrowserModel.findAndLoad (folder, name, true);
 
             // The values in force when the state was taken, over what the replayed profile left
-            // unset; only when that profile is the one now in force. States saved before they
-            // were written load as they always did.
-            if (modeBrowserModel.currentFolder == folder && modeBrowserModel.currentPreset == name)
-                ModeState::restoreValuesInForce (state["mode values"], parameters);
+            // unset; only when that profile is the one now in force and the one they were taken
+            // under. States saved before they were written, or before they were marked, load as
+            // they always did.
+            const auto values = state["mode values"];
+            const auto takenUnder = [&values] (const char* key, const juce::String& expected)
+            { return ! values.hasProperty (key) || values[key].toString() == expected; };
+            if (modeBrowserModel.currentFolder == folder && modeBrowserModel.currentPreset == name
+                && takenUnder ("mode folder", folder) && takenUnder ("mode name", name))
+                ModeState::restoreValuesInForce (values, parameters);
         }
         modesInit.resetToDefaults();
     }

@@ -226,3 +226,47 @@ TEST (ValuesInForce, ValuesReadFromAStateAreCheckedOneByOne)
         c.check (reopened);
     }
 }
+
+TEST (ValuesInForce, AStateNamingAnotherProfileBesideThemLeavesThemOutAndItsRepeatsDieAway)
+{
+    // CLEAN WARP's values in force under HARMO-NICER's links raise the history's pre-gain inside
+    // the feedback loop by 10 dB and hold the repeats at one pitch: from Feedback 0.7 they never
+    // died away.
+    GranularEffectAudioProcessor taken;
+    loadAsUser (taken, "RELEASE", "CLEAN WARP");
+    auto state = juce::JSON::parse (stateTextOf (taken));
+    state.getDynamicObject()->setProperty ("mode name", "HARMO-NICER");
+
+    GranularEffectAudioProcessor reopened;
+    restore (reopened, juce::JSON::toString (state, false, 15));
+    ASSERT_EQ (reopened.modeBrowserModel.currentPreset, "HARMO-NICER");
+    GranularEffectAudioProcessor harmo;
+    loadAsUser (harmo, "RELEASE", "HARMO-NICER");
+    EXPECT_EQ (reopened.parameters.iMacro2Amount->get(), harmo.parameters.iMacro2Amount->get());
+
+    reopened.parameters.feedback->setValueNotifyingHost (0.9f);
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> sound (2, (int) (30.0 * rate));
+    sound.clear();
+    juce::AudioBuffer<float> drums (2, (int) (5.0 * rate));
+    testsignals::fillDrumLoop (drums, rate, 130.0, 0.5f);
+    for (int ch = 0; ch < 2; ++ch)
+        sound.copyFrom (ch, 0, drums, ch, 0, drums.getNumSamples());
+
+    const auto heard = renderThrough (reopened, sound, rate, 512);
+    const int from = (int) (20.0 * rate);
+    const float peak = heard.getMagnitude (from, heard.getNumSamples() - from);
+    EXPECT_LT (juce::Decibels::gainToDecibels (peak, -200.0f), -60.0f) << "15 to 25 s after the input stopped";
+}
+
+TEST (ValuesInForce, AStateKeepsTheValuesTakenUnderTheProfileItNames)
+{
+    GranularEffectAudioProcessor saved;
+    loadSpamAfterDegrade (saved);
+    const auto text = stateTextOf (saved);
+    EXPECT_EQ (juce::JSON::parse (text)["mode values"]["mode name"].toString(), "FILTER SPAM");
+
+    GranularEffectAudioProcessor reopened;
+    restore (reopened, text);
+    EXPECT_FLOAT_EQ (limiterPreGain (reopened), limiterPreGain (saved));
+}
