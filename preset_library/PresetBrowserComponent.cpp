@@ -1,5 +1,6 @@
 #include "preset_library/PresetBrowserComponent.h"
 
+#include "preset_library/browser/BrowserFont.h"
 #include "preset_library/browser/FloatingTooltip.h"
 #include "preset_library/browser/PresetBrowserImpl.h"
 
@@ -34,6 +35,12 @@ const HoverHelp hoverHelpTable[] = {
     { "goto", "Go to pack", 100, Place::fixed, -100, 75 },
     { "eye", "Show/Hide", 100, Place::fixed, -122, -15 },
 };
+
+constexpr int labelHeight = 40;
+// Room between a label's text and its border, and between a label and the edge of what the
+// window shows: a label that fitted its text only at the table's width, pushed against the edge,
+// read as cut off.
+constexpr int labelPadding = 12, edgeMargin = 12;
 }
 
 PresetBrowserComponent::PresetBrowserComponent (PresetManager& manager)
@@ -121,7 +128,8 @@ void PresetBrowserComponent::updateHoverHelp()
     }
 
     const auto area = getLocalArea (control->getParentComponent(), control->getBoundsInParent());
-    const int tw = entry->width;
+    const auto font = BrowserFont::get ((float) (labelHeight - 2) * floatingTooltip->fontScale);
+    const int tw = juce::jmax (entry->width, (int) std::ceil (font.getStringWidthFloat (entry->text)) + 2 * labelPadding);
     juce::Point<int> position;
     switch (entry->place)
     {
@@ -132,10 +140,10 @@ void PresetBrowserComponent::updateHoverHelp()
 
     // The window shows the panel larger than itself, cut at both sides: a label placed past what
     // it shows (beside a row's tag button at the right) is moved back into sight.
-    juce::Rectangle<int> box (position.x, position.y, tw, 40);
+    juce::Rectangle<int> box (position.x, position.y, tw, labelHeight);
     if (auto* parent = getParentComponent())
         if (const auto shown = getLocalArea (parent, parent->getLocalBounds()).getIntersection (getLocalBounds()); ! shown.isEmpty())
-            box = box.constrainedWithin (shown);
+            box = box.constrainedWithin (shown.getWidth() > tw + 2 * edgeMargin ? shown.reduced (edgeMargin, 0) : shown);
 
     floatingTooltip->text = entry->text;
     floatingTooltip->setBounds (box);

@@ -1,5 +1,6 @@
 #include "tests/ui/PresetBrowserFixture.h"
 
+#include "preset_library/browser/BrowserFont.h"
 #include "tests/ui/support/ColourContrast.h"
 #include "tests/ui/support/MessagePump.h"
 
@@ -246,12 +247,21 @@ TEST_F (PresetBrowserHoverHelp, ALabelNamesTheControlUnderThePointerAtItsPlace)
     auto& b = body();
 
     const auto areaOf = [&] (juce::Component& c) { return browser->getLocalArea (c.getParentComponent(), c.getBoundsInParent()); };
+    // A label is as wide as its place in the design gives, or wider where its text needs room
+    // to keep off the border.
+    const auto widthOf = [&] (const char* text, int designWidth)
+    {
+        const auto font = BrowserFont::get (38.0f * tooltip.fontScale);
+        return juce::jmax (designWidth, (int) std::ceil (font.getStringWidthFloat (text)) + 24);
+    };
+    const auto delW = widthOf ("Delete preset", 130), prevW = widthOf ("Go to previous preset", 220),
+               shopW = widthOf ("Shop expansion packs", 200), gotoW = widthOf ("Go to pack", 100), tagW = widthOf ("Tag preset", 100);
     const struct { juce::Component* control; const char* text; juce::Rectangle<int> bounds; } cases[] = {
-        { &b.deleteButton, "Delete preset", { areaOf (b.deleteButton).getX() + (25 - 130) / 2, areaOf (b.deleteButton).getBottom() + 18, 130, 40 } },
-        { &b.previousButton, "Go to previous preset", { areaOf (b.previousButton).getX() + (17 - 220) / 2, areaOf (b.previousButton).getBottom() + 18, 220, 40 } },
-        { &b.shopButton, "Shop expansion packs", { areaOf (b.shopButton).getX() + (20 - 200) / 2, areaOf (b.shopButton).getY() - 55, 200, 40 } },
-        { b.packList.getRows()[0].get(), "Go to pack", { areaOf (*b.packList.getRows()[0]).getX() - 100, areaOf (*b.packList.getRows()[0]).getY() + 75, 100, 40 } },
-        { &presetRow ("Solo")->colourButton, "Tag preset", { areaOf (presetRow ("Solo")->colourButton).getX() + 80, areaOf (presetRow ("Solo")->colourButton).getY() - 15, 100, 40 } },
+        { &b.deleteButton, "Delete preset", { areaOf (b.deleteButton).getX() + (25 - delW) / 2, areaOf (b.deleteButton).getBottom() + 18, delW, 40 } },
+        { &b.previousButton, "Go to previous preset", { areaOf (b.previousButton).getX() + (17 - prevW) / 2, areaOf (b.previousButton).getBottom() + 18, prevW, 40 } },
+        { &b.shopButton, "Shop expansion packs", { areaOf (b.shopButton).getX() + (20 - shopW) / 2, areaOf (b.shopButton).getY() - 55, shopW, 40 } },
+        { b.packList.getRows()[0].get(), "Go to pack", { areaOf (*b.packList.getRows()[0]).getX() - 100, areaOf (*b.packList.getRows()[0]).getY() + 75, gotoW, 40 } },
+        { &presetRow ("Solo")->colourButton, "Tag preset", { areaOf (presetRow ("Solo")->colourButton).getX() + 80, areaOf (presetRow ("Solo")->colourButton).getY() - 15, tagW, 40 } },
     };
     for (const auto& c : cases)
     {
@@ -309,8 +319,14 @@ TEST_F (PresetBrowserHoverHelp, ALabelStaysInThePartOfThePanelTheWindowShows)
         under = control;
         browser->updateHoverHelp();
         ASSERT_TRUE (browser->getTooltip().isVisible());
-        EXPECT_TRUE (shown.contains (browser->getTooltip().getBounds())) << browser->getTooltip().text << " at "
-                                                                          << browser->getTooltip().getBounds().toString();
+        const auto& label = browser->getTooltip();
+        const auto box = label.getBounds();
+        EXPECT_TRUE (shown.contains (box)) << label.text << " at " << box.toString();
+        // Clear of the window's edge, and wide enough that the text keeps off the label's border.
+        EXPECT_GE (box.getX(), shown.getX() + 8) << label.text << " at " << box.toString();
+        EXPECT_LE (box.getRight(), shown.getRight() - 8) << label.text << " at " << box.toString();
+        const auto textWidth = BrowserFont::get ((float) (box.getHeight() - 2) * label.fontScale).getStringWidthFloat (label.text);
+        EXPECT_GE ((float) box.getWidth(), textWidth + 16.0f) << label.text;
     }
     window.removeChildComponent (browser.get());
 }
