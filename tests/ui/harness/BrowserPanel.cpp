@@ -27,7 +27,8 @@ BrowserPanel::BrowserPanel (HarnessContext& context)
         log ("chooser(" + request.title + ")");
     };
     manager.addListener (this);
-    addAndMakeVisible (browser);
+    // Shown with this panel, as the editor shows it: the lists build their rows when it is shown.
+    addChildComponent (browser);
 
     // As the editor does each time it shows the panel: reveal the current preset.
     if (const auto* current = manager.getCurrentPreset())
@@ -41,6 +42,8 @@ BrowserPanel::~BrowserPanel()
 }
 
 void BrowserPanel::resized() { browser.setBounds (getLocalBounds()); }
+
+void BrowserPanel::visibilityChanged() { browser.setVisible (isVisible()); }
 
 void BrowserPanel::paint (juce::Graphics& g)
 {

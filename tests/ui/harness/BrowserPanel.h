@@ -33,6 +33,7 @@ public:
     ~BrowserPanel() override;
 
     void resized() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     std::optional<juce::String> probe (const juce::String& key, const juce::String& arguments) override;
 
