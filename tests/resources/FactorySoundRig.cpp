@@ -1,5 +1,6 @@
 #include "tests/resources/FactorySoundRig.h"
 #include "tests/support/ProcessorRender.h"
+#include "tests/support/SteadyPlayHead.h"
 #include "tests/support/TestSignals.h"
 
 #include "core/PluginProcessor.h"
@@ -55,6 +56,35 @@ juce::AudioBuffer<float> render (const juce::var& presetState, const juce::Audio
     processor.restorePresetState (presetState);
     processor.setUseSafetyLimiter (safetyLimiter);
     return renderThrough (processor, input, rate, blocks);
+}
+
+std::string HostPlay::describe() const
+{
+    return std::to_string ((int) rate) + " Hz, " + (tempo ? std::to_string ((int) *tempo) + " BPM" : std::string ("no play head"));
+}
+
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, const HostPlay& host)
+{
+    if (! host.tempo)
+        return render (presetState, input, true, host.rate, blockSize);
+
+    GranularEffectAudioProcessor processor;
+    processor.restorePresetState (presetState);
+    SteadyPlayHead head (host.rate, *host.tempo);
+    processor.setPlayHead (&head);
+    processor.setPlayConfigDetails (2, 2, host.rate, blockSize);
+    processor.prepareToPlay (host.rate, blockSize);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < output.getNumSamples(); pos += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, pos, std::min (blockSize, output.getNumSamples() - pos));
+        head.samplePosition = pos;
+        processor.processBlock (block, midi);
+    }
+    processor.setPlayHead (nullptr);
+    return output;
 }
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono)

@@ -4,7 +4,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // Renders a factory preset and measures what its pack's name promises.
@@ -39,6 +41,19 @@ constexpr double bpm = 130.0;
 // told otherwise, with the safety limiter on or off.
 juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, bool safetyLimiter = true,
                                  double rate = sampleRate, int blocks = blockSize);
+
+// How a host plays the plug-in: its rate, and the tempo of a play head that plays from the start,
+// or no play head at all (the processor then keeps its own 130 BPM).
+struct HostPlay
+{
+    double rate;
+    std::optional<double> tempo;
+
+    std::string describe() const;
+};
+
+// A fresh processor on the preset's state, played by the host in 256-sample blocks.
+juce::AudioBuffer<float> render (const juce::var& presetState, const juce::AudioBuffer<float>& input, const HostPlay& host);
 
 juce::AudioBuffer<float> pinkNoiseThenSilence (double noiseSeconds, double silenceSeconds, bool mono);
 juce::AudioBuffer<float> sine (double frequency, double seconds);

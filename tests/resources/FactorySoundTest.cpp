@@ -111,35 +111,89 @@ TEST_P (FactoryPresetSound, PlaysTenSecondsOfPinkNoiseAtAUsableLevel)
 // -1 dBFS at most from its first sample on, and is within 3 dB of its input either way; white
 // noise may come out quieter, as most of its energy lies in the highs the filtering presets take
 // away. The noise is scaled to that peak here; as the other tests play it, it peaks near -1.5 dBFS.
+// Grains that read a steady tone add up or cancel by where the pattern puts them, and the pattern
+// follows the host's tempo: the level holds at the common tempos and with no play head, at a
+// usual rate and a high one.
 TEST_P (FactoryPresetSound, StaysNearTheInputsLoudnessAndBelowFullScale)
 {
     const auto& preset = GetParam();
     constexpr double anyQuieter = -200.0;
-    const struct { const char* what; juce::AudioBuffer<float> input; double quietest; } signals[] {
-        { "drums", drumLoop (6.0), -3.0 },
-        { "a -6 dBFS sine at 110 Hz", sineAt (110.0, 6.0, -6.0), -3.0 },
-        { "a -6 dBFS sine at 220 Hz", sineAt (220.0, 6.0, -6.0), -3.0 },
-        { "a -6 dBFS sine at 440 Hz", sineAt (440.0, 6.0, -6.0), -3.0 },
-        { "a -6 dBFS sine at 1 kHz", sineAt (1000.0, 6.0, -6.0), -3.0 },
-        { "pink noise", peakingAt (pinkNoiseThenSilence (6.0, 0.0, false), -6.0), -3.0 },
-        { "white noise", peakingAt (whiteNoise (6.0), -6.0), anyQuieter },
-    };
+    const HostPlay hosts[] { { 48000.0, {} },    { 48000.0, 90.0 },  { 48000.0, 120.0 },  { 48000.0, 130.0 },
+                             { 48000.0, 160.0 }, { 192000.0, {} },   { 192000.0, 90.0 },  { 192000.0, 120.0 },
+                             { 192000.0, 160.0 } };
 
-    for (const auto& signal : signals)
+    for (const auto& host : hosts)
     {
-        SCOPED_TRACE (signal.what);
-        const auto out = render (preset.object["state"], signal.input);
-        // The first seconds hold the history filling and the grains settling: the loudness is
-        // taken after them, the peak over the whole render.
-        const int from = seconds (2.0), length = seconds (4.0);
-        const double louder = rmsDb (out, from, length) - rmsDb (signal.input, from, length);
-        const double peak = peakDb (out);
-        std::cout << "[sound] " << preset.pack << "/" << preset.name << ": " << signal.what << ": " << louder
-                  << " dB against the input, peak " << peak << " dBFS" << std::endl;
-        EXPECT_LE (louder, 3.0);
-        EXPECT_GE (louder, signal.quietest);
-        EXPECT_LE (peak, -1.0);
+        SCOPED_TRACE (host.describe());
+        const double rate = host.rate;
+        const auto signalOf = [rate] (auto fill)
+        {
+            juce::AudioBuffer<float> buffer (2, (int) (6.0 * rate));
+            fill (buffer);
+            return buffer;
+        };
+        const auto sineOf = [&] (double frequency)
+        {
+            return signalOf ([&] (auto& b) { testsignals::fillSine (b, frequency, rate, (float) juce::Decibels::decibelsToGain (-6.0)); });
+        };
+        const struct { const char* what; juce::AudioBuffer<float> input; double quietest; } signals[] {
+            { "drums", signalOf ([&] (auto& b) { testsignals::fillDrumLoop (b, rate, host.tempo.value_or (bpm), 0.5f); }), -3.0 },
+            { "a -6 dBFS sine at 110 Hz", sineOf (110.0), -3.0 },
+            { "a -6 dBFS sine at 220 Hz", sineOf (220.0), -3.0 },
+            { "a -6 dBFS sine at 440 Hz", sineOf (440.0), -3.0 },
+            { "a -6 dBFS sine at 1 kHz", sineOf (1000.0), -3.0 },
+            { "pink noise", peakingAt (signalOf ([] (auto& b) { testsignals::fillPinkNoise (b, 1234u, 0.5f); }), -6.0), -3.0 },
+            { "white noise", peakingAt (signalOf ([] (auto& b) { testsignals::fillNoise (b, 4321u, 0.5f); }), -6.0), anyQuieter },
+        };
+
+        for (const auto& signal : signals)
+        {
+            SCOPED_TRACE (signal.what);
+            const auto out = render (preset.object["state"], signal.input, host);
+            // The first seconds hold the history filling and the grains settling: the loudness is
+            // taken after them, the peak over the whole render.
+            const int from = (int) (2.0 * rate), length = (int) (4.0 * rate);
+            const double louder = rmsDb (out, from, length) - rmsDb (signal.input, from, length);
+            const double peak = peakDb (out);
+            std::cout << "[level] " << preset.pack << "/" << preset.name << " | " << host.describe() << " | " << signal.what
+                      << " | " << louder << " dB | peak " << peak << " dBFS" << std::endl;
+            EXPECT_LE (louder, 3.0);
+            EXPECT_GE (louder, signal.quietest);
+            EXPECT_LE (peak, -1.0);
+        }
     }
+}
+
+// A preset recalled while the music plays, as from a host's preset menu during a song, starts
+// from what the one before left in the history, the feedback and the limiter: it too peaks at
+// -1 dBFS at most, whichever pack's first preset played before it.
+TEST_P (FactoryPresetSound, StaysBelowFullScaleWhenRecalledWhilePlaying)
+{
+    const auto& preset = GetParam();
+    const auto presets = loadFactoryPresets();
+    const auto drums = drumLoop (1.5);
+    const auto tone = sineAt (220.0, 1.5, -6.0);
+    const int recallAt = seconds (1.0) / blockSize * blockSize;
+
+    for (size_t before = 0; before < presets.size(); before += 5)
+        for (const auto* input : { &drums, &tone })
+        {
+            SCOPED_TRACE ("after " + presets[before].name + (input == &drums ? ", drums" : ", a 220 Hz sine"));
+            GranularEffectAudioProcessor processor;
+            processor.restorePresetState (presets[before].object["state"]);
+            processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+            juce::AudioBuffer<float> output (*input);
+            juce::MidiBuffer midi;
+            for (int pos = 0; pos < output.getNumSamples(); pos += blockSize)
+            {
+                if (pos == recallAt)
+                    processor.restorePresetState (preset.object["state"]);
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, pos, std::min (blockSize, output.getNumSamples() - pos));
+                processor.processBlock (block, midi);
+            }
+            EXPECT_LE (peakDb (output), -1.0);
+        }
 }
 
 TEST_P (FactoryPresetSound, KeepsWhatItsPackNamePromises)
