@@ -27,8 +27,7 @@ BrowserPanel::BrowserPanel (HarnessContext& context)
         log ("chooser(" + request.title + ")");
     };
     manager.addListener (this);
-    // Shown with this panel, as the editor shows it: the lists build their rows when it is shown.
-    addChildComponent (browser);
+    addAndMakeVisible (browser);
 
     // As the editor does each time it shows the panel: reveal the current preset.
     if (const auto* current = manager.getCurrentPreset())
@@ -43,7 +42,13 @@ BrowserPanel::~BrowserPanel()
 
 void BrowserPanel::resized() { browser.setBounds (getLocalBounds()); }
 
-void BrowserPanel::visibilityChanged() { browser.setVisible (isVisible()); }
+// The lists build their rows only once they are shown, and this panel is shown after its layout,
+// which tells the browser nothing: the editor shows the browser itself, which does.
+void BrowserPanel::visibilityChanged()
+{
+    browser.getBody().packList.applyRowBounds();
+    browser.getBody().presetList.applyRowBounds();
+}
 
 void BrowserPanel::paint (juce::Graphics& g)
 {
