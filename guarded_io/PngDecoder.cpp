@@ -300,6 +300,46 @@ bool readRowsShrunk (Decode& d, Shrink& s, png_bytep row)
     return true;
 }
 
+// The coarsest grid of an interlaced picture that its first passes complete (every 8th, 4th or
+// 2nd pixel each way) and that is still at least the target's size; 1 when none is. A picture
+// under 8 pixels a side has empty passes, which libpng skips: it is read whole.
+png_uint_32 gridStepFor (png_uint_32 width, png_uint_32 height, int targetWidth, int targetHeight)
+{
+    if (width < 8 || height < 8)
+        return 1;
+    for (png_uint_32 step : { 8u, 4u, 2u })
+        if ((width + step - 1) / step >= (png_uint_32) targetWidth && (height + step - 1) / step >= (png_uint_32) targetHeight)
+            return step;
+    return 1;
+}
+
+// Reads an interlaced picture's passes up to the one that completes the grid of `step`, each
+// pixel into its place in `grid` (the grid's width times its height, RGBA), and no further.
+// `row` holds one of the picture's rows.
+bool readGrid (Decode& d, png_uint_32 step, png_byte* grid, png_bytep row)
+{
+    if (setjmp (png_jmpbuf (d.png)) != 0)
+        return false;
+
+    const int passes = step == 8 ? 1 : step == 4 ? 3 : 5;
+    const auto gridWidth = (d.width + step - 1) / step;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (png_uint_32 y = 0; y < d.height; ++y)
+        {
+            // libpng expects a call for every row of every pass, and writes only the pixels of
+            // the rows and columns the pass holds.
+            png_read_row (d.png, row, nullptr);
+            if (! PNG_ROW_IN_INTERLACE_PASS (y, pass))
+                continue;
+            auto* target = grid + (size_t) (y / step) * gridWidth * 4;
+            for (png_uint_32 x = PNG_PASS_START_COL (pass); x < d.width; x += PNG_PASS_COL_OFFSET (pass))
+                std::memcpy (target + (size_t) (x / step) * 4, row + (size_t) x * 4, 4);
+        }
+    }
+    return true;
+}
+
 // libpng set up on the data, its header read and checked, then `rows` run; any error in them gives
 // no picture.
 template <typename Rows>
@@ -374,7 +414,22 @@ juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, 
             return readRowsShrunk (d, s, row.data()) ? s.toImage (d.hasAlpha) : juce::Image();
         }
 
-        // libpng gives an interlaced picture's rows only in passes over the whole of it.
+        // The first Adam7 passes hold every 8th, 4th or 2nd pixel each way: when that grid is
+        // still at least the target's size, the later passes (3/4 of the data or more) are
+        // never inflated.
+        if (const auto step = gridStepFor (d.width, d.height, targetWidth, targetHeight); step > 1)
+        {
+            const auto gridWidth = (d.width + step - 1) / step, gridHeight = (d.height + step - 1) / step;
+            std::vector<png_byte> grid ((size_t) gridWidth * gridHeight * 4), row ((size_t) d.width * 4);
+            if (! readGrid (d, step, grid.data(), row.data()))
+                return juce::Image();
+            Shrink gridShrink (gridWidth, gridHeight, targetWidth, targetHeight);
+            for (png_uint_32 y = 0; y < gridHeight; ++y)
+                gridShrink.add (y, grid.data() + (size_t) y * gridWidth * 4);
+            return gridShrink.toImage (d.hasAlpha);
+        }
+
+        // Otherwise libpng gives an interlaced picture's rows only in passes over the whole of it.
         std::vector<png_bytep> rows;
         const auto pixels = wholePicture (d, rows);
         if (pixels.empty())

@@ -31,8 +31,10 @@ public:
 
     // The picture shrunk to a smaller size as its rows are decoded (each target pixel the mean of
     // the source pixels it covers), without ever holding it whole; decode() when the target is
-    // not smaller in both directions. An interlaced picture, whose rows come in passes over the
-    // whole of it, is decoded whole first.
+    // not smaller in both directions. An interlaced picture's rows come in passes over the whole
+    // of it: shown at half its size or less, it is read from the first passes alone (those that
+    // hold every 8th, 4th or 2nd pixel each way, the coarsest still at least the target's size),
+    // and each target pixel is the mean of those pixels; otherwise it is decoded whole first.
     static juce::Image decodeShrunk (const void* data, size_t size, int width, int height, int targetWidth, int targetHeight,
                                      Work* work = nullptr);
 };

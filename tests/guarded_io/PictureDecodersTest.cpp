@@ -290,6 +290,29 @@ juce::Image boxShrunk (const juce::Image& whole, int width, int height)
     return out;
 }
 
+// An interlaced picture's first passes hold every 8th, 4th or 2nd pixel each way; a shrinking
+// decode reads only those when that grid is still at least the size asked for (the coarsest
+// such grid, for pictures of at least 8 x 8). 1 when the whole picture is read.
+int firstPassesStep (const PngForm& form, int width, int height)
+{
+    if (! form.interlaced || form.width < 8 || form.height < 8)
+        return 1;
+    for (const int step : { 8, 4, 2 })
+        if ((form.width + step - 1) / step >= width && (form.height + step - 1) / step >= height)
+            return step;
+    return 1;
+}
+
+// Every `step`th pixel each way, from the top left one.
+juce::Image gridOf (const juce::Image& whole, int step)
+{
+    juce::Image grid (whole.getFormat(), (whole.getWidth() + step - 1) / step, (whole.getHeight() + step - 1) / step, true);
+    for (int y = 0; y < grid.getHeight(); ++y)
+        for (int x = 0; x < grid.getWidth(); ++x)
+            grid.setPixelAt (x, y, whole.getPixelAt (x * step, y * step));
+    return grid;
+}
+
 int largestDifference (const juce::Image& a, const juce::Image& b)
 {
     int largest = 0;
@@ -314,7 +337,8 @@ TEST (PictureDecoders, EveryPngFormGivesThePixelsJuceGave)
 }
 
 // A picture shown smaller than it is stored is shrunk as it is decoded: every form gives the
-// block means of its whole picture at the asked size, never larger than the picture.
+// block means of its whole picture at the asked size, never larger than the picture; an
+// interlaced one shown at half its size or less, the block means of its first passes' pixels.
 TEST (PictureDecoders, AShrinkingDecodeGivesTheBlockMeansOfEveryPngForm)
 {
     for (auto form : pngForms())
@@ -332,7 +356,9 @@ TEST (PictureDecoders, AShrinkingDecodeGivesTheBlockMeansOfEveryPngForm)
             EXPECT_EQ (shrunk.image.getBounds(), juce::Rectangle<int> (width, height)) << form.what;
             EXPECT_EQ (shrunk.image.getFormat(), whole.getFormat()) << form.what;
             // The reference works from the decoded picture's rounded, premultiplied pixels.
-            EXPECT_LE (largestDifference (shrunk.image, boxShrunk (whole, width, height)), 4)
+            const auto step = firstPassesStep (form, width, height);
+            const auto source = step > 1 ? gridOf (whole, step) : whole;
+            EXPECT_LE (largestDifference (shrunk.image, boxShrunk (source, width, height)), 4)
                 << form.what << " at " << width << " x " << height;
         }
     }
@@ -341,6 +367,29 @@ TEST (PictureDecoders, AShrinkingDecodeGivesTheBlockMeansOfEveryPngForm)
     EXPECT_TRUE (identical (PictureLoader::decodeWithin (png.getData(), png.getSize(), limits, 1000, 1000).image, oursDecoded (png)))
         << "a larger size than the picture's gives the picture as it is";
     EXPECT_EQ (PictureLoader::decodeWithin (png.getData(), png.getSize(), limits, 1000, 3).image.getBounds(), juce::Rectangle<int> (13, 3));
+}
+
+// The window's large pictures are stored interlaced so that, shown at a fraction of their size,
+// only their first passes are inflated: at a quarter of its size, a sixteenth of its pixels.
+TEST (PictureDecoders, AnInterlacedPictureShownSmallIsReadFromItsFirstPassesAlone)
+{
+    const PngForm form { "interlaced RGBA", PNG_COLOR_TYPE_RGBA, 8, true, 0, 256, 192 };
+    const auto png = writePng (form);
+    PngDecoder::Work whole;
+    ASSERT_TRUE (PngDecoder::decode (png.getData(), png.getSize(), form.width, form.height, &whole).isValid());
+
+    struct Case
+    {
+        int width, height;
+        double largestShareRead;
+    };
+    for (const auto& c : { Case { 32, 24, 0.06 }, Case { 64, 48, 0.25 }, Case { 100, 60, 0.5 }, Case { 129, 24, 1.01 } })
+    {
+        PngDecoder::Work work;
+        const auto shrunk = PngDecoder::decodeShrunk (png.getData(), png.getSize(), form.width, form.height, c.width, c.height, &work);
+        ASSERT_EQ (shrunk.getBounds(), juce::Rectangle<int> (c.width, c.height)) << c.width;
+        EXPECT_LE ((double) work.imageDataRead, c.largestShareRead * (double) whole.imageDataRead) << c.width << " x " << c.height;
+    }
 }
 
 // The checks before any decode hold for a shrinking decode too.
