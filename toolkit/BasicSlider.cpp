@@ -14,6 +14,7 @@ BasicSlider::BasicSlider (MPF& parameter, ViewGlob& context, juce::String nameTo
 {
     ParameterSliderSetup::apply (slider, juce::Slider::RotaryVerticalDrag, (double) mpf.getQuantizationInterval());
     slider.setOpaque (false);
+    background.setLoader ([&assets = viewGlob.assets] { return assets.sliderBackground(); });
     attachment.sendInitialUpdate();
     // A host change smaller than the slider's interval still changes the text.
     attachment.onParameterChanged = [this] { updateValueText(); };
@@ -55,10 +56,7 @@ void BasicSlider::paint (juce::Graphics& g)
     if (fancyMode)
     {
         // Decoded on the first paint that shows it: most fields never take the styled look.
-        if (! backgroundImage.isValid())
-            backgroundImage = viewGlob.assets.sliderBackground();
-        if (backgroundImage.isValid())
-            g.drawImage (backgroundImage, bounds, juce::RectanglePlacement::stretchToFit);
+        background.draw (g, bounds);
     }
 
     const auto font = ViewGlob::getFont (70.0f, ViewGlob::FontStyle::Semibold);
@@ -107,8 +105,8 @@ void BasicSlider::dropped (int sourceId, juce::Point<int> screenPosition)
 
 void BasicSlider::onThemeChange()
 {
-    // The new theme's picture is decoded at the next paint.
-    backgroundImage = {};
+    // The new theme's picture is fetched at the next paint.
+    background.setLoader ([&assets = viewGlob.assets] { return assets.sliderBackground(); });
     arrowDrawable = viewGlob.assets.upDownArrow();
     repaint();
 }

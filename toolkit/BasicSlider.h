@@ -6,6 +6,7 @@
 #include "toolkit/ModUX_Listener.h"
 #include "toolkit/ParameterLockAndHelp.h"
 #include "toolkit/PolledSliderAttachment.h"
+#include "toolkit/ScaledPicture.h"
 #include "toolkit/ThemeChangeListener.h"
 
 #include <memory>
@@ -65,7 +66,8 @@ private:
     juce::String valueText;
     PolledSliderAttachment attachment;
     bool fancyMode = false;
-    juce::Image backgroundImage;
+    // Scaled once to the field's size: every field shares one decode of the theme's picture.
+    ScaledPicture background;
     std::unique_ptr<juce::Drawable> arrowDrawable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicSlider)

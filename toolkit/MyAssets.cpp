@@ -96,8 +96,9 @@ juce::Image MyAssets::graphFramingBackground_Light() const { return sdImage ("sc
 
 juce::Image MyAssets::sliderBackground() const
 {
-    return isLight() ? embeddedImage (VORTELLE_EMBEDDED (rect_white_png))
-                     : embeddedImage (VORTELLE_EMBEDDED (Export__Rectangle_38_932x224_png));
+    // Every value field shows it: decoded once and shared through JUCE's image cache.
+    return isLight() ? juce::ImageCache::getFromMemory (VORTELLE_EMBEDDED (rect_white_png))
+                     : juce::ImageCache::getFromMemory (VORTELLE_EMBEDDED (Export__Rectangle_38_932x224_png));
 }
 
 juce::Image MyAssets::topBarBackground() const { return embeddedImage (VORTELLE_EMBEDDED (Frame_124_png)); }
@@ -210,4 +211,5 @@ juce::Colour MyAssets::cpvOl1() const { return themed (0xff101010, 0xff8e8e8e); 
 juce::Colour MyAssets::cpvOl2() const { return themed (0xff484848, 0xfff7f7f7); }
 juce::Colour MyAssets::cpvText() const { return themed (0xffdadada, 0xff2c2c2c); }
 juce::Colour MyAssets::pluginBackgroundColor() const { return themed (0xff000000, 0xff525252); }
+juce::Colour MyAssets::windowFill() const { return themed (0xff121214, 0xff5a5a5c); }
 juce::Colour MyAssets::formulaFadeGradient1() const { return themed (0xff141414, 0xff363636); }

@@ -11,7 +11,7 @@
 // the light theme are decided in one place. It reads its view's theme at every call and owns no
 // images: embedded pictures are decoded and icons parsed anew on each call, so callers fetch
 // them once (at construction or on a theme change) and keep them; pictures from the "sd images"
-// folder of the settings root come from JUCE's image cache. Colour accessors are cheap enough
+// folder of the settings root and the value fields' background come from JUCE's image cache. Colour accessors are cheap enough
 // for paint routines.
 class MyAssets
 {
@@ -119,6 +119,8 @@ public:
     juce::Colour cpvOl2() const;
     juce::Colour cpvText() const;
     juce::Colour pluginBackgroundColor() const;
+    // What the window shows before its first paint: about the panels' ground.
+    juce::Colour windowFill() const;
     juce::Colour formulaFadeGradient1() const;
 
     // The colours the icons are drawn in, which the recolouring accessors swap.

@@ -4,6 +4,7 @@
 #include "core/VeskUtils.h"
 #include "toolkit/ControlParameter.h"
 #include "toolkit/LockableComponent.h"
+#include "toolkit/NativeWindowFill.h"
 
 #include <cmath>
 
@@ -481,9 +482,15 @@ void BasicView::recolourIcons()
     lockToggleButton.button.setImages (unlocked.get(), nullptr, nullptr, nullptr, locked.get());
 }
 
+void BasicView::parentHierarchyChanged()
+{
+    NativeWindowFill::apply (*this, viewGlob.assets.windowFill());
+}
+
 void BasicView::onThemeChange()
 {
     recolourIcons();
+    NativeWindowFill::apply (*this, viewGlob.assets.windowFill());
 
     if (viewGlob.assets.isLight())
     {

@@ -67,6 +67,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void onThemeChange() override;
+    // The window shows the theme's ground from the moment it is mapped.
+    void parentHierarchyChanged() override;
 
     // The knobs' display names, in the order of their slots.
     static const juce::StringArray& knobNames();
