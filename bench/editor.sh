@@ -24,6 +24,17 @@ set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
 
+# The window a process shows, once it is mapped: looked for that many times, that long apart.
+shown_window()
+{
+    local window=""
+    for _ in $(seq 1 "$2"); do
+        window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -n 1) && [ -n "$window" ] && break
+        sleep "$3"
+    done
+    [ -n "$window" ] && echo "$window"
+}
+
 # Run by the script itself on the display: starts the Standalone and reads its /proc figures.
 if [ "${1:-}" = "--standalone-on-display" ]; then
     standalone=$2
@@ -34,12 +45,7 @@ if [ "${1:-}" = "--standalone-on-display" ]; then
     # A home of its own: a fresh start, at the default size, without a device or state saved by another run.
     HOME="$XDG_DATA_HOME" "$standalone" >/dev/null 2>&1 &
     pid=$!
-    window=""
-    for _ in $(seq 1 1200); do
-        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1) && [ -n "$window" ] && break
-        sleep 0.05
-    done
-    [ -n "$window" ] || { echo "the Standalone showed no window" >&2; kill "$pid"; exit 1; }
+    window=$(shown_window "$pid" 1200 0.05) || { echo "the Standalone showed no window" >&2; kill "$pid"; exit 1; }
     # The editor (652 x 885) fills the window below the application's bars, inside its border.
     read -r w h <<<"$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
     border=$(((w - 652) / 2))
@@ -65,6 +71,29 @@ if [ "${1:-}" = "--standalone-on-display" ]; then
     awk '/VmRSS/ { printf "rss_mb            %8.1f\n", $2 / 1024 }' "/proc/$pid/status"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    exit 0
+fi
+
+# Run by the script itself on the display: opens the editor as a host does and watches it paint
+# (vortelle_paint_watch). Prints the CPU from the editor's making to its first complete paint,
+# knob dials included, and how many grabs after the window was mapped were black throughout.
+if [ "${1:-}" = "--paint-on-display" ]; then
+    bench=$2
+    watcher=$3
+    out=$(mktemp)
+    # Long enough at rest that no audio plays before the window has settled.
+    "$bench" 12 1 >"$out" 2>&1 &
+    pid=$!
+    # Looked for often: the watch starts as soon as the window is mapped.
+    window=$(shown_window "$pid" 3000 0.005) || { echo "the editor showed no window" >&2; kill "$pid"; rm -f "$out"; exit 1; }
+    watched=$("$watcher" "$pid" "$window" 3 3)
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    editor_start=$(awk '/^editor_start_cpu_s/ { print $2 }' "$out")
+    complete=$(awk '/^complete_at_cpu_s/ { print $2 }' <<<"$watched")
+    awk -v a="$editor_start" -v b="$complete" 'BEGIN { if (b < 0) print "complete_cpu_s    (not within 3 s)"; else printf "complete_cpu_s    %8.3f\n", b - a }'
+    grep -v '^complete_at' <<<"$watched"
+    rm -f "$out"
     exit 0
 fi
 
@@ -112,6 +141,11 @@ for i in range(int(sys.argv[2])):
     open("%s/big %02d.shape" % (sys.argv[1], i), "w").write(text)
 PY
 fi
+
+echo "== editor opened as a host opens it (CPU from making the editor to its complete paint)"
+for _ in 1 2 3; do
+    tests/ui/e2e/with-xvfb.sh "$self" --paint-on-display "$build/bench/vortelle_editor_bench" "$build/bench/vortelle_paint_watch"
+done
 
 echo "== editor in a window (vortelle_editor_bench, ${rest} s at rest, ${audio} s with audio)"
 tests/ui/e2e/with-xvfb.sh "$build/bench/vortelle_editor_bench" "$rest" "$audio"

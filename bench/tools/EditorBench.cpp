@@ -4,6 +4,8 @@
 //   vortelle_editor_bench [seconds at rest] [seconds with audio]
 //
 // Prints, one per line:
+//   editor_start_cpu_s CPU time of the whole process when the editor is about to be made (the
+//                     processor exists): what the editor costs a host is measured from here
 //   open_cpu_s        CPU time of the whole process from its start until the window's first paint
 //   open_rss_mb       resident memory then
 //   rest_cpu_pct      process CPU while the window shows and nothing changes, % of one core
@@ -18,6 +20,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "bench/tools/ProcessCpu.h"
 #include "core/PluginProcessor.h"
 #include "tests/support/SteadyPlayHead.h"
 
@@ -37,32 +40,6 @@
 
 namespace
 {
-// utime + stime of a /proc stat file, in seconds.
-double cpuSecondsOf (const std::string& statPath)
-{
-    std::ifstream in (statPath);
-    std::string line;
-    std::getline (in, line);
-    // The command name may hold spaces: fields are counted from after its closing parenthesis.
-    const auto close = line.rfind (')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields (line.substr (close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i)
-    {
-        if (i == 14)
-            utime = std::stoull (field);
-        else if (i == 15)
-        {
-            stime = std::stoull (field);
-            break;
-        }
-    }
-    return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
-}
-
 double processCpuSeconds() { return cpuSecondsOf ("/proc/self/stat"); }
 
 double threadCpuSeconds (long tid) { return cpuSecondsOf ("/proc/self/task/" + std::to_string (tid) + "/stat"); }
@@ -221,6 +198,8 @@ int main (int argc, char** argv)
 
     auto processor = std::make_unique<GranularEffectAudioProcessor>();
     auto holder = std::make_unique<Holder>();
+    std::printf ("editor_start_cpu_s %7.3f\n", processCpuSeconds());
+    std::fflush (stdout);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     AudioPlayer player (*processor);
     std::optional<Stretch> stretch;
