@@ -573,6 +573,18 @@ void GranularEffectAudioProcessor::currentPresetChanged (const plain_preset_mana
     comparedSound.reset();
 }
 
+void GranularEffectAudioProcessor::presetDatabaseChanged()
+{
+    // Renaming the current preset's pack moves its file without a new load: the state names the
+    // preset where it is now, so that a project saved afterwards finds it by its file too.
+    const juce::ScopedLock lock (stateLock);
+    if (restoredFromHost || presetManager == nullptr)
+        return;
+    if (const auto* current = presetManager->getCurrentPreset();
+        current != nullptr && current->presetId == presetId && current->name == presetName)
+        presetFile = current->file.getFullPathName();
+}
+
 void GranularEffectAudioProcessor::synchroniseRecalledPreset()
 {
     const juce::ScopedLock lock (stateLock);

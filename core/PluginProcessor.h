@@ -375,6 +375,7 @@ public:
 
 private:
     void currentPresetChanged (const plain_preset_manager::presets::PresetInfo* preset) override;
+    void presetDatabaseChanged() override;
 
 public:
     // Declared last so that it goes first: it unregisters from the parameters (the hidden ones

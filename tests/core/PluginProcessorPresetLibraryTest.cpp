@@ -124,6 +124,21 @@ TEST_F (ProcessorPresetLibrary, AfterTheCurrentPresetIsDeletedNoPresetIsNamedAnd
     EXPECT_FLOAT_EQ (processor.parameters.pitch->get(), values.pitch) << "nothing else is loaded";
 }
 
+TEST_F (ProcessorPresetLibrary, AfterItsPackIsRenamedTheStateNamesTheCurrentPresetWhereItIsNow)
+{
+    const auto file = writeStartPreset();
+    GranularEffectAudioProcessor processor;
+    const auto* current = processor.presetManager->getCurrentPreset();
+    ASSERT_NE (current, nullptr);
+    const auto pack = processor.presetManager->getPacks()[(size_t) current->packIndex];
+    ASSERT_TRUE (processor.presetManager->renamePack (pack, "Renamed"));
+
+    const juce::File stored (hostStateOf (processor)["editorState"]["presetFile"].toString());
+    EXPECT_EQ (stored, file.getParentDirectory().getSiblingFile ("Renamed").getChildFile (file.getFileName()));
+    EXPECT_TRUE (stored.existsAsFile());
+    EXPECT_EQ (processor.getLastPresetName(), "Basic Glitch");
+}
+
 TEST_F (ProcessorPresetLibrary, WithoutTheGlitchPackAnInstanceStartsFromTheDefaults)
 {
     GranularEffectAudioProcessor reference;
