@@ -107,7 +107,8 @@ for file in "$build/bench/vortelle_editor_bench" "$build/resources/factorygen/vo
         exit 1
     fi
 done
-standalone="$build/Vortelle_artefacts/Release/Standalone/Vortelle"
+# The Standalone of whichever configuration the folder was built in.
+standalone=$(ls "$build"/Vortelle_artefacts/*/Standalone/Vortelle 2>/dev/null | head -n 1 || true)
 
 data=$(mktemp -d "${TMPDIR:-/tmp}/vortelle-editor-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
@@ -150,7 +151,7 @@ done
 echo "== editor in a window (vortelle_editor_bench, ${rest} s at rest, ${audio} s with audio)"
 tests/ui/e2e/with-xvfb.sh "$build/bench/vortelle_editor_bench" "$rest" "$audio"
 
-if [ ! -x "$standalone" ]; then
+if [ -z "$standalone" ] || [ ! -x "$standalone" ]; then
     echo "(no Standalone in $build: its figures are skipped)"
     exit 0
 fi
