@@ -111,14 +111,16 @@ juce::MemoryBlock flatPng (int side)
 }
 
 // A detailed picture, progressive in `scans` scans (libjpeg's own ten when 0, more than 66 for
-// more), or baseline for 1.
-juce::MemoryBlock jpeg (int width, int height, int scans, int quality)
+// more), or baseline for 1; chroma at a quarter, or at full size for a luma sampling of 1.
+juce::MemoryBlock jpeg (int width, int height, int scans, int quality, int lumaSampling = 2, J_COLOR_SPACE space = JCS_RGB)
 {
     testpictures::JpegRecipe recipe;
     recipe.width = width;
     recipe.height = height;
     recipe.content = testpictures::JpegRecipe::Content::noisy;
     recipe.quality = quality;
+    recipe.lumaH = recipe.lumaV = lumaSampling;
+    recipe.space = space;
     recipe.progressive = scans == 0;
     if (scans > 1)
     {
@@ -169,6 +171,14 @@ int main (int argc, char** argv)
         { "baseline-4096", [] { return jpeg (4096, 4096, 1, 75); } },
         { "progressive-90-6000", [] { return jpeg (6000, 6000, 90, 85); } },
         { "progressive-10-6000", [] { return jpeg (6000, 6000, 0, 85); } },
+        { "progressive-10-design", [] { return jpeg (3728, 2194, 0, 85); } },
+        { "progressive-90-design", [] { return jpeg (3728, 2194, 90, 85); } },
+        { "progressive-10-design-444", [] { return jpeg (3728, 2194, 0, 85, 1); } },
+        { "progressive-10-cap", [] { return jpeg (4096, 2048, 0, 85); } },
+        { "progressive-10-cap-444", [] { return jpeg (4096, 2048, 0, 85, 1); } },
+        { "progressive-90-cap-444", [] { return jpeg (4096, 2048, 90, 85, 1); } },
+        { "progressive-10-cap-grey", [] { return jpeg (4096, 2048, 0, 85, 1, JCS_GRAYSCALE); } },
+        { "progressive-10-over-cap", [] { return jpeg (4096, 2056, 0, 85); } },
         { "stretched-jpeg-4096", [] { return stretchedJpeg (4096); } },
     };
     constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };

@@ -509,3 +509,37 @@ TEST (PictureDecoders, AJpegWhoseDataCannotFillItsSizeIsRefused)
         EXPECT_EQ (PictureLoader::decodeWithin (jpeg.getData(), jpeg.getSize(), limits, 256, 256).outcome, PictureLoader::Outcome::picture) << form.what;
     }
 }
+
+// A picture in several scans has every coefficient of the whole picture held at once, zeroed
+// first: one of more pixels than any the plug-in shows is refused before libjpeg sets anything up
+// for it, and the largest interface picture's size is read in every sampling. A picture in one
+// scan is decoded a few rows at a time, whatever its size.
+TEST (PictureDecoders, AJpegInSeveralScansLargerThanAnyShownIsRefusedBeforeDecoding)
+{
+    constexpr auto flat = JpegRecipe::Content::flat;
+    constexpr juce::int64 blockBytes = 128;
+    const struct { const char* what; JpegRecipe recipe; juce::int64 wholePictureBytes; } cases[] = {
+        { "progressive grey at the cap", { JCS_GRAYSCALE, 1, 1, true, 0, 4096, 2048, flat }, 512 * 256 * blockBytes },
+        { "progressive grey a block row over", { JCS_GRAYSCALE, 1, 1, true, 0, 4096, 2056, flat }, -1 },
+        { "baseline grey a block row over", { JCS_GRAYSCALE, 1, 1, false, 0, 4096, 2056, flat }, 0 },
+        // Y's blocks rounded up to whole MCUs of 2 x 2 blocks.
+        { "progressive, the design size", { JCS_RGB, 2, 2, true, 0, 3728, 2194, flat }, (466 * 276 + 2 * 233 * 138) * blockBytes },
+        { "progressive, the design size, chroma at full size", { JCS_RGB, 1, 1, true, 0, 3728, 2194, flat }, 3 * 466 * 275 * blockBytes },
+    };
+    for (const auto& c : cases)
+    {
+        const auto jpeg = writtenJpeg (c.recipe);
+        const auto width = c.recipe.width, height = c.recipe.height;
+        const bool read = c.wholePictureBytes >= 0;
+        JpegDecoder::Work work;
+        const auto image = JpegDecoder::decodeScaled (jpeg.getData(), jpeg.getSize(), width, height, width / 8, height / 8, &work);
+        EXPECT_EQ (image.isValid(), read) << c.what;
+        EXPECT_EQ (work.tooLarge, ! read) << c.what;
+        EXPECT_EQ (work.scans > 0, read) << c.what;
+        EXPECT_EQ (work.wholePictureBytes, juce::jmax (juce::int64 { 0 }, c.wholePictureBytes)) << c.what;
+
+        constexpr PictureLoader::Limits large { size_t { 64 } << 20, 8192, 8192 * 8192 };
+        EXPECT_EQ (PictureLoader::decodeFitting (jpeg.getData(), jpeg.getSize(), large, 400).outcome,
+                   read ? PictureLoader::Outcome::picture : PictureLoader::Outcome::refused) << c.what;
+    }
+}
