@@ -57,6 +57,20 @@ juce::int64 blocksOfScan (const jpeg_decompress_struct& info)
     return blocks;
 }
 
+// What libjpeg holds for the coefficients of a picture in several scans: each component's blocks,
+// rounded up to whole MCUs, at 64 coefficients of two bytes each.
+juce::int64 wholePictureBytes (const jpeg_decompress_struct& info)
+{
+    juce::int64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+    {
+        const auto& component = info.comp_info[c];
+        const auto roundedUp = [] (juce::int64 n, juce::int64 multiple) { return (n + multiple - 1) / multiple * multiple; };
+        blocks += roundedUp (component.width_in_blocks, component.h_samp_factor) * roundedUp (component.height_in_blocks, component.v_samp_factor);
+    }
+    return blocks * (juce::int64) sizeof (JBLOCK);
+}
+
 // The segments of a JPEG, each scan's header with its entropy-coded data, up to its end-of-image
 // marker; nothing when they do not fit the data.
 struct Segment
@@ -204,12 +218,19 @@ bool start (jpeg_decompress_struct& info, Errors& errors, JpegDecoder::Work& wor
     // read whole, or from its first scans only when it has more than its size is worth.
     info.do_block_smoothing = FALSE;
     const bool scans = jpeg_has_multiple_scans (&info) != FALSE;
+    if (scans && (juce::int64) width * height > JpegDecoder::maxMultiScanPixels)
+    {
+        work.tooLarge = true;
+        return false;
+    }
     info.buffered_image = scans ? TRUE : FALSE;
     jpeg_calc_output_dimensions (&info);
     const auto expectedWidth = (width + denominator - 1) / denominator, expectedHeight = (height + denominator - 1) / denominator;
     if ((int) info.output_width != expectedWidth || (int) info.output_height != expectedHeight)
         return false;
     jpeg_start_decompress (&info);
+    if (scans)
+        work.wholePictureBytes = wholePictureBytes (info);
     work.scans = 1;
     work.scanBlocks = blocksOfScan (info);
     juce::int64 blocks = 0;

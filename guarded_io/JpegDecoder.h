@@ -14,14 +14,26 @@
 // little to code every block of its declared size is refused before decoding, and the scans of a
 // progressive picture (each a pass over the blocks it covers) are read only up to a limit a little
 // past what encoders write; a picture of more is shown from the scans read by then.
+//
+// A picture in several scans (progressive, or one component a scan) has every coefficient of the
+// whole picture held at once and zeroed, whatever the output scale: 50 MB at 4096 x 4096, most of
+// what such a picture costs when it is shown small. Such a picture larger than any the plug-in
+// shows is refused before libjpeg sets anything up for it; a picture in one scan is decoded a few
+// rows at a time and is not limited here.
 class JpegDecoder
 {
 public:
+    // The most pixels of a picture in several scans: a little over the largest interface
+    // picture's design size of 3728 x 2194, 4096 x 2048 in all.
+    static constexpr juce::int64 maxMultiScanPixels = juce::int64 { 1 } << 23;
+
     // What a decode cost libjpeg.
     struct Work
     {
-        int scans = 0;                // scans libjpeg read
-        juce::int64 scanBlocks = 0;   // the blocks they cover, summed over the scans
+        int scans = 0;                        // scans libjpeg read
+        juce::int64 scanBlocks = 0;           // the blocks they cover, summed over the scans
+        juce::int64 wholePictureBytes = 0;    // the coefficients libjpeg held for a picture in several scans
+        bool tooLarge = false;                // refused, in several scans and over maxMultiScanPixels
         int outputWidth = 0, outputHeight = 0;
     };
 

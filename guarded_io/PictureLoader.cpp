@@ -456,11 +456,12 @@ PictureLoader::Result PictureLoader::decodeWithin (const void* data, size_t size
 
     const auto width = juce::jmin (maxWidth, header->width);
     const auto height = juce::jmin (maxHeight, header->height);
+    JpegDecoder::Work jpegWork;
     auto image = header->format == Format::png ? PngDecoder::decodeShrunk (data, size, header->width, header->height, width, height)
-                                               : JpegDecoder::decodeScaled (data, size, header->width, header->height, width, height);
+                                               : JpegDecoder::decodeScaled (data, size, header->width, header->height, width, height, &jpegWork);
 
     if (! image.isValid())
-        return { {}, Outcome::undecodable };
+        return { {}, jpegWork.tooLarge ? Outcome::refused : Outcome::undecodable };
     if (image.getWidth() != width || image.getHeight() != height)
         image = image.rescaled (width, height, juce::Graphics::highResamplingQuality);
     return { image, Outcome::picture };

@@ -23,8 +23,8 @@
 // - then libpng or libjpeg decodes it under error handlers of our own (PngDecoder,
 //   JpegDecoder), on the size already checked; any error there gives no picture. Their work is
 //   bounded by that size (no image data past the rows, no text, no JPEG scans beyond what
-//   encoders write, no JPEG whose data cannot fill it) and, for a picture shown smaller, by the
-//   size it is shown at.
+//   encoders write, no JPEG whose data cannot fill it, no JPEG in several scans over 8 megapixels:
+//   refused) and, for a picture shown smaller, by the size it is shown at.
 class PictureLoader
 {
 public:
@@ -48,7 +48,7 @@ public:
     {
         picture,     // decoded
         missing,     // no such file
-        refused,     // not a regular file, too large, a format we do not read, or a declared size beyond the limits
+        refused,     // not a regular file, too large, a format we do not read, or a declared size beyond the limits or JpegDecoder's
         undecodable  // damaged, or the decoder gave nothing
     };
 

@@ -5,9 +5,9 @@
 #include "preset_library/PackFiles.h"
 #include "preset_library/browser/PictureCache.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/TestPictures.h"
 #include "toolkit/MyAssets.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -111,59 +111,24 @@ juce::MemoryBlock flatPng (int side)
 }
 
 // A detailed picture, progressive in `scans` scans (libjpeg's own ten when 0, more than 66 for
-// more), or baseline for 1.
-juce::MemoryBlock jpeg (int side, int scans, int quality)
+// more), or baseline for 1; chroma at a quarter, or at full size for a luma sampling of 1.
+juce::MemoryBlock jpeg (int width, int height, int scans, int quality, int lumaSampling = 2, J_COLOR_SPACE space = JCS_RGB)
 {
-    jpeg_compress_struct c {};
-    jpeg_error_mgr e {};
-    c.err = jpeg_std_error (&e);
-    jpeg_create_compress (&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest (&c, &buffer, &size);
-    c.image_width = (JDIMENSION) side;
-    c.image_height = (JDIMENSION) side;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults (&c);
-    jpeg_set_quality (&c, quality, TRUE);
-    std::vector<jpeg_scan_info> script;
-    if (scans == 0)
-        jpeg_simple_progression (&c);
-    else if (scans > 1)
+    testpictures::JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.content = testpictures::JpegRecipe::Content::noisy;
+    recipe.quality = quality;
+    recipe.lumaH = recipe.lumaV = lumaSampling;
+    recipe.space = space;
+    recipe.progressive = scans == 0;
+    if (scans > 1)
     {
-        script.push_back ({ 3, { 0, 1, 2 }, 0, 0, 0, 0 });
-        script.push_back ({ 1, { 1 }, 1, 63, 0, 0 });
-        script.push_back ({ 1, { 2 }, 1, 63, 0, 0 });
-        // Y's coefficients one at a time but for their lowest bit, then that bit in the bands left.
-        const int refinements = scans - 3 - 63;
-        for (int k = 1; k <= 63; ++k)
-            script.push_back ({ 1, { 0 }, k, k, 0, 1 });
-        for (int band = 0; band < refinements; ++band)
-            script.push_back ({ 1, { 0 }, 1 + band * 63 / refinements, (band + 1) * 63 / refinements, 1, 0 });
-        c.scan_info = script.data();
-        c.num_scans = (int) script.size();
+        // Luma's coefficients one at a time but for their lowest bit, then that bit in the bands left.
+        recipe.lumaBands = 63;
+        recipe.refinementBands = scans - 3 - 63;
     }
-    jpeg_start_compress (&c, TRUE);
-    std::vector<JSAMPLE> row ((size_t) side * 3);
-    juce::uint32 noise = 12345;
-    while (c.next_scanline < c.image_height)
-    {
-        const int y = (int) c.next_scanline;
-        for (int x = 0; x < side; ++x)
-            for (int ch = 0; ch < 3; ++ch)
-            {
-                noise = noise * 1103515245u + 12345u;
-                row[(size_t) (x * 3 + ch)] = (JSAMPLE) (((x * 3 + y * 5 + ch * 40) & 255) ^ ((noise >> 16) & 15));
-            }
-        auto* r = row.data();
-        jpeg_write_scanlines (&c, &r, 1);
-    }
-    jpeg_finish_compress (&c);
-    jpeg_destroy_compress (&c);
-    juce::MemoryBlock block (buffer, size);
-    std::free (buffer);
-    return block;
+    return testpictures::writtenJpeg (recipe);
 }
 
 // A 16 x 16 baseline JPEG whose frame says `side` x `side`.
@@ -201,11 +166,19 @@ int main (int argc, char** argv)
         { "ztxt", [] { return textPng (false); } },
         { "itxt", [] { return textPng (true); } },
         { "flat-png-4096", [] { return flatPng (4096); } },
-        { "progressive-90-4096", [] { return jpeg (4096, 90, 75); } },
-        { "progressive-10-4096", [] { return jpeg (4096, 0, 75); } },
-        { "baseline-4096", [] { return jpeg (4096, 1, 75); } },
-        { "progressive-90-6000", [] { return jpeg (6000, 90, 85); } },
-        { "progressive-10-6000", [] { return jpeg (6000, 0, 85); } },
+        { "progressive-90-4096", [] { return jpeg (4096, 4096, 90, 75); } },
+        { "progressive-10-4096", [] { return jpeg (4096, 4096, 0, 75); } },
+        { "baseline-4096", [] { return jpeg (4096, 4096, 1, 75); } },
+        { "progressive-90-6000", [] { return jpeg (6000, 6000, 90, 85); } },
+        { "progressive-10-6000", [] { return jpeg (6000, 6000, 0, 85); } },
+        { "progressive-10-design", [] { return jpeg (3728, 2194, 0, 85); } },
+        { "progressive-90-design", [] { return jpeg (3728, 2194, 90, 85); } },
+        { "progressive-10-design-444", [] { return jpeg (3728, 2194, 0, 85, 1); } },
+        { "progressive-10-cap", [] { return jpeg (4096, 2048, 0, 85); } },
+        { "progressive-10-cap-444", [] { return jpeg (4096, 2048, 0, 85, 1); } },
+        { "progressive-90-cap-444", [] { return jpeg (4096, 2048, 90, 85, 1); } },
+        { "progressive-10-cap-grey", [] { return jpeg (4096, 2048, 0, 85, 1, JCS_GRAYSCALE); } },
+        { "progressive-10-over-cap", [] { return jpeg (4096, 2056, 0, 85); } },
         { "stretched-jpeg-4096", [] { return stretchedJpeg (4096); } },
     };
     constexpr PictureLoader::Limits frameLimits { size_t { 4 } << 20, 1024, 1024 * 1024 };

@@ -4,6 +4,7 @@
 #include "guarded_io/PictureLoader.h"
 #include "guarded_io/PngDecoder.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/TestPictures.h"
 
 #include <png.h>
 
@@ -14,13 +15,11 @@
 
 namespace
 {
-constexpr PictureLoader::Limits limits { size_t { 16 } << 20, 4096, 4096 * 4096 };
+using testpictures::JpegRecipe;
+using testpictures::patternAt;
+using testpictures::writtenJpeg;
 
-// A sample of a test pattern, different in every channel, row and column.
-juce::uint8 patternAt (int x, int y, int channel, int seed)
-{
-    return (juce::uint8) ((x * 37 + y * 91 + channel * 53 + seed * 17 + ((x * y) >> 2)) & 0xff);
-}
+constexpr PictureLoader::Limits limits { size_t { 16 } << 20, 4096, 4096 * 4096 };
 
 struct PngForm
 {
@@ -100,74 +99,6 @@ juce::MemoryBlock writePng (const PngForm& form)
     return out.getMemoryBlock();
 }
 
-struct JpegForm
-{
-    const char* what;
-    J_COLOR_SPACE space = JCS_RGB;
-    int lumaH = 2, lumaV = 2;
-    bool progressive = false;
-    int restartRows = 0;
-    int width = 37, height = 21;
-    bool flat = false;      // one colour, coded with tables made for it: the least data a picture takes
-    int singleBandScans = 0; // a grey progressive picture of its mean's scan and this many scans of AC bands
-    bool refined = false;    // each band sent in two scans, its high bits and then its lowest
-};
-
-juce::MemoryBlock writeJpeg (const JpegForm& form)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error (&errors);
-    jpeg_create_compress (&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest (&info, &buffer, &size);
-    info.image_width = (JDIMENSION) form.width;
-    info.image_height = (JDIMENSION) form.height;
-    info.input_components = form.space == JCS_GRAYSCALE ? 1 : form.space == JCS_CMYK ? 4 : 3;
-    info.in_color_space = form.space;
-    jpeg_set_defaults (&info);
-    jpeg_set_quality (&info, 85, TRUE);
-    if (form.space == JCS_RGB)
-    {
-        info.comp_info[0].h_samp_factor = form.lumaH;
-        info.comp_info[0].v_samp_factor = form.lumaV;
-    }
-    if (form.progressive)
-        jpeg_simple_progression (&info);
-    std::vector<jpeg_scan_info> script;
-    if (form.singleBandScans > 0)
-    {
-        script.push_back ({ 1, { 0 }, 0, 0, 0, 0 });
-        for (const int pass : { 0, 1 })
-            for (int band = 0; band < form.singleBandScans && (pass == 0 || form.refined); ++band)
-            {
-                const int first = 1 + band * 63 / form.singleBandScans, last = (band + 1) * 63 / form.singleBandScans;
-                const int high = form.refined && pass == 1 ? 1 : 0, low = form.refined && pass == 0 ? 1 : 0;
-                script.push_back ({ 1, { 0 }, first, last, high, low });
-            }
-        info.scan_info = script.data();
-        info.num_scans = (int) script.size();
-    }
-    info.optimize_coding = form.flat ? TRUE : FALSE;
-    info.restart_in_rows = form.restartRows;
-    jpeg_start_compress (&info, TRUE);
-    std::vector<JSAMPLE> row ((size_t) (form.width * info.input_components));
-    while (info.next_scanline < info.image_height)
-    {
-        for (int x = 0; x < form.width; ++x)
-            for (int c = 0; c < info.input_components; ++c)
-                row[(size_t) (x * info.input_components + c)] = form.flat ? (JSAMPLE) (90 + 40 * c) : patternAt (x, (int) info.next_scanline, c, 2);
-        auto* rowPointer = row.data();
-        jpeg_write_scanlines (&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress (&info);
-    jpeg_destroy_compress (&info);
-    juce::MemoryBlock block (buffer, size);
-    std::free (buffer);
-    return block;
-}
-
 // The same format, size, flag and bytes in every pixel: what JUCE's decoder gave is what the
 // picture looked like before.
 ::testing::AssertionResult identical (const juce::Image& ours, const juce::Image& juces)
@@ -220,7 +151,7 @@ TEST (PictureDecoders, PicturesThatCrashedJucesDecodersGiveNoPicture)
 TEST (PictureDecoders, ADeclaredSizeOtherThanTheCheckedOneGivesNoPicture)
 {
     const auto png = writePng ({ "RGBA", PNG_COLOR_TYPE_RGBA, 8 });
-    const auto jpeg = writeJpeg ({ "RGB" });
+    const auto jpeg = writtenJpeg ({});
     EXPECT_TRUE (PngDecoder::decode (png.getData(), png.getSize(), 13, 7).isValid());
     EXPECT_FALSE (PngDecoder::decode (png.getData(), png.getSize(), 12, 7).isValid());
     EXPECT_FALSE (PngDecoder::decode (png.getData(), png.getSize(), 13, 8).isValid());
@@ -415,27 +346,27 @@ TEST (PictureDecoders, AShrinkingDecodeRefusesWhatADecodeRefuses)
 
 TEST (PictureDecoders, EveryJpegFormGivesThePixelsJuceGave)
 {
-    const JpegForm forms[] = {
-        { "RGB, chroma at a quarter" },
-        { "RGB, chroma at full size", JCS_RGB, 1, 1 },
-        { "RGB, chroma at half width", JCS_RGB, 2, 1 },
-        { "RGB, chroma at a quarter, 1 x 1", JCS_RGB, 2, 2, false, 0, 1, 1 },
-        { "grey", JCS_GRAYSCALE },
-        { "progressive", JCS_RGB, 2, 2, true },
-        { "progressive grey", JCS_GRAYSCALE, 1, 1, true },
-        { "with restart markers", JCS_RGB, 2, 2, false, 1 },
-        { "larger", JCS_RGB, 2, 2, false, 0, 400, 300 },
+    const struct { const char* what; JpegRecipe recipe; } forms[] = {
+        { "RGB, chroma at a quarter", {} },
+        { "RGB, chroma at full size", { JCS_RGB, 1, 1 } },
+        { "RGB, chroma at half width", { JCS_RGB, 2, 1 } },
+        { "RGB, chroma at a quarter, 1 x 1", { JCS_RGB, 2, 2, false, 0, 1, 1 } },
+        { "grey", { JCS_GRAYSCALE } },
+        { "progressive", { JCS_RGB, 2, 2, true } },
+        { "progressive grey", { JCS_GRAYSCALE, 1, 1, true } },
+        { "with restart markers", { JCS_RGB, 2, 2, false, 1 } },
+        { "larger", { JCS_RGB, 2, 2, false, 0, 400, 300 } },
     };
     for (const auto& form : forms)
     {
-        const auto jpeg = writeJpeg (form);
+        const auto jpeg = writtenJpeg (form.recipe);
         EXPECT_TRUE (identical (oursDecoded (jpeg), juceDecoded (jpeg))) << form.what;
     }
 }
 
 TEST (PictureDecoders, ACmykJpegGivesNoPictureAsBefore)
 {
-    const auto cmyk = writeJpeg ({ "CMYK", JCS_CMYK, 1, 1 });
+    const auto cmyk = writtenJpeg ({ JCS_CMYK, 1, 1 });
     ASSERT_TRUE (PictureLoader::isIntactJpeg (cmyk.getData(), cmyk.getSize()));
     EXPECT_FALSE (juceDecoded (cmyk).isValid());
     const auto result = PictureLoader::decode (cmyk.getData(), cmyk.getSize(), limits);
@@ -528,17 +459,17 @@ TEST (PictureDecoders, CompressedTextIsSkippedUninflated)
 // component (and its chroma whole), and gives what the whole picture gives at that scale.
 TEST (PictureDecoders, AJpegShownSmallIsDecodedAtAReducedScale)
 {
-    const struct { const char* what; JpegForm form; int target; int outputWidth; int scans; } cases[] = {
-        { "baseline at an eighth", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 64, 64, 1 },
-        { "baseline at a quarter", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 100, 128, 1 },
-        { "baseline whole", { "", JCS_RGB, 2, 2, false, 0, 512, 256 }, 300, 512, 1 },
-        { "progressive at an eighth", { "", JCS_RGB, 2, 2, true, 0, 512, 256 }, 64, 64, 6 },
-        { "progressive grey at an eighth", { "", JCS_GRAYSCALE, 1, 1, true, 0, 512, 256 }, 64, 64, 2 },
-        { "progressive at a half", { "", JCS_RGB, 2, 2, true, 0, 512, 256 }, 200, 256, 10 },
+    const struct { const char* what; JpegRecipe form; int target; int outputWidth; int scans; } cases[] = {
+        { "baseline at an eighth", { JCS_RGB, 2, 2, false, 0, 512, 256 }, 64, 64, 1 },
+        { "baseline at a quarter", { JCS_RGB, 2, 2, false, 0, 512, 256 }, 100, 128, 1 },
+        { "baseline whole", { JCS_RGB, 2, 2, false, 0, 512, 256 }, 300, 512, 1 },
+        { "progressive at an eighth", { JCS_RGB, 2, 2, true, 0, 512, 256 }, 64, 64, 6 },
+        { "progressive grey at an eighth", { JCS_GRAYSCALE, 1, 1, true, 0, 512, 256 }, 64, 64, 2 },
+        { "progressive at a half", { JCS_RGB, 2, 2, true, 0, 512, 256 }, 200, 256, 10 },
     };
     for (const auto& c : cases)
     {
-        const auto jpeg = writeJpeg (c.form);
+        const auto jpeg = writtenJpeg (c.form);
         JpegDecoder::Work work;
         const auto image = JpegDecoder::decodeScaled (jpeg.getData(), jpeg.getSize(), 512, 256, c.target, c.target / 2, &work);
         EXPECT_EQ (image.getWidth(), c.outputWidth) << c.what;
@@ -549,7 +480,7 @@ TEST (PictureDecoders, AJpegShownSmallIsDecodedAtAReducedScale)
     }
 
     // What libjpeg gives from every scan at an eighth.
-    const auto jpeg = writeJpeg ({ "", JCS_RGB, 2, 2, true, 0, 512, 256 });
+    const auto jpeg = writtenJpeg ({ JCS_RGB, 2, 2, true, 0, 512, 256 });
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
     info.err = jpeg_std_error (&errors);
@@ -584,15 +515,15 @@ TEST (PictureDecoders, AJpegShownSmallIsDecodedAtAReducedScale)
 // size is worth are left unread, and the picture is shown from those before them.
 TEST (PictureDecoders, TheScansOfAJpegAreReadOnlyUpToALimit)
 {
-    const struct { const char* what; JpegForm form; int scans; } cases[] = {
-        { "libjpeg's progression", { "", JCS_RGB, 2, 2, true, 0, 256, 256 }, 10 },
-        { "libjpeg's grey progression", { "", JCS_GRAYSCALE, 1, 1, true, 0, 256, 256 }, 6 },
-        { "127 scans", { "", JCS_GRAYSCALE, 1, 1, true, 0, 64, 64, false, 63, true }, 100 },
-        { "64 scans over a million pixels", { "", JCS_GRAYSCALE, 1, 1, true, 0, 1024, 1024, false, 63 }, 61 },
+    const struct { const char* what; JpegRecipe form; int scans; } cases[] = {
+        { "libjpeg's progression", { JCS_RGB, 2, 2, true, 0, 256, 256 }, 10 },
+        { "libjpeg's grey progression", { JCS_GRAYSCALE, 1, 1, true, 0, 256, 256 }, 6 },
+        { "127 scans", { JCS_GRAYSCALE, 1, 1, true, 0, 64, 64, JpegRecipe::Content::pattern, 85, 63, 63 }, 100 },
+        { "64 scans over a million pixels", { JCS_GRAYSCALE, 1, 1, true, 0, 1024, 1024, JpegRecipe::Content::pattern, 85, 63 }, 61 },
     };
     for (const auto& c : cases)
     {
-        const auto jpeg = writeJpeg (c.form);
+        const auto jpeg = writtenJpeg (c.form);
         JpegDecoder::Work work;
         EXPECT_TRUE (JpegDecoder::decode (jpeg.getData(), jpeg.getSize(), c.form.width, c.form.height, &work).isValid()) << c.what;
         EXPECT_EQ (work.scans, c.scans) << c.what;
@@ -614,15 +545,50 @@ TEST (PictureDecoders, AJpegWhoseDataCannotFillItsSizeIsRefused)
     }
     EXPECT_EQ (PictureLoader::decode (stretched.getData(), stretched.getSize(), limits).outcome, PictureLoader::Outcome::undecodable);
 
-    const JpegForm flat[] = {
-        { "flat", JCS_RGB, 2, 2, false, 0, 2048, 2048, true },
-        { "flat, progressive", JCS_RGB, 2, 2, true, 0, 2048, 2048, true },
-        { "flat grey, progressive", JCS_GRAYSCALE, 1, 1, true, 0, 2048, 2048, true },
-        { "flat, chroma at full size, progressive", JCS_RGB, 1, 1, true, 0, 2048, 2048, true },
+    constexpr auto flatContent = JpegRecipe::Content::flat;
+    const struct { const char* what; JpegRecipe recipe; } flat[] = {
+        { "flat", { JCS_RGB, 2, 2, false, 0, 2048, 2048, flatContent } },
+        { "flat, progressive", { JCS_RGB, 2, 2, true, 0, 2048, 2048, flatContent } },
+        { "flat grey, progressive", { JCS_GRAYSCALE, 1, 1, true, 0, 2048, 2048, flatContent } },
+        { "flat, chroma at full size, progressive", { JCS_RGB, 1, 1, true, 0, 2048, 2048, flatContent } },
     };
     for (const auto& form : flat)
     {
-        const auto jpeg = writeJpeg (form);
+        const auto jpeg = writtenJpeg (form.recipe);
         EXPECT_EQ (PictureLoader::decodeWithin (jpeg.getData(), jpeg.getSize(), limits, 256, 256).outcome, PictureLoader::Outcome::picture) << form.what;
+    }
+}
+
+// A picture in several scans has every coefficient of the whole picture held at once, zeroed
+// first: one of more pixels than any the plug-in shows is refused before libjpeg sets anything up
+// for it, and the largest interface picture's size is read in every sampling. A picture in one
+// scan is decoded a few rows at a time, whatever its size.
+TEST (PictureDecoders, AJpegInSeveralScansLargerThanAnyShownIsRefusedBeforeDecoding)
+{
+    constexpr auto flat = JpegRecipe::Content::flat;
+    constexpr juce::int64 blockBytes = 128;
+    const struct { const char* what; JpegRecipe recipe; juce::int64 wholePictureBytes; } cases[] = {
+        { "progressive grey at the cap", { JCS_GRAYSCALE, 1, 1, true, 0, 4096, 2048, flat }, 512 * 256 * blockBytes },
+        { "progressive grey a block row over", { JCS_GRAYSCALE, 1, 1, true, 0, 4096, 2056, flat }, -1 },
+        { "baseline grey a block row over", { JCS_GRAYSCALE, 1, 1, false, 0, 4096, 2056, flat }, 0 },
+        // Y's blocks rounded up to whole MCUs of 2 x 2 blocks.
+        { "progressive, the design size", { JCS_RGB, 2, 2, true, 0, 3728, 2194, flat }, (466 * 276 + 2 * 233 * 138) * blockBytes },
+        { "progressive, the design size, chroma at full size", { JCS_RGB, 1, 1, true, 0, 3728, 2194, flat }, 3 * 466 * 275 * blockBytes },
+    };
+    for (const auto& c : cases)
+    {
+        const auto jpeg = writtenJpeg (c.recipe);
+        const auto width = c.recipe.width, height = c.recipe.height;
+        const bool read = c.wholePictureBytes >= 0;
+        JpegDecoder::Work work;
+        const auto image = JpegDecoder::decodeScaled (jpeg.getData(), jpeg.getSize(), width, height, width / 8, height / 8, &work);
+        EXPECT_EQ (image.isValid(), read) << c.what;
+        EXPECT_EQ (work.tooLarge, ! read) << c.what;
+        EXPECT_EQ (work.scans > 0, read) << c.what;
+        EXPECT_EQ (work.wholePictureBytes, juce::jmax (juce::int64 { 0 }, c.wholePictureBytes)) << c.what;
+
+        constexpr PictureLoader::Limits large { size_t { 64 } << 20, 8192, 8192 * 8192 };
+        EXPECT_EQ (PictureLoader::decodeFitting (jpeg.getData(), jpeg.getSize(), large, 400).outcome,
+                   read ? PictureLoader::Outcome::picture : PictureLoader::Outcome::refused) << c.what;
     }
 }

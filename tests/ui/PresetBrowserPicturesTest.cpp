@@ -4,6 +4,7 @@
 #include "guarded_io/PictureLoader.h"
 #include "tests/ui/support/PaintedImage.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/TestPictures.h"
 
 namespace browsertest
 {
@@ -95,6 +96,9 @@ TEST_F (PresetBrowserPictures, OversizedOrHostilePicturesGiveTheDefaultPictureWi
         // 20000 x 20000 image.
         { "gif code size 13.png", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x0d\x02L\x01\x00;", 29) },
         { "gif inner 20000.jpg", juce::MemoryBlock ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00 N N\x00\x08\x02L\x01\x00;", 29) },
+        // Its whole picture's coefficients (50 MB at 4096 x 4096) would be held and zeroed for
+        // the card alone.
+        { "progressive over 8 megapixels.jpg", testpictures::writtenJpeg ({ JCS_GRAYSCALE, 1, 1, true, 0, 4096, 2056, testpictures::JpegRecipe::Content::flat }) },
     };
     for (const auto& c : cases)
     {
