@@ -64,7 +64,6 @@ bool write (png_structp png, png_infop info, juce::MemoryOutputStream& out, cons
         return false;
 
     png_set_write_fn (png, &out, writeToBlock, noFlush);
-    png_set_compression_level (png, 9);
     png_set_IHDR (png, info, layout.width, layout.height, 8, layout.colourType,
                   layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
