@@ -53,9 +53,9 @@ void NativeWindowFill::apply (juce::Component& shown, juce::Colour colour)
                | channelBits (visual.blue_mask, colour.getBlue());
     if (attributes.depth == 32)
         pixel |= 0xffffffffUL & ~(visual.red_mask | visual.green_mask | visual.blue_mask); // opaque
+    // Only the next map or exposure shows it: a window already painted is never cleared, since
+    // nothing would paint it again.
     setBackground (display, window, pixel);
-    // A window already mapped takes the colour now, not at its next exposure; JUCE paints over it.
-    symbols.xClearArea (display, window, 0, 0, 0, 0, False);
     symbols.xFlush (display);
 #else
     juce::ignoreUnused (shown, colour);
