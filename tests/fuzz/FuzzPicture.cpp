@@ -1,7 +1,7 @@
 // Any bytes as a picture from disk: the header check, the check that the data is whole, and the
-// decoder for what passes both; and the decoders alone (whole and shrunk) on everything whose
-// header fits (whole, shrunk, and a JPEG at an eighth), so they hold on their own where the
-// checks before them miss something.
+// decoder for what passes both; and the decoders alone on everything whose header fits (whole,
+// shrunk at three sizes, and a JPEG at an eighth), so they hold on their own where the checks
+// before them miss something.
 #include "FuzzSupport.h"
 
 #include "guarded_io/JpegDecoder.h"
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -35,15 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         if (alone.isValid() && (alone.getWidth() != header->width || alone.getHeight() != header->height))
             std::abort();
 
-        // The window's pictures are decoded shrunk to their size on screen, row by row.
+        // The window's pictures are decoded shrunk to their size on screen, row by row; an
+        // interlaced one at a quarter or an eighth from its first passes alone.
         if (header->format == PictureLoader::Format::png)
         {
-            const int targetWidth = juce::jmax (1, header->width / 3), targetHeight = juce::jmax (1, (header->height * 2) / 3);
-            const auto shrunk = PngDecoder::decodeShrunk (data, size, header->width, header->height, targetWidth, targetHeight);
-            const bool shrinks = targetWidth < header->width && targetHeight < header->height;
-            if (shrunk.isValid() && (shrunk.getWidth() != (shrinks ? targetWidth : header->width)
-                                     || shrunk.getHeight() != (shrinks ? targetHeight : header->height)))
-                std::abort();
+            for (const auto [widthDivisor, heightNumerator, heightDivisor] : { std::tuple { 3, 2, 3 }, std::tuple { 4, 1, 4 }, std::tuple { 8, 1, 8 } })
+            {
+                const int targetWidth = juce::jmax (1, header->width / widthDivisor);
+                const int targetHeight = juce::jmax (1, (header->height * heightNumerator) / heightDivisor);
+                const auto shrunk = PngDecoder::decodeShrunk (data, size, header->width, header->height, targetWidth, targetHeight);
+                const bool shrinks = targetWidth < header->width && targetHeight < header->height;
+                if (shrunk.isValid() && (shrunk.getWidth() != (shrinks ? targetWidth : header->width)
+                                         || shrunk.getHeight() != (shrinks ? targetHeight : header->height)))
+                    std::abort();
+            }
         }
         else
         {
