@@ -314,15 +314,14 @@ png_uint_32 gridStepFor (png_uint_32 width, png_uint_32 height, int targetWidth,
 }
 
 // Reads an interlaced picture's passes up to the one that completes the grid of `step`, each
-// pixel into its place in `grid` (the grid's width times its height, RGBA), and no further.
+// pixel into its place in `grid` (`gridWidth` times the grid's height, RGBA), and no further.
 // `row` holds one of the picture's rows.
-bool readGrid (Decode& d, png_uint_32 step, png_byte* grid, png_bytep row)
+bool readGrid (Decode& d, png_uint_32 step, png_uint_32 gridWidth, png_byte* grid, png_bytep row)
 {
     if (setjmp (png_jmpbuf (d.png)) != 0)
         return false;
 
     const int passes = step == 8 ? 1 : step == 4 ? 3 : 5;
-    const auto gridWidth = (d.width + step - 1) / step;
     for (int pass = 0; pass < passes; ++pass)
     {
         for (png_uint_32 y = 0; y < d.height; ++y)
@@ -338,6 +337,16 @@ bool readGrid (Decode& d, png_uint_32 step, png_byte* grid, png_bytep row)
         }
     }
     return true;
+}
+
+// A picture held whole (RGBA rows, one after another), shrunk to the target.
+juce::Image shrunkFrom (const std::vector<png_byte>& pixels, png_uint_32 width, png_uint_32 height, int targetWidth, int targetHeight,
+                        bool hasAlpha)
+{
+    Shrink s (width, height, targetWidth, targetHeight);
+    for (png_uint_32 y = 0; y < height; ++y)
+        s.add (y, pixels.data() + (size_t) y * width * 4);
+    return s.toImage (hasAlpha);
 }
 
 // libpng set up on the data, its header read and checked, then `rows` run; any error in them gives
@@ -407,9 +416,9 @@ juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, 
 
     return decodeWith (data, size, width, height, work, [targetWidth, targetHeight] (Decode& d)
     {
-        Shrink s (d.width, d.height, targetWidth, targetHeight);
         if (png_get_interlace_type (d.png, d.info) == PNG_INTERLACE_NONE)
         {
+            Shrink s (d.width, d.height, targetWidth, targetHeight);
             std::vector<png_byte> row ((size_t) d.width * 4);
             return readRowsShrunk (d, s, row.data()) ? s.toImage (d.hasAlpha) : juce::Image();
         }
@@ -421,21 +430,14 @@ juce::Image PngDecoder::decodeShrunk (const void* data, size_t size, int width, 
         {
             const auto gridWidth = (d.width + step - 1) / step, gridHeight = (d.height + step - 1) / step;
             std::vector<png_byte> grid ((size_t) gridWidth * gridHeight * 4), row ((size_t) d.width * 4);
-            if (! readGrid (d, step, grid.data(), row.data()))
+            if (! readGrid (d, step, gridWidth, grid.data(), row.data()))
                 return juce::Image();
-            Shrink gridShrink (gridWidth, gridHeight, targetWidth, targetHeight);
-            for (png_uint_32 y = 0; y < gridHeight; ++y)
-                gridShrink.add (y, grid.data() + (size_t) y * gridWidth * 4);
-            return gridShrink.toImage (d.hasAlpha);
+            return shrunkFrom (grid, gridWidth, gridHeight, targetWidth, targetHeight, d.hasAlpha);
         }
 
         // Otherwise libpng gives an interlaced picture's rows only in passes over the whole of it.
         std::vector<png_bytep> rows;
         const auto pixels = wholePicture (d, rows);
-        if (pixels.empty())
-            return juce::Image();
-        for (png_uint_32 y = 0; y < d.height; ++y)
-            s.add (y, rows[y]);
-        return s.toImage (d.hasAlpha);
+        return pixels.empty() ? juce::Image() : shrunkFrom (pixels, d.width, d.height, targetWidth, targetHeight, d.hasAlpha);
     });
 }

@@ -11,8 +11,8 @@
 // the light theme are decided in one place. It reads its view's theme at every call and owns no
 // images: embedded pictures are decoded and icons parsed anew on each call, so callers fetch
 // them once (at construction or on a theme change) and keep them; pictures from the "sd images"
-// folder of the settings root and the value fields' background come from JUCE's image cache. Colour accessors are cheap enough
-// for paint routines.
+// folder of the settings root and the value fields' background come from JUCE's image cache.
+// Colour accessors are cheap enough for paint routines.
 class MyAssets
 {
 public:

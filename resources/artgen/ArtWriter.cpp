@@ -15,6 +15,9 @@ namespace
 struct Rgba
 {
     juce::uint8 r, g, b, a;
+
+    // The colour as one number, for counting and indexing the picture's colours.
+    juce::uint32 key() const noexcept { return (juce::uint32) a << 24 | (juce::uint32) r << 16 | (juce::uint32) g << 8 | b; }
 };
 
 // Every pixel unpremultiplied, row by row, as a PNG stores it.
@@ -97,7 +100,7 @@ juce::MemoryBlock ArtWriter::encodePng (const juce::Image& image)
     {
         opaque = opaque && p.a == 255;
         if (colours.size() <= 256)
-            colours.emplace ((juce::uint32) p.a << 24 | (juce::uint32) p.r << 16 | (juce::uint32) p.g << 8 | p.b, 0);
+            colours.emplace (p.key(), 0);
     }
     const bool paletted = colours.size() <= 256;
     const int colourType = paletted ? PNG_COLOR_TYPE_PALETTE : opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
@@ -131,7 +134,7 @@ juce::MemoryBlock ArtWriter::encodePng (const juce::Image& image)
         auto* dest = rows.data() + i * (size_t) channels;
         if (paletted)
         {
-            dest[0] = (png_byte) colours[(juce::uint32) p.a << 24 | (juce::uint32) p.r << 16 | (juce::uint32) p.g << 8 | p.b];
+            dest[0] = (png_byte) colours[p.key()];
             continue;
         }
         dest[0] = p.r;

@@ -2,18 +2,11 @@
 
 #include "tests/ui/harness/HarnessWindow.h"
 #include "tests/ui/harness/ThemeTestPanel.h"
+#include "tests/ui/support/HasDisplay.h"
 #include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/PaintedImage.h"
 
 #include <memory>
-
-namespace
-{
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty() && ! juce::Desktop::getInstance().isHeadless();
-}
-}
 
 // The harness window on the virtual display: it is shown at the asked width, scales the panel by
 // one transform and paints the theme the context holds.

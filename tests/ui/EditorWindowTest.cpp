@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/HasDisplay.h"
 #include "tests/ui/support/MessagePump.h"
 #include "tests/ui/support/MouseSynth.h"
 
@@ -454,11 +455,6 @@ TEST_F (EditorFixture, UnderAHostsDisplayScaleTheWindowStaysWithinTheDisplaysHei
 
 namespace
 {
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty() && ! juce::Desktop::getInstance().isHeadless();
-}
-
 // A window with a 58-pixel title bar round the editor, as the Standalone puts it.
 struct FramedWindow : juce::DocumentWindow
 {

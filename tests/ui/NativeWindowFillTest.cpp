@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/HasDisplay.h"
+
 #include "core/PluginProcessor.h"
 #include "views/GranularEffectAudioProcessorEditor.h"
 
@@ -7,11 +9,6 @@
 
 namespace
 {
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty() && ! juce::Desktop::getInstance().isHeadless();
-}
-
 // The window as the X server shows it now, grabbed by another client (ImageMagick's import), so
 // that the editor's message loop does not run meanwhile and nothing of it has been painted.
 juce::Image grabbed (juce::Component& window)

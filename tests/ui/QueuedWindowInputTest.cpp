@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/HasDisplay.h"
 #include "tests/ui/support/MessagePump.h"
 
 #include "core/PluginProcessor.h"
@@ -9,11 +10,6 @@
 
 namespace
 {
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty() && ! juce::Desktop::getInstance().isHeadless();
-}
-
 // Input as the X server gets it from a pointer (xdotool's test extension); returns once the server
 // has taken it, because the last command waits for the server's answer.
 bool xdotool (const juce::StringArray& arguments)
